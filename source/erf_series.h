@@ -1,0 +1,40 @@
+// Chebyshev evaluation of erfc for z >= 0, shared by the checked kernel and
+// by the multi-lane evaluations of the fits, so that both give the same bits.
+#ifndef DRAVIK3_ERF_SERIES_H
+#define DRAVIK3_ERF_SERIES_H
+
+#include <cmath>
+
+namespace Quorvel {
+namespace detail {
+
+// Chebyshev coefficients c0..c27 of erfc(z) = t*exp(...), t = 2/(2+z).
+// Source: Numerical Recipes, 3rd edition (Press et al., 2007), section 6.2,
+// struct Erf, table cof[28].
+inline constexpr double erfc_cheb[28] = {
+    -1.3026537197817094,   0.6419697923564902,    0.019476473204185836, -0.00956151478680863,
+    -0.000946595344482036, 0.000366839497852761,  4.2523324806907e-05,  -2.0278578112534e-05,
+    -1.624290004647e-06,   1.30365583558e-06,     1.5626441722e-08,     -8.5238095915e-08,
+    6.529054439e-09,       5.059343495e-09,       -9.91364156e-10,      -2.27365122e-10,
+    9.6467911e-11,         2.394038e-12,          -6.886027e-12,        8.94487e-13,
+    3.13092e-13,           -1.12708e-13,          3.81e-16,             7.106e-15,
+    -1.523e-15,            -9.4e-17,              1.21e-16,             -2.8e-17};
+
+// erfc(z) for z >= 0 or NaN, without the argument check.
+inline double erfccheb_series(double z)
+{
+    double t = 2.0 / (2.0 + z);
+    double ty = 4.0 * t - 2.0;
+    double d = 0.0, dd = 0.0;
+    for (int j = 27; j > 0; --j) {
+        double kept = d;
+        d = ty * d - dd + erfc_cheb[j];
+        dd = kept;
+    }
+    return t * std::exp(0.5 * (erfc_cheb[0] + ty * d) - z * z - dd);
+}
+
+} // namespace detail
+} // namespace Quorvel
+
+#endif

@@ -1,0 +1,33 @@
+// Internal special-function kernels and helpers shared by the library's
+// source files. None of these is exported.
+#ifndef DRAVIK3_KERNELS_H
+#define DRAVIK3_KERNELS_H
+
+#include <cstdint>
+
+namespace Quorvel {
+namespace detail {
+
+// Complementary error function for z >= 0 (domain error for z < 0).
+double erfccheb(double z);
+// Complementary error function for any x.
+double erfc(double x);
+// Inverse of erfc on (0, 2); -100 for p >= 2 and 100 for p <= 0.
+double erfcinv(double p);
+// ln Gamma(x) for x > 0 (domain error for x <= 0).
+double gammln(double x);
+
+// Standard normal quantile with the argument checks of NormalInvCDF.
+double normal_inv_cdf(double p, double mu, double sig);
+// The Weibull mean shared by both exported names.
+double weibull_mean(double scale, double shape);
+
+// First value of the 64-bit generator built from seed.
+std::uint64_t ran64_first(std::uint64_t seed) noexcept;
+// That value scaled to [0, 1].
+double ran64_uniform(std::uint64_t seed) noexcept;
+
+} // namespace detail
+} // namespace Quorvel
+
+#endif

@@ -1,0 +1,25 @@
+// Platform services used by the library: one function per service, each
+// choosing its implementation inside its own body.
+#ifndef DRAVIK3_PLATFORM_H
+#define DRAVIK3_PLATFORM_H
+
+#include <cstdint>
+#include <cstdio>
+
+namespace Quorvel {
+namespace detail {
+
+// Writes one string to the debug channel in a single call: the system's
+// debug-string output on Windows, standard error plus a newline elsewhere.
+void debug_output(const char* text) noexcept;
+
+// Calendar time in whole seconds since 1970-01-01 00:00:00 UTC.
+std::int64_t calendar_seconds() noexcept;
+
+// True when an open stream refers to a directory.
+bool stream_is_directory(std::FILE* stream) noexcept;
+
+} // namespace detail
+} // namespace Quorvel
+
+#endif

@@ -1,0 +1,76 @@
+// The internal kernels, linked from the library's objects.
+#include "support/host_view.h"
+
+#include "kernels.h"
+
+#include <limits>
+
+using namespace dravik3_test;
+namespace k = Quorvel::detail;
+
+namespace {
+
+const double inf = std::numeric_limits<double>::infinity();
+const double nan_ = std::numeric_limits<double>::quiet_NaN();
+
+TEST(Kernels, ErfcPublishedValues)
+{
+    EXPECT_NEAR(k::erfccheb(0.0), 1.0, std::numeric_limits<double>::epsilon());
+    EXPECT_TRUE(agrees_to_digits(k::erfc(1.0), "0.157299207050285", 15));
+    EXPECT_TRUE(agrees_to_digits(k::erfc(0.5), "0.479500122186954", 15));
+    EXPECT_BITS_EQ(k::erfc(inf), 0.0);
+    EXPECT_BITS_EQ(k::erfc(-inf), 2.0);
+    EXPECT_TRUE(std::isnan(k::erfc(nan_)));
+    EXPECT_TRUE(std::isnan(k::erfccheb(nan_)));
+    EXPECT_BITS_EQ(k::erfc(-0.0), k::erfccheb(0.0));
+}
+
+TEST(Kernels, ErfcOfANegativeArgumentIsTwoMinusTheMirror)
+{
+    for (double x : {1e-300, 1e-8, 0.1, 0.5, 1.0, 2.5, 5.0, 10.0, 27.0, 1e3})
+        EXPECT_BITS_EQ(k::erfc(-x), 2.0 - k::erfc(x)) << " at " << x;
+}
+
+TEST(Kernels, ErfcchebRefusesANegativeArgument)
+{
+    for (double z : {-1e-300, -0.5, -inf}) {
+        Outcome o = run_as_host([z] { k::erfccheb(z); });
+        expect_domain_error(o, "erfccheb requires nonnegative argument", "erf.cpp");
+    }
+}
+
+TEST(Kernels, ErfcinvValuesAndClamps)
+{
+    EXPECT_NEAR(k::erfcinv(1.0), 0.0, 1e-16);
+    EXPECT_TRUE(agrees_to_digits(k::erfcinv(0.5), "0.476936276204470", 15));
+    EXPECT_TRUE(agrees_to_digits(k::erfcinv(1.5), "-0.476936276204470", 15));
+    struct Case {
+        double p, expected;
+    } clamps[] = {{2.0, -100}, {3.0, -100}, {inf, -100}, {0.0, 100}, {-1.0, 100}, {-inf, 100}};
+    for (const auto& c : clamps)
+        EXPECT_BITS_EQ(k::erfcinv(c.p), c.expected) << " at p=" << c.p;
+    EXPECT_TRUE(std::isnan(k::erfcinv(nan_)));
+    for (double p : {1e-300, 1e-12, 0.01, 0.3, 0.9, 1.1, 1.7, 1.99})
+        EXPECT_NEAR(k::erfc(k::erfcinv(p)), p, 1e-12 * p) << " at p=" << p;
+}
+
+TEST(Kernels, GammlnValuesAndDomain)
+{
+    EXPECT_NEAR(k::gammln(1.0), 0.0, 1e-15);
+    EXPECT_NEAR(k::gammln(2.0), 0.0, 1e-15);
+    EXPECT_TRUE(agrees_to_digits(k::gammln(0.5), "0.572364942924700", 14));
+    EXPECT_TRUE(agrees_to_digits(k::gammln(10.0), "12.8018274800815", 15));
+    EXPECT_TRUE(std::isnan(k::gammln(nan_)));
+    expect_domain_error(run_as_host([] { k::gammln(0.0); }), "bad arg in gammln", "gamma.cpp");
+    expect_domain_error(run_as_host([] { k::gammln(-2.5); }), "bad arg in gammln", "gamma.cpp");
+}
+
+TEST(Kernels, Ran64FirstValuesOfThePublishedSeeds)
+{
+    EXPECT_EQ(k::ran64_first(0), 1454121425012434822ULL);
+    EXPECT_BITS_EQ(k::ran64_uniform(0), 0.07882808040280997);
+    EXPECT_EQ(k::ran64_first(1600000000), 8754720211003950197ULL);
+    EXPECT_BITS_EQ(k::ran64_uniform(1600000000), 0.4745943336136618);
+}
+
+} // namespace
