@@ -1,19 +1,45 @@
 # Compares the dynamic symbols that a shared library defines, demangled, with
 # a checked-in list. Usage:
 #   cmake -DLIBRARY=... -DNM=... -DEXPECTED=... -P CheckExports.cmake
-execute_process(COMMAND "${NM}" -D --defined-only -C "${LIBRARY}"
-    OUTPUT_VARIABLE listing RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
-endif()
-string(REPLACE "\n" ";" lines "${listing}")
+# Usage for a Windows DLL:
+#   cmake -DLIBRARY=... -DOBJDUMP=... -DCXXFILT=... -DEXPECTED=... -P CheckExports.cmake
 set(actual "")
-foreach(line IN LISTS lines)
-    # "<address> <type> <name>"
-    if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
-        list(APPEND actual "${CMAKE_MATCH_1}")
+if(OBJDUMP)
+    # The names of the DLL's export table, demangled.
+    execute_process(COMMAND "${OBJDUMP}" -p "${LIBRARY}" OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${OBJDUMP} failed on ${LIBRARY}")
     endif()
-endforeach()
+    string(REPLACE "\n" ";" lines "${listing}")
+    set(in_table FALSE)
+    set(mangled "")
+    foreach(line IN LISTS lines)
+        if(line MATCHES "Ordinal/Name Pointer\\] Table")
+            set(in_table TRUE)
+        elseif(in_table AND line MATCHES "^[ \t]*\\[ *[0-9]+\\] (.+)$")
+            list(APPEND mangled "${CMAKE_MATCH_1}")
+        elseif(in_table)
+            set(in_table FALSE)
+        endif()
+    endforeach()
+    foreach(name IN LISTS mangled)
+        execute_process(COMMAND "${CXXFILT}" "${name}" OUTPUT_VARIABLE demangled OUTPUT_STRIP_TRAILING_WHITESPACE)
+        list(APPEND actual "${demangled}")
+    endforeach()
+else()
+    execute_process(COMMAND "${NM}" -D --defined-only -C "${LIBRARY}"
+        OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+    endif()
+    string(REPLACE "\n" ";" lines "${listing}")
+    foreach(line IN LISTS lines)
+        # "<address> <type> <name>"
+        if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
+            list(APPEND actual "${CMAKE_MATCH_1}")
+        endif()
+    endforeach()
+endif()
 list(SORT actual)
 
 file(STRINGS "${EXPECTED}" expected)

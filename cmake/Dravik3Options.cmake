@@ -8,6 +8,11 @@ if(DRAVIK3_SANITIZE)
     add_link_options(-fsanitize=${DRAVIK3_SANITIZE})
 endif()
 
+if(DRAVIK3_BUILD_FUZZ)
+    # Coverage for libFuzzer in everything, the library's objects included.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Every target is compiled without contraction of a*b+c into fused
 # multiply-adds (GCC contracts under -march even in ISO mode): the library so
 # that its results are the same bits on every processor, the tests and tools
