@@ -1,0 +1,127 @@
+#include "analysis.h"
+
+#include "life_data.h"
+
+#include <Dravik3DLL.h>
+
+#include <cmath>
+
+using Quorvel::Dravik3MathFuncs;
+using Quorvel::Dravik3StatFuncs;
+
+namespace dravik3_tool {
+
+const char* name_of(Distribution d)
+{
+    switch (d) {
+    case Distribution::weibull: return "weibull";
+    case Distribution::normal: return "normal";
+    default: return "lognormal";
+    }
+}
+
+const char* title_of(Distribution d)
+{
+    switch (d) {
+    case Distribution::weibull: return "Weibull";
+    case Distribution::normal: return "Normal";
+    default: return "Log-normal";
+    }
+}
+
+double Fit::cdf(double t) const
+{
+    switch (distribution) {
+    case Distribution::weibull: return Dravik3StatFuncs::WeibullCDF(t, second, first);
+    case Distribution::normal: return Dravik3StatFuncs::NormalCDF(t, first, second);
+    default: return t <= 0 ? 0.0 : Dravik3StatFuncs::LogNormalCDF(t, mu, sigma);
+    }
+}
+
+double Fit::quantile(double p) const
+{
+    switch (distribution) {
+    case Distribution::weibull: return Dravik3StatFuncs::WeibullInvCDF(p, second, first);
+    case Distribution::normal: return Dravik3StatFuncs::NormalInvCDF(p, first, second);
+    default: return Dravik3StatFuncs::LogNormalInvCDF(p, mu, sigma);
+    }
+}
+
+Fit fit_sample(std::vector<double>& sample, Distribution d, Regression regression)
+{
+    int code = d == Distribution::normal ? 1 : d == Distribution::weibull ? 2 : 3;
+    int direction = regression == Regression::on_x ? 2 : 1;
+    Fit fit;
+    fit.distribution = d;
+    double unused = 0;
+    try {
+        Dravik3MathFuncs::fitDistribution(sample.data(), static_cast<int>(sample.size()), code, &fit.first,
+                                          &fit.second, &fit.r, direction, &unused);
+    } catch (int) {
+        throw DataError(std::string("the library refused the ") + title_of(d) + " fit (domain error)");
+    } catch (const std::bad_alloc&) {
+        throw DataError("not enough memory for the fit");
+    }
+    if (d == Distribution::lognormal) {
+        // Log-scale parameters from the mean and deviation of the time.
+        double cv = fit.second / fit.first;
+        fit.sigma = std::sqrt(std::log1p(cv * cv));
+        fit.mu = std::log(fit.first) - fit.sigma * fit.sigma / 2;
+    } else {
+        fit.mu = fit.first;
+        fit.sigma = fit.second;
+    }
+    double spread = d == Distribution::weibull ? fit.second : fit.sigma;
+    double location = fit.first;
+    if (!std::isfinite(location) || !std::isfinite(spread) || !std::isfinite(fit.r)) {
+        fit.problem = "the fit is degenerate (the failures do not spread out)";
+        return fit;
+    }
+    // The log-normal moments are positive whatever the sign of the line, so
+    // a falling line shows in r.
+    if (fit.r <= 0 || spread <= 0 || (d == Distribution::weibull && location <= 0)) {
+        fit.problem = "the fitted line falls (negative correlation): no distribution of this kind fits";
+        return fit;
+    }
+    fit.usable = true;
+    fit.b1 = fit.quantile(0.01);
+    fit.b10 = fit.quantile(0.10);
+    fit.b50 = fit.quantile(0.50);
+    return fit;
+}
+
+PlotPoints median_rank_points(std::vector<double>& sample)
+{
+    int n = static_cast<int>(sample.size());
+    PlotPoints p;
+    p.times.resize(sample.size());
+    p.ranks.resize(sample.size());
+    int m = Dravik3MathFuncs::GetPositiveElement(sample.data(), n, p.times.data());
+    Dravik3MathFuncs::calcBarnerdsRanks(sample.data(), n, p.ranks.data());
+    p.times.resize(static_cast<std::size_t>(m));
+    p.ranks.resize(static_cast<std::size_t>(m));
+    return p;
+}
+
+Growth fit_growth(const std::vector<double>& x)
+{
+    Growth g;
+    g.failures = static_cast<int>(x.size());
+    std::vector<double> indexed(x.size() + 1, 0.0);
+    std::copy(x.begin(), x.end(), indexed.begin() + 1);
+    Dravik3MathFuncs::RGrowthFit(indexed.data(), g.failures, &g.mtbf_at_unit_time, &g.slope, &g.lambda, &g.beta);
+    if (!std::isfinite(g.slope) || !std::isfinite(g.mtbf_at_unit_time))
+        throw DataError("the growth fit is degenerate (the cumulative times do not spread out)");
+    g.intercept = std::log(g.mtbf_at_unit_time);
+    double T = 0;
+    for (double xi : x) {
+        T += xi;
+        g.cumulative_times.push_back(T);
+    }
+    g.last_time = T;
+    g.cumulative_mtbf = g.mtbf_at_unit_time * std::pow(T, g.slope);
+    g.instantaneous_mtbf = g.cumulative_mtbf / (1 - g.slope);
+    return g;
+}
+
+} // namespace dravik3_tool
