@@ -46,20 +46,60 @@ inline bool is_failure(double entry)
     return entry > 0.0;
 }
 
-enum class Fit { normal, weibull, lognormal };
+// The five raw sums of a least-squares line, each added to in index order.
+struct LineSums {
+    double sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
 
-// Rank-axis value of a median rank.
-inline double rank_axis(Fit fit, double rank)
+    void add(double x, double y)
+    {
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        syy += y * y;
+        sxy += x * y;
+    }
+};
+
+// Intercept, slope and correlation from the sums of n pairs; direction 2
+// regresses X on Y, every other value Y on X. Writes slope, intercept,
+// correlation, in that order.
+void line_from_sums(const LineSums& s, int direction, int n, double* intercept, double* slope, double* correlation)
 {
-    if (fit == Fit::weibull)
-        return std::log(-std::log(1.0 - rank));
-    return detail::normal_inv_cdf(rank, 0.0, 1.0);
+    bool x_on_y = direction == 2;
+    double su = x_on_y ? s.sy : s.sx, suu = x_on_y ? s.syy : s.sxx;
+    double sv = x_on_y ? s.sx : s.sy, svv = x_on_y ? s.sxx : s.syy;
+    double N = static_cast<double>(n);
+
+    double suu_c = suu - (su * su) / N;
+    double suv_c = s.sxy - (su * sv) / N;
+    double svv_c = svv - (sv * sv) / N;
+
+    double b = suv_c / suu_c;
+    double a = sv / N - (su / N) * b;
+    double r = suv_c / (std::sqrt(svv_c) * std::sqrt(suu_c));
+
+    *slope = b;
+    *intercept = a;
+    *correlation = r;
 }
 
-// Time-axis value of a failure time.
-inline double time_axis(Fit fit, double time)
+enum class Fit { normal, weibull, lognormal };
+
+// Puts a block of failures and their ranks on the fit's linear scales: the
+// rank axis into rank_values, the time axis in place.
+void linearise(Fit fit, const double* ranks, double* failures, double* rank_values, int count)
 {
-    return fit == Fit::normal ? time : std::log(time);
+    if (fit == Fit::weibull) {
+        for (int i = 0; i < count; ++i) {
+            rank_values[i] = std::log(-std::log(1.0 - ranks[i]));
+            failures[i] = std::log(failures[i]);
+        }
+        return;
+    }
+    detail::standard_normal_quantiles(ranks, rank_values, count);
+    if (fit == Fit::lognormal)
+        for (int i = 0; i < count; ++i)
+            failures[i] = std::log(failures[i]);
 }
 
 // The common course of the three rank-regression fits.
@@ -72,13 +112,21 @@ void rank_regression(Fit fit, int direction, double* const sample, int n, double
     if (!rank_values) detail::report_alloc_failure(__FILE__, __LINE__);
 
     int m = Dravik3MathFuncs::GetPositiveElement(sample, n, failures.get());
-    for (int i = 0; i < m; ++i) {
-        rank_values[i] = rank_axis(fit, ranks[i]);
-        failures[i] = time_axis(fit, failures[i]);
-    }
 
+    // Linearised and summed a block at a time, so that each block is summed
+    // while it is still in cache; the sums still run in index order.
+    constexpr int block = 256;
+    LineSums sums;
+    for (int start = 0; start < m; start += block) {
+        int count = m - start < block ? m - start : block;
+        double* f = failures.get() + start;
+        double* v = rank_values.get() + start;
+        linearise(fit, ranks + start, f, v, count);
+        for (int i = 0; i < count; ++i)
+            sums.add(f[i], v[i]);
+    }
     double a, b, r;
-    Dravik3MathFuncs::calcLeastSquaresAndCorrelation(direction, failures.get(), rank_values.get(), m, &a, &b, &r);
+    line_from_sums(sums, direction, m, &a, &b, &r);
 
     if (fit == Fit::weibull) {
         if (direction == 2) {
@@ -134,31 +182,10 @@ int Dravik3MathFuncs::GetPositiveElement(double* const sample, int n, double* co
 void Dravik3MathFuncs::calcLeastSquaresAndCorrelation(int direction, double* const X, double* const Y, int n,
                                                       double* intercept, double* slope, double* correlation)
 {
-    double sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
-    for (int i = 0; i < n; ++i) {
-        double x = X[i], y = Y[i];
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        syy += y * y;
-        sxy += x * y;
-    }
-    bool x_on_y = direction == 2;
-    double su = x_on_y ? sy : sx, suu = x_on_y ? syy : sxx;
-    double sv = x_on_y ? sx : sy, svv = x_on_y ? sxx : syy;
-    double N = static_cast<double>(n);
-
-    double suu_c = suu - (su * su) / N;
-    double suv_c = sxy - (su * sv) / N;
-    double svv_c = svv - (sv * sv) / N;
-
-    double b = suv_c / suu_c;
-    double a = sv / N - (su / N) * b;
-    double r = suv_c / (std::sqrt(svv_c) * std::sqrt(suu_c));
-
-    *slope = b;
-    *intercept = a;
-    *correlation = r;
+    LineSums sums;
+    for (int i = 0; i < n; ++i)
+        sums.add(X[i], Y[i]);
+    line_from_sums(sums, direction, n, intercept, slope, correlation);
 }
 
 void Dravik3MathFuncs::calcBarnerdsRanks(double* const sample, int n, double* const out)

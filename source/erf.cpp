@@ -7,6 +7,13 @@
 #include <cmath>
 
 namespace Quorvel {
+namespace {
+// 1/sqrt(2*pi), 1/sqrt(2) and sqrt(2), each the nearest double.
+constexpr double inv_sqrt_2pi = 0.3989422804014327;
+constexpr double inv_sqrt_2 = 0.7071067811865476;
+constexpr double sqrt_2 = 1.4142135623730951;
+} // namespace
+
 namespace detail {
 
 double erfccheb(double z)
@@ -27,14 +34,10 @@ double erfcinv(double p)
     if (p <= 0.0)
         return 100.0;
     double pp = p < 1.0 ? p : 2.0 - p;
-    double t = std::sqrt(-2.0 * std::log(pp / 2.0));
-    // Initial guess and two Newton-like steps; constants from Numerical
-    // Recipes, 3rd edition, section 6.2.2 (inverffc).
-    double x = -0.70711 * ((2.30753 + 0.27061 * t) / (1.0 + t * (0.99229 + 0.04481 * t)) - t);
-    for (int step = 0; step < 2; ++step) {
-        double err = erfc(x) - pp;
-        x = x + err / (1.1283791670955126 * std::exp(-(x * x)) - x * err);
-    }
+    double x = erfcinv_guess(std::sqrt(-2.0 * std::log(pp / 2.0)));
+    // Exactly two refinement steps, with no convergence test.
+    for (int step = 0; step < 2; ++step)
+        x = erfcinv_step(x, erfc(x), pp);
     return p < 1.0 ? x : -x;
 }
 
@@ -42,17 +45,33 @@ double normal_inv_cdf(double p, double mu, double sig)
 {
     if (sig <= 0.0) report_domain_error("bad sig in Normaldist", __FILE__, __LINE__);
     if (p <= 0.0 || p >= 1.0) report_domain_error("bad p in Normaldist", __FILE__, __LINE__);
-    return mu - erfcinv(2.0 * p) * (sig * 1.4142135623730951);
+    return mu - erfcinv(2.0 * p) * (sig * sqrt_2);
+}
+
+void standard_normal_quantiles(const double* p, double* out, int count)
+{
+    // Eight lanes at a time: the two erfc evaluations of each inverse are a
+    // long serial chain, and interleaving independent chains lets them
+    // overlap. The arithmetic of each lane is that of normal_inv_cdf.
+    constexpr int lanes = 8;
+    int i = 0;
+    for (; i + lanes <= count; i += lanes) {
+        double q[lanes], x[lanes];
+        for (int l = 0; l < lanes; ++l) {
+            double pl = p[i + l];
+            if (pl <= 0.0 || pl >= 1.0)
+                normal_inv_cdf(pl, 0.0, 1.0); // reports and throws
+            q[l] = 2.0 * pl;
+        }
+        erfcinv_lanes<lanes>(q, x);
+        for (int l = 0; l < lanes; ++l)
+            out[i + l] = 0.0 - x[l] * (1.0 * sqrt_2);
+    }
+    for (; i < count; ++i)
+        out[i] = normal_inv_cdf(p[i], 0.0, 1.0);
 }
 
 } // namespace detail
-
-// 1/sqrt(2*pi), 1/sqrt(2) and sqrt(2), each the nearest double.
-namespace {
-constexpr double inv_sqrt_2pi = 0.3989422804014327;
-constexpr double inv_sqrt_2 = 0.7071067811865476;
-constexpr double sqrt_2 = 1.4142135623730951;
-} // namespace
 
 double Dravik3StatFuncs::NormalP(double x, double mu, double sig)
 {

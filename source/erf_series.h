@@ -34,6 +34,69 @@ inline double erfccheb_series(double z)
     return t * std::exp(0.5 * (erfc_cheb[0] + ty * d) - z * z - dd);
 }
 
+// erfc of L independent arguments: per lane exactly the arithmetic of
+// erfc(x) (x >= 0 ? erfccheb(x) : 2 - erfccheb(-x)), with the lanes
+// interleaved so that their recurrences overlap in the processor.
+template <int L>
+inline void erfc_lanes(const double* x, double* out)
+{
+    double z[L], t[L], ty[L], d[L], dd[L];
+    for (int l = 0; l < L; ++l) {
+        z[l] = x[l] >= 0.0 ? x[l] : -x[l];
+        t[l] = 2.0 / (2.0 + z[l]);
+        ty[l] = 4.0 * t[l] - 2.0;
+    }
+    for (int l = 0; l < L; ++l) {
+        d[l] = 0.0;
+        dd[l] = 0.0;
+    }
+    for (int j = 27; j > 0; --j) {
+        const double c = erfc_cheb[j];
+        for (int l = 0; l < L; ++l) {
+            double next = ty[l] * d[l] - dd[l] + c;
+            dd[l] = d[l];
+            d[l] = next;
+        }
+    }
+    for (int l = 0; l < L; ++l) {
+        double r = t[l] * std::exp(0.5 * (erfc_cheb[0] + ty[l] * d[l]) - z[l] * z[l] - dd[l]);
+        out[l] = x[l] >= 0.0 ? r : 2.0 - r;
+    }
+}
+
+// The initial guess of the inverse of erfc; shared by the scalar kernel and
+// the lanes. Constants: Numerical Recipes, 3rd edition, section 6.2.2.
+inline double erfcinv_guess(double t)
+{
+    return -0.70711 * ((2.30753 + 0.27061 * t) / (1.0 + t * (0.99229 + 0.04481 * t)) - t);
+}
+
+// One refinement step of the inverse of erfc.
+inline double erfcinv_step(double x, double erfc_x, double pp)
+{
+    double err = erfc_x - pp;
+    return x + err / (1.1283791670955126 * std::exp(-(x * x)) - x * err);
+}
+
+// erfcinv of L independent arguments, per lane exactly the arithmetic of the
+// scalar kernel (clamps included).
+template <int L>
+inline void erfcinv_lanes(const double* p, double* out)
+{
+    double pp[L], x[L], e[L];
+    for (int l = 0; l < L; ++l) {
+        pp[l] = p[l] < 1.0 ? p[l] : 2.0 - p[l];
+        x[l] = erfcinv_guess(std::sqrt(-2.0 * std::log(pp[l] / 2.0)));
+    }
+    for (int step = 0; step < 2; ++step) {
+        erfc_lanes<L>(x, e);
+        for (int l = 0; l < L; ++l)
+            x[l] = erfcinv_step(x[l], e[l], pp[l]);
+    }
+    for (int l = 0; l < L; ++l)
+        out[l] = p[l] >= 2.0 ? -100.0 : p[l] <= 0.0 ? 100.0 : p[l] < 1.0 ? x[l] : -x[l];
+}
+
 } // namespace detail
 } // namespace Quorvel
 

@@ -19,6 +19,10 @@ double gammln(double x);
 
 // Standard normal quantile with the argument checks of NormalInvCDF.
 double normal_inv_cdf(double p, double mu, double sig);
+// Standard normal quantiles of count probabilities, each the same bits as
+// normal_inv_cdf(p[i], 0, 1); a probability outside (0, 1) raises that
+// function's domain error, for the first such p in index order.
+void standard_normal_quantiles(const double* p, double* out, int count);
 // The Weibull mean shared by both exported names.
 double weibull_mean(double scale, double shape);
 

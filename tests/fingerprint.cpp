@@ -4,6 +4,7 @@
 #include <Dravik3DLL.h>
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
@@ -16,8 +17,12 @@ namespace {
 
 void put(const char* what, double v)
 {
+    // A NaN's sign and payload are not part of a result (IEEE 754 leaves open
+    // which operand's NaN an operation passes on).
     std::uint64_t b;
     std::memcpy(&b, &v, sizeof b);
+    if (std::isnan(v))
+        b = 0x7ff8000000000000ULL;
     std::printf("%s %016" PRIx64 "\n", what, b);
 }
 

@@ -4,6 +4,7 @@
 #include "kernels.h"
 
 #include <limits>
+#include <vector>
 
 using namespace dravik3_test;
 namespace k = Quorvel::detail;
@@ -63,6 +64,34 @@ TEST(Kernels, GammlnValuesAndDomain)
     EXPECT_TRUE(std::isnan(k::gammln(nan_)));
     expect_domain_error(run_as_host([] { k::gammln(0.0); }), "bad arg in gammln", "gamma.cpp");
     expect_domain_error(run_as_host([] { k::gammln(-2.5); }), "bad arg in gammln", "gamma.cpp");
+}
+
+TEST(Kernels, QuantileLanesEqualTheSingleValueKernelBitForBit)
+{
+    // Every count up to a few blocks (the lanes and the tail), and values
+    // across (0, 1) including its extreme doubles.
+    std::vector<double> p;
+    p.push_back(std::numeric_limits<double>::denorm_min());
+    p.push_back(std::numeric_limits<double>::min());
+    p.push_back(std::nextafter(1.0, 0.0));
+    p.push_back(0.5);
+    p.push_back(std::nextafter(0.5, 1.0));
+    p.push_back(std::nan(""));
+    for (int i = 1; i < 700; ++i)
+        p.push_back(std::pow(static_cast<double>(i) / 700.0, 3.0 + (i % 5)));
+    for (int i = 1; i < 300; ++i)
+        p.push_back(1.0 - std::pow(2.0, -i / 6.0));
+    for (size_t count = 0; count <= 40; ++count) {
+        std::vector<double> out(count + 1, -7.0);
+        k::standard_normal_quantiles(p.data(), out.data(), static_cast<int>(count));
+        for (size_t i = 0; i < count; ++i)
+            ASSERT_EQ(value_bits(out[i]), value_bits(k::normal_inv_cdf(p[i], 0.0, 1.0))) << "count " << count << " at " << i;
+        EXPECT_EQ(out[count], -7.0);
+    }
+    std::vector<double> out(p.size());
+    k::standard_normal_quantiles(p.data(), out.data(), static_cast<int>(p.size()));
+    for (size_t i = 0; i < p.size(); ++i)
+        ASSERT_EQ(value_bits(out[i]), value_bits(k::normal_inv_cdf(p[i], 0.0, 1.0))) << "p = " << show(p[i]);
 }
 
 TEST(Kernels, Ran64FirstValuesOfThePublishedSeeds)

@@ -137,6 +137,15 @@ inline double from_bits(std::uint64_t b)
     return x;
 }
 
+// The bits of a result with every NaN made one: IEEE 754 leaves open which
+// operand's NaN an operation passes on (x86 keeps the first operand's, and a
+// compiler may swap the operands of a commutative operation), so the sign and
+// payload of a NaN are not part of a result.
+inline std::uint64_t value_bits(double x)
+{
+    return std::isnan(x) ? 0x7ff8000000000000ULL : bits(x);
+}
+
 // Bit-for-bit equality, NaN payloads and the sign of zero included.
 #define EXPECT_BITS_EQ(actual, expected)                                                                              \
     EXPECT_EQ(::dravik3_test::bits(actual), ::dravik3_test::bits(expected))                                          \
