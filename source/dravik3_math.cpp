@@ -19,6 +19,14 @@ namespace {
 // of scope. A negative count, or one whose byte size cannot be represented,
 // yields no array, as does a heap that cannot satisfy the request; a count of
 // zero yields a valid empty array.
+//
+// The interface fixes which work arrays each routine requests and in which
+// order they are checked: a host sees it in the allocation-failure report,
+// for a heap that runs out and for a negative count alike. The arithmetic
+// itself streams through blocks small enough for the cache, and so it only
+// touches the arrays that carry data between routines (the median ranks of
+// fitDistribution): fresh pages of a large array cost more to fault in than
+// the arithmetic that would pass through them.
 class WorkArray {
 public:
     explicit WorkArray(std::int64_t count) noexcept : data_(obtain(count)) {}
@@ -102,29 +110,80 @@ void linearise(Fit fit, const double* ranks, double* failures, double* rank_valu
             failures[i] = std::log(failures[i]);
 }
 
-// The common course of the three rank-regression fits.
-void rank_regression(Fit fit, int direction, double* const sample, int n, double* const ranks, double* first,
+// The two work arrays of the median-rank routine, requested together and
+// then checked, the reverse ranks first.
+struct RankArrays {
+    WorkArray reverse, adjusted;
+    RankArrays(int n, int m) : reverse(n), adjusted(m)
+    {
+        if (!reverse) detail::report_alloc_failure(__FILE__, __LINE__);
+        if (!adjusted) detail::report_alloc_failure(__FILE__, __LINE__);
+    }
+};
+
+// The two work arrays of a fit, requested together and then checked, the
+// failure array first.
+struct FitArrays {
+    WorkArray failures, rank_values;
+    explicit FitArrays(int n) : failures(n), rank_values(n)
+    {
+        if (!failures) detail::report_alloc_failure(__FILE__, __LINE__);
+        if (!rank_values) detail::report_alloc_failure(__FILE__, __LINE__);
+    }
+};
+
+// Median ranks of the failures of a sample of n, one failure at a time in
+// sample order: Johnson's adjusted rank from the reverse rank n - j of the
+// failure's position j, in closed form, then Benard's approximation.
+class MedianRanks {
+public:
+    explicit MedianRanks(int n) : n_(n), N_(static_cast<double>(n)), denominator_(N_ + 0.4) {}
+
+    double next(int position)
+    {
+        double reverse_rank = static_cast<double>(n_ - position);
+        adjusted_ = (reverse_rank * adjusted_ + N_ + 1.0) / (reverse_rank + 1.0);
+        return (adjusted_ - 0.3) / denominator_;
+    }
+
+private:
+    int n_;
+    double N_, denominator_;
+    double adjusted_ = 0.0;
+};
+
+constexpr int block_size = 256;
+
+// The common course of the three rank-regression fits. rank_of(position, k)
+// gives the rank of failure k, found at that position of the sample.
+template <class RankOf>
+void rank_regression(Fit fit, int direction, const double* sample, int n, RankOf rank_of, double* first,
                      double* second, double* third)
 {
-    WorkArray failures(n);
-    WorkArray rank_values(n);
-    if (!failures) detail::report_alloc_failure(__FILE__, __LINE__);
-    if (!rank_values) detail::report_alloc_failure(__FILE__, __LINE__);
+    FitArrays arrays(n);
 
-    int m = Dravik3MathFuncs::GetPositiveElement(sample, n, failures.get());
-
-    // Linearised and summed a block at a time, so that each block is summed
-    // while it is still in cache; the sums still run in index order.
-    constexpr int block = 256;
+    // The failures, compacted in sample order, are linearised and summed a
+    // block at a time; the sums still run in index order.
+    double failures[block_size], ranks[block_size], values[block_size];
     LineSums sums;
-    for (int start = 0; start < m; start += block) {
-        int count = m - start < block ? m - start : block;
-        double* f = failures.get() + start;
-        double* v = rank_values.get() + start;
-        linearise(fit, ranks + start, f, v, count);
-        for (int i = 0; i < count; ++i)
-            sums.add(f[i], v[i]);
+    int m = 0, filled = 0;
+    auto flush = [&] {
+        linearise(fit, ranks, failures, values, filled);
+        for (int i = 0; i < filled; ++i)
+            sums.add(failures[i], values[i]);
+        filled = 0;
+    };
+    for (int j = 0; j < n; ++j) {
+        double entry = sample[j];
+        if (is_failure(entry)) {
+            failures[filled] = entry;
+            ranks[filled++] = rank_of(j, m++);
+            if (filled == block_size)
+                flush();
+        }
     }
+    flush();
+
     double a, b, r;
     line_from_sums(sums, direction, m, &a, &b, &r);
 
@@ -155,6 +214,14 @@ void rank_regression(Fit fit, int direction, double* const sample, int n, double
         *first = std::exp((sigma * 0.5) * sigma + mu);
         *second = std::sqrt(std::exp((mu + mu) + sigma * sigma) * (std::exp(sigma * sigma) - 1.0));
     }
+}
+
+// A fit on ranks the caller supplies.
+void fit_with_ranks(Fit fit, int direction, const double* sample, int n, const double* ranks, double* first,
+                    double* second, double* third)
+{
+    rank_regression(
+        fit, direction, sample, n, [ranks](int, int k) { return ranks[k]; }, first, second, third);
 }
 
 } // namespace
@@ -191,66 +258,52 @@ void Dravik3MathFuncs::calcLeastSquaresAndCorrelation(int direction, double* con
 void Dravik3MathFuncs::calcBarnerdsRanks(double* const sample, int n, double* const out)
 {
     int m = PositiveNumber(sample, n);
-    WorkArray reverse(n);
-    WorkArray adjusted(m);
-    if (!reverse) detail::report_alloc_failure(__FILE__, __LINE__);
-    if (!adjusted) detail::report_alloc_failure(__FILE__, __LINE__);
-
-    for (int j = 0; j < n; ++j)
-        reverse[j] = static_cast<double>(n - j);
-
-    double N = static_cast<double>(n);
-    double prev = 0.0;
+    RankArrays arrays(n, m);
+    // out[k] is written after sample[j] (j >= k) has been read, so out may
+    // be the sample itself.
+    MedianRanks ranks(n);
     int k = 0;
-    for (int j = 0; j < n; ++j) {
-        if (is_failure(sample[j])) {
-            prev = (reverse[j] * prev + N + 1.0) / (reverse[j] + 1.0);
-            adjusted[k++] = prev;
-        }
-    }
-
-    double denominator = N + 0.4;
-    for (k = 0; k < m; ++k)
-        out[k] = (adjusted[k] - 0.3) / denominator;
+    for (int j = 0; j < n; ++j)
+        if (is_failure(sample[j]))
+            out[k++] = ranks.next(j);
 }
 
 void Dravik3MathFuncs::NormalRRFit(int direction, double* const sample, int n, double* const ranks, double* mean,
                                    double* deviation, double* correlation)
 {
-    rank_regression(Fit::normal, direction, sample, n, ranks, mean, deviation, correlation);
+    fit_with_ranks(Fit::normal, direction, sample, n, ranks, mean, deviation, correlation);
 }
 
 void Dravik3MathFuncs::WeibullRRFit(int direction, double* const sample, int n, double* const ranks, double* scale,
                                     double* shape, double* correlation)
 {
-    rank_regression(Fit::weibull, direction, sample, n, ranks, scale, shape, correlation);
+    fit_with_ranks(Fit::weibull, direction, sample, n, ranks, scale, shape, correlation);
 }
 
 void Dravik3MathFuncs::LogNormalRRFit(int direction, double* const sample, int n, double* const ranks, double* mean,
                                       double* deviation, double* correlation)
 {
-    rank_regression(Fit::lognormal, direction, sample, n, ranks, mean, deviation, correlation);
+    fit_with_ranks(Fit::lognormal, direction, sample, n, ranks, mean, deviation, correlation);
 }
 
 void Dravik3MathFuncs::fitDistribution(double* const sample, int n, int distribution, double* first, double* second,
                                        double* correlation, int direction, double*)
 {
-    WorkArray ranks(n);
-    if (!ranks) detail::report_alloc_failure(__FILE__, __LINE__);
-    calcBarnerdsRanks(sample, n, ranks.get());
-    switch (distribution) {
-    case 1:
-        rank_regression(Fit::normal, direction, sample, n, ranks.get(), first, second, correlation);
-        break;
-    case 2:
-        rank_regression(Fit::weibull, direction, sample, n, ranks.get(), first, second, correlation);
-        break;
-    case 3:
-        rank_regression(Fit::lognormal, direction, sample, n, ranks.get(), first, second, correlation);
-        break;
-    default:
-        break;
+    WorkArray median_ranks(n);
+    if (!median_ranks) detail::report_alloc_failure(__FILE__, __LINE__);
+    // The median ranks, then the fit on them, with the work arrays of both
+    // requested and released in that order. The ranks are computed as the
+    // fit consumes them, which gives the bits of computing them first.
+    {
+        RankArrays rank_arrays(n, PositiveNumber(sample, n));
     }
+    if (distribution < 1 || distribution > 3)
+        return;
+    Fit fit = distribution == 1 ? Fit::normal : distribution == 2 ? Fit::weibull : Fit::lognormal;
+    MedianRanks ranks(n);
+    rank_regression(
+        fit, direction, sample, n, [&ranks](int position, int) { return ranks.next(position); }, first, second,
+        correlation);
 }
 
 void Dravik3MathFuncs::RGrowthFit(double* const x, int n, double* mtbfAtUnitTime, double* slope, double* lambda,
@@ -267,28 +320,22 @@ void Dravik3MathFuncs::RGrowthFit(double* const x, int n, double* mtbfAtUnitTime
     if (!Y) detail::report_alloc_failure(__FILE__, __LINE__);
     if (!P) detail::report_alloc_failure(__FILE__, __LINE__);
 
+    // Per failure i: cumulative time T, X = ln T, Q = X*X, cumulative MTBF
+    // M (T itself for the first failure, T / i after), Y = ln M, P = Y*X;
+    // each of the four sums runs from 1 to n.
     double sum_x = 0.0, sum_xx = 0.0, sum_y = 0.0, sum_xy = 0.0;
-    if (n >= 1) {
-        T[1] = x[1];
-        X[1] = std::log(T[1]);
-        Q[1] = X[1] * X[1];
-        M[1] = T[1];
-        Y[1] = std::log(M[1]);
-        P[1] = Y[1] * X[1];
-        for (int i = 2; i <= n; ++i) {
-            T[i] = T[i - 1] + x[i];
-            X[i] = std::log(T[i]);
-            Q[i] = X[i] * X[i];
-            M[i] = T[i] / static_cast<double>(i);
-            Y[i] = std::log(M[i]);
-            P[i] = Y[i] * X[i];
-        }
-        for (int i = 1; i <= n; ++i) {
-            sum_x += X[i];
-            sum_xx += Q[i];
-            sum_y += Y[i];
-            sum_xy += P[i];
-        }
+    double cumulative = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        cumulative = i == 1 ? x[1] : cumulative + x[i];
+        double log_time = std::log(cumulative);
+        double square = log_time * log_time;
+        double mtbf = i == 1 ? cumulative : cumulative / static_cast<double>(i);
+        double log_mtbf = std::log(mtbf);
+        double product = log_mtbf * log_time;
+        sum_x += log_time;
+        sum_xx += square;
+        sum_y += log_mtbf;
+        sum_xy += product;
     }
 
     double N = static_cast<double>(n);

@@ -178,6 +178,18 @@ TEST(MedianRanks, AdjustedRanksWithBenardsApproximation)
     }
 }
 
+TEST(MedianRanks, InPlaceGivesTheSameRanks)
+{
+    std::vector<double> sample = {5, 8, -9, 12, -15, 20, 31};
+    std::vector<double> separate(7, sentinel);
+    Dravik3MathFuncs::calcBarnerdsRanks(sample.data(), 7, separate.data());
+    Dravik3MathFuncs::calcBarnerdsRanks(sample.data(), 7, sample.data());
+    for (int k = 0; k < 5; ++k)
+        EXPECT_BITS_EQ(sample[static_cast<size_t>(k)], separate[static_cast<size_t>(k)]) << " rank " << k;
+    EXPECT_EQ(sample[5], 20);
+    EXPECT_EQ(sample[6], 31);
+}
+
 // ---- rank-regression fits --------------------------------------------------
 
 using FitFunction = void (*)(int, double* const, int, double* const, double*, double*, double*);
