@@ -23,10 +23,10 @@ namespace {
 // The interface fixes which work arrays each routine requests and in which
 // order they are checked: a host sees it in the allocation-failure report,
 // for a heap that runs out and for a negative count alike. The arithmetic
-// itself streams through blocks small enough for the cache, and so it only
-// touches the arrays that carry data between routines (the median ranks of
-// fitDistribution): fresh pages of a large array cost more to fault in than
-// the arithmetic that would pass through them.
+// itself streams through blocks small enough for the cache and leaves the
+// arrays untouched: faulting in the fresh pages of a large array would cost
+// more than the arithmetic that passes through them, and the bits of every
+// result are those of the array-by-array course.
 class WorkArray {
 public:
     explicit WorkArray(std::int64_t count) noexcept : data_(obtain(count)) {}
@@ -35,8 +35,6 @@ public:
     WorkArray& operator=(const WorkArray&) = delete;
 
     explicit operator bool() const noexcept { return data_ != nullptr; }
-    double* get() const noexcept { return data_; }
-    double& operator[](std::int64_t i) const noexcept { return data_[i]; }
 
 private:
     static double* obtain(std::int64_t count) noexcept

@@ -93,6 +93,25 @@ int count_requests(const Routine& r)
     return requests.load();
 }
 
+// Runs the routine as a host, with its k-th heap request failing.
+Outcome run_failing_request(const Routine& r, int k)
+{
+    requests = 0;
+    fail_at = k;
+    Outcome o = run_as_host([&] {
+        armed = true;
+        try {
+            r.call(r.n);
+        } catch (...) {
+            armed = false;
+            throw;
+        }
+        armed = false;
+    });
+    fail_at = 0;
+    return o;
+}
+
 // The report of one failed request, checked exactly; returns its line.
 int expect_alloc_report(const Outcome& o)
 {
@@ -160,18 +179,7 @@ TEST_F(AllocationFailure, EveryRequestOfEveryRoutine)
         for (int k = 1; k <= total; ++k) {
             SCOPED_TRACE("failing request " + std::to_string(k));
             std::fill(r.outputs->begin(), r.outputs->end(), sentinel);
-            requests = 0;
-            fail_at = k;
-            Outcome o = run_as_host([&] {
-                armed = true;
-                try {
-                    r.call(r.n);
-                } catch (...) {
-                    armed = false;
-                    throw;
-                }
-                armed = false;
-            });
+            Outcome o = run_failing_request(r, k);
             lines.push_back(expect_alloc_report(o));
             EXPECT_EQ(live.load(), 0) << "work arrays leaked";
             for (double v : *r.outputs)
@@ -183,7 +191,6 @@ TEST_F(AllocationFailure, EveryRequestOfEveryRoutine)
             EXPECT_NE(lines[j], lines[j - 1]);
 #endif
     }
-    fail_at = 0;
 }
 
 TEST_F(AllocationFailure, GrowthChecksItsArraysInTheOrderRequested)
@@ -194,21 +201,9 @@ TEST_F(AllocationFailure, GrowthChecksItsArraysInTheOrderRequested)
     auto r = routines().back();
     std::vector<int> lines;
     for (int k = 1; k <= 6; ++k) {
-        requests = 0;
-        fail_at = k;
-        Outcome o = run_as_host([&] {
-            armed = true;
-            try {
-                r.call(r.n);
-            } catch (...) {
-                armed = false;
-                throw;
-            }
-            armed = false;
-        });
+        Outcome o = run_failing_request(r, k);
         lines.push_back(expect_alloc_report(o));
     }
-    fail_at = 0;
 #if !defined(_WIN32)
     for (size_t j = 1; j < lines.size(); ++j)
         EXPECT_GT(lines[j], lines[j - 1]);
