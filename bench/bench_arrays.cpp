@@ -81,36 +81,32 @@ PER_ELEMENT(array_calcLeastSquaresAndCorrelation, {
     Dravik3MathFuncs::calcLeastSquaresAndCorrelation(1, d.sample.data(), d.ranks.data(), n, &a, &b, &r);
     benchmark::DoNotOptimize(r);
 });
-PER_ELEMENT(array_NormalRRFit, {
+using FitFunction = void (*)(int, double* const, int, double* const, double*, double*, double*);
+
+// A rank-regression fit on X with the sample's median ranks.
+template <FitFunction fit>
+void direct_fit(Data& d, int n)
+{
     double a, b, r;
-    Dravik3MathFuncs::NormalRRFit(2, d.sample.data(), n, d.ranks.data(), &a, &b, &r);
+    fit(2, d.sample.data(), n, d.ranks.data(), &a, &b, &r);
     benchmark::DoNotOptimize(r);
-});
-PER_ELEMENT(array_WeibullRRFit, {
-    double a, b, r;
-    Dravik3MathFuncs::WeibullRRFit(2, d.sample.data(), n, d.ranks.data(), &a, &b, &r);
-    benchmark::DoNotOptimize(r);
-});
-PER_ELEMENT(array_LogNormalRRFit, {
-    double a, b, r;
-    Dravik3MathFuncs::LogNormalRRFit(2, d.sample.data(), n, d.ranks.data(), &a, &b, &r);
-    benchmark::DoNotOptimize(r);
-});
-PER_ELEMENT(array_fitDistribution_normal, {
+}
+
+// The general entry, median ranks included.
+template <int code>
+void general_fit(Data& d, int n)
+{
     double a, b, r, u;
-    Dravik3MathFuncs::fitDistribution(d.sample.data(), n, 1, &a, &b, &r, 2, &u);
+    Dravik3MathFuncs::fitDistribution(d.sample.data(), n, code, &a, &b, &r, 2, &u);
     benchmark::DoNotOptimize(r);
-});
-PER_ELEMENT(array_fitDistribution_weibull, {
-    double a, b, r, u;
-    Dravik3MathFuncs::fitDistribution(d.sample.data(), n, 2, &a, &b, &r, 2, &u);
-    benchmark::DoNotOptimize(r);
-});
-PER_ELEMENT(array_fitDistribution_lognormal, {
-    double a, b, r, u;
-    Dravik3MathFuncs::fitDistribution(d.sample.data(), n, 3, &a, &b, &r, 2, &u);
-    benchmark::DoNotOptimize(r);
-});
+}
+
+PER_ELEMENT(array_NormalRRFit, { direct_fit<Dravik3MathFuncs::NormalRRFit>(d, n); });
+PER_ELEMENT(array_WeibullRRFit, { direct_fit<Dravik3MathFuncs::WeibullRRFit>(d, n); });
+PER_ELEMENT(array_LogNormalRRFit, { direct_fit<Dravik3MathFuncs::LogNormalRRFit>(d, n); });
+PER_ELEMENT(array_fitDistribution_normal, { general_fit<1>(d, n); });
+PER_ELEMENT(array_fitDistribution_weibull, { general_fit<2>(d, n); });
+PER_ELEMENT(array_fitDistribution_lognormal, { general_fit<3>(d, n); });
 PER_ELEMENT(array_RGrowthFit, {
     double a, b, c, e;
     Dravik3MathFuncs::RGrowthFit(d.growth.data(), n, &a, &b, &c, &e);
