@@ -4,7 +4,7 @@
 # WINEDEBUG=+debugstr; elsewhere it is standard error.
 #   cmake -DPROBE=... [-DEMULATOR=wine] -P CheckDebugChannel.cmake
 if(EMULATOR)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEDEBUG=+debugstr ${EMULATOR} ${PROBE}
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEDEBUG=+debugstr "WINEDLLOVERRIDES=mscoree,mshtml=" ${EMULATOR} ${PROBE}
         OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
 else()
     execute_process(COMMAND ${PROBE} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
