@@ -225,9 +225,7 @@ std::string version_text()
     return std::string("dravik3 ") + DRAVIK3_VERSION + " (Dravik3DLL " + DRAVIK3_VERSION + ")";
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     CLI::App app{"Life-data analysis with the Dravik3DLL reliability library.\n"
                  "Rank-regression fits with probability plots, reliability growth, distribution values.",
@@ -308,4 +306,18 @@ int main(int argc, char** argv)
         std::cerr << "dravik3: " << e.what() << "\n";
         return 1;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "dravik3: " << e.what() << "\n";
+    } catch (...) {
+        std::cerr << "dravik3: unexpected failure\n";
+    }
+    return 1;
 }
