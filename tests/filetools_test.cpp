@@ -7,7 +7,9 @@
 #include <random>
 #include <string>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#  include <process.h>
+#else
 #  include <dirent.h>
 #  include <unistd.h>
 #endif
@@ -165,6 +167,15 @@ TEST(PathComposition, AddIndex)
             << "[" << c.path << "] " << c.index;
 }
 
+long process_id()
+{
+#if defined(_WIN32)
+    return static_cast<long>(_getpid());
+#else
+    return static_cast<long>(getpid());
+#endif
+}
+
 #if !defined(_WIN32)
 int open_descriptors()
 {
@@ -180,7 +191,11 @@ int open_descriptors()
 
 class FileExist : public testing::Test {
 protected:
-    std::string file = testing::TempDir() + "dravik3_file_exist.txt";
+    // One file per test and process: ctest runs the tests of this fixture
+    // in parallel processes.
+    std::string file = testing::TempDir() + "dravik3_file_exist_" +
+                       testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                       std::to_string(process_id()) + ".txt";
     void SetUp() override
     {
         std::FILE* f = std::fopen(file.c_str(), "w");
