@@ -20,33 +20,18 @@ inline constexpr double erfc_cheb[28] = {
     3.13092e-13,           -1.12708e-13,          3.81e-16,             7.106e-15,
     -1.523e-15,            -9.4e-17,              1.21e-16,             -2.8e-17};
 
-// erfc(z) for z >= 0 or NaN, without the argument check.
-inline double erfccheb_series(double z)
-{
-    double t = 2.0 / (2.0 + z);
-    double ty = 4.0 * t - 2.0;
-    double d = 0.0, dd = 0.0;
-    for (int j = 27; j > 0; --j) {
-        double kept = d;
-        d = ty * d - dd + erfc_cheb[j];
-        dd = kept;
-    }
-    return t * std::exp(0.5 * (erfc_cheb[0] + ty * d) - z * z - dd);
-}
-
-// erfc of L independent arguments: per lane exactly the arithmetic of
-// erfc(x) (x >= 0 ? erfccheb(x) : 2 - erfccheb(-x)), with the lanes
-// interleaved so that their recurrences overlap in the processor.
+// erfc(z[l]) for L arguments z >= 0 or NaN, without the argument check:
+// Clenshaw's recurrence over c27..c1, each step ty*d - dd + cj, then
+// t * exp(0.5*(c0 + ty*d) - z*z - dd). The lanes are independent and
+// interleaved, so that several recurrences overlap in the processor; with
+// L = 1 it is the single-value series.
 template <int L>
-inline void erfc_lanes(const double* x, double* out)
+inline void erfccheb_lanes(const double* z, double* out)
 {
-    double z[L], t[L], ty[L], d[L], dd[L];
+    double t[L], ty[L], d[L], dd[L];
     for (int l = 0; l < L; ++l) {
-        z[l] = x[l] >= 0.0 ? x[l] : -x[l];
         t[l] = 2.0 / (2.0 + z[l]);
         ty[l] = 4.0 * t[l] - 2.0;
-    }
-    for (int l = 0; l < L; ++l) {
         d[l] = 0.0;
         dd[l] = 0.0;
     }
@@ -58,10 +43,29 @@ inline void erfc_lanes(const double* x, double* out)
             d[l] = next;
         }
     }
-    for (int l = 0; l < L; ++l) {
-        double r = t[l] * std::exp(0.5 * (erfc_cheb[0] + ty[l] * d[l]) - z[l] * z[l] - dd[l]);
-        out[l] = x[l] >= 0.0 ? r : 2.0 - r;
-    }
+    for (int l = 0; l < L; ++l)
+        out[l] = t[l] * std::exp(0.5 * (erfc_cheb[0] + ty[l] * d[l]) - z[l] * z[l] - dd[l]);
+}
+
+// erfc(z) for z >= 0 or NaN, without the argument check.
+inline double erfccheb_series(double z)
+{
+    double r;
+    erfccheb_lanes<1>(&z, &r);
+    return r;
+}
+
+// erfc of L independent arguments: per lane exactly the arithmetic of
+// erfc(x), x >= 0 ? erfccheb(x) : 2 - erfccheb(-x).
+template <int L>
+inline void erfc_lanes(const double* x, double* out)
+{
+    double z[L], r[L];
+    for (int l = 0; l < L; ++l)
+        z[l] = x[l] >= 0.0 ? x[l] : -x[l];
+    erfccheb_lanes<L>(z, r);
+    for (int l = 0; l < L; ++l)
+        out[l] = x[l] >= 0.0 ? r[l] : 2.0 - r[l];
 }
 
 // The initial guess of the inverse of erfc; shared by the scalar kernel and

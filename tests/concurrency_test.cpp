@@ -215,9 +215,9 @@ TEST(Concurrency, EveryOperationFromEightThreadsGivesTheSequentialResults)
     while (std::getline(dlines, line)) {
         if (line == "mem alloc failure")
             ++heads;
-        else if (line.size() > 16 && line.compare(line.size() - 16, 16, "dravik3_math.cpp") == 0)
+        else if (ends_with(line, "source/dravik3_math.cpp"))
             ++paths;
-        else if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+        else if (all_digits(line))
             ++numbers;
         else
             ADD_FAILURE() << "torn debug string: " << line;
