@@ -2,7 +2,7 @@
 # and fitdistrplus packages (Debian r-base-core, r-cran-survival,
 # r-cran-fitdistrplus). Run from this folder:
 #     Rscript make_reference.R
-# It writes DATASET.csv for each data set, fits.tsv and km.tsv.
+# It writes DATASET.csv for each data set, fits.tsv, ranks.tsv and km.tsv.
 #
 # Conventions (the tests read them):
 # * Likelihood: a unit failed at t contributes the density f(t) of the time
@@ -36,6 +36,10 @@
 # * Kaplan-Meier: survfit with Greenwood's variance, conf.type = "log"
 #   (bounds exp(ln S -+ z se(ln S)), the upper clipped at 1); se is the
 #   standard error of S itself.
+# * ranks.tsv: for each time with failures, the number failed there, the
+#   adjusted rank and Benard's median rank of the last of them, and the
+#   beta-binomial bounds beta(j, n - j + 1) quantiles (qbeta) at the
+#   adjusted rank j: two-sided at 0.90, one-sided lower and upper at 0.95.
 
 suppressPackageStartupMessages({
     library(survival)
@@ -519,3 +523,25 @@ for (ds in names(datasets)) {
 km_out <- do.call(rbind, km_rows)
 colnames(km_out) <- c("dataset", "level", "time", "at_risk", "failed", "reliability", "se", "lower", "upper")
 write.table(km_out, "km.tsv", sep = "\t", quote = FALSE, row.names = FALSE)
+
+# --------------------------------------------------------- ranks and beta
+rank_rows <- list()
+for (ds in names(datasets)) {
+    d <- datasets[[ds]]
+    if (!right_only(d)) next
+    n <- units_of(d)
+    r <- median_ranks(d)
+    adjusted <- r$F * (n + 0.4) + 0.3
+    last <- !duplicated(r$t, fromLast = TRUE)
+    counts <- as.vector(table(r$t)[as.character(r$t[last])])
+    for (i in which(last)) {
+        j <- adjusted[i]
+        rank_rows[[length(rank_rows) + 1]] <- c(ds, fmt(r$t[i]), counts[sum(last[1:i])], fmt(j), fmt(r$F[i]),
+            fmt(qbeta(0.05, j, n - j + 1)), fmt(qbeta(0.95, j, n - j + 1)),
+            fmt(qbeta(0.05, j, n - j + 1)), fmt(qbeta(0.95, j, n - j + 1)))
+    }
+}
+rank_out <- do.call(rbind, rank_rows)
+colnames(rank_out) <- c("dataset", "time", "count", "adjusted_rank", "median_rank",
+                        "lower90", "upper90", "lower95_one_sided", "upper95_one_sided")
+write.table(rank_out, "ranks.tsv", sep = "\t", quote = FALSE, row.names = FALSE)
