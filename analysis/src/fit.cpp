@@ -251,7 +251,7 @@ void start_of(const Problem& p, double th[3])
 {
     double sw = 0, s1 = 0, s2 = 0;
     for (const detail::Group& g : p.groups) {
-        double y;
+        double y = 0;
         switch (g.c) {
         case Censoring::exact: y = g.ya; break;
         case Censoring::interval: y = 0.5 * (g.ya + g.yb); break;
