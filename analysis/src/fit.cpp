@@ -1077,7 +1077,8 @@ std::vector<CurvePoint> unreliability_bounds(const LifeData& data, const Fit& fi
             p.unreliability = fit.cdf(t);
             if (p.unreliability > 0 && p.unreliability < 1) {
                 // The rank whose median rank (Benard) is the fitted unreliability.
-                double rank = p.unreliability * (n + 0.4) + 0.3;
+                // Beyond the first and the last rank the bounds of those ranks are given.
+                double rank = std::clamp(p.unreliability * (n + 0.4) + 0.3, 1.0, n);
                 p.bounds = detail::beta_binomial_bounds(rank, n, options.level, options.sides);
             } else {
                 p.bounds = Interval{p.unreliability, p.unreliability};
