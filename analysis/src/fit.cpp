@@ -406,11 +406,11 @@ void mle_core(Core& c)
                                        "converge: ") +
                            no_maximum);
     double llat = profile(at);
-    if (at > t1 * (1 - 1e-5) && llat >= ll0) {
+    if (at > t1 * (1 - 1e-3) && llat >= ll0) {
         double th[3];
         double ll = 0;
         bool ok = fit_at(c, at, th, ll);
-        if (!ok || std::exp(-th[1]) < 1)
+        if (!ok || std::exp(-th[1]) < 1 || at > t1 * (1 - 1e-3))
             throw NotEstimable("the three-parameter Weibull likelihood grows without bound as the location "
                                "approaches the first failure (" + number(t1) +
                                "): it has no maximum; fit the two-parameter Weibull model instead");
@@ -428,7 +428,7 @@ void mle_core(Core& c)
     // Polish all three together; this also checks for a maximum.
     detail::Evaluation e;
     double polished[3] = {th[0], th[1], th[2]};
-    if (detail::maximise(c.prob, polished, 3, e) && polished[2] >= 0 && polished[2] < t1 && e.loglik >= ll) {
+    if (detail::maximise(c.prob, polished, 3, e) && polished[2] >= 0 && polished[2] < t1 * (1 - 1e-3) && e.loglik >= ll) {
         std::copy(polished, polished + 3, c.th);
         c.ll = e.loglik;
     } else {
@@ -697,11 +697,21 @@ std::pair<double, double> lr_interval(const Core& c, const Quantity& q, double p
         bool closed = false;
         for (int k = 0; k < 60; ++k) {
             b = psi_hat + dir * step;
-            if (q.kind == Kind::location) {
-                if (b <= 0) {
-                    b = 0;
-                } else if (b >= c.t1) {
-                    b = c.t1 * (1 - 1e-9);
+            if (q.kind == Kind::location && (b <= 0 || b >= c.t1)) {
+                // The location's limits: 0, and the first failure, towards
+                // which the likelihood rises again without bound. Look for the
+                // first crossing on a grid that closes in on the limit.
+                double limit = b <= 0 ? 0.0 : c.t1 * (1 - 1e-9);
+                b = limit;
+                for (int j = 1; j <= 64; ++j) {
+                    double x = a + (limit - a) * (1 - std::pow(0.8, j));
+                    double fx = f(x);
+                    if (fx < 0) {
+                        b = x;
+                        break;
+                    }
+                    a = x;
+                    fa = fx;
                 }
             }
             fb = f(b);
