@@ -104,7 +104,7 @@ bool positive(Map m)
 {
     switch (m) {
     case Map::identity: return false;
-    case Map::exp: return true;
+    case Map::exp:
     case Map::exp_neg: return true;
     }
     return false;
