@@ -397,24 +397,40 @@ void mle_core(Core& c)
             return -inf;
         return ll;
     };
-    double at = 0;
-    brent_max(profile, 0, hi, at);
     double th0[3];
     double ll0 = 0;
     if (!fit_at(c, 0, th0, ll0))
         throw NotEstimable(std::string("maximum likelihood for the three-parameter Weibull model did not "
                                        "converge: ") +
                            no_maximum);
-    double llat = profile(at);
-    if (at > t1 * (1 - 1e-3) && llat >= ll0) {
-        double th[3];
-        double ll = 0;
-        bool ok = fit_at(c, at, th, ll);
-        if (!ok || std::exp(-th[1]) < 1 || at > t1 * (1 - 1e-3))
-            throw NotEstimable("the three-parameter Weibull likelihood grows without bound as the location "
-                               "approaches the first failure (" + number(t1) +
-                               "): it has no maximum; fit the two-parameter Weibull model instead");
+    // A grid first: the profile rises without bound towards the first
+    // failure, where Brent's method alone may run past an interior maximum.
+    constexpr int steps = 40;
+    double grid[steps + 1];
+    double values[steps + 1];
+    for (int j = 0; j <= steps; ++j) {
+        grid[j] = j == steps ? hi : t1 * j / steps;
+        values[j] = j == 0 ? ll0 : profile(grid[j]);
     }
+    int best = -1;
+    for (int j = 1; j < steps; ++j)
+        if (values[j] >= values[j - 1] && values[j] >= values[j + 1] && (best < 0 || values[j] > values[best]))
+            best = j;
+    double at = 0;
+    if (best > 0) {
+        brent_max(profile, grid[best - 1], grid[best + 1], at);
+    } else if (values[1] <= values[0]) {
+        brent_max(profile, 0, grid[1], at);
+    } else {
+        throw NotEstimable("the three-parameter Weibull likelihood grows without bound as the location "
+                           "approaches the first failure (" + number(t1) +
+                           "): it has no maximum; fit the two-parameter Weibull model instead");
+    }
+    if (at > t1 * (1 - 1e-3))
+        throw NotEstimable("the three-parameter Weibull likelihood grows without bound as the location "
+                           "approaches the first failure (" + number(t1) +
+                           "): it has no maximum; fit the two-parameter Weibull model instead");
+    double llat = profile(at);
     if (!(llat > ll0) || at < t1 * 1e-6) {
         std::copy(th0, th0 + 3, c.th);
         c.ll = ll0;

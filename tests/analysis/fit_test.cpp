@@ -244,6 +244,9 @@ TEST(Refusals, EachHasItsTypeAndMessage)
     intervals.add_interval(5, 15);
     LifeData same = failures({10, 10, 10, 10});
     LifeData at_zero = failures({0, 10, 20});
+    // Falling hazard after a threshold: the likelihood rises all the way to
+    // the first failure.
+    LifeData early = failures({50, 51, 53, 56, 60, 66, 75, 90, 115, 160});
     FitOptions bad_level;
     bad_level.level = 1;
     FitOptions bad_b;
@@ -265,6 +268,8 @@ TEST(Refusals, EachHasItsTypeAndMessage)
          "rank regression takes exact failures and suspensions only"},
         {"a failure at 0", [&] { dravik3::fit(at_zero, Model::lognormal, mle()); }, Refusal::data,
          "failure times above 0"},
+        {"weibull3 unbounded", [&] { dravik3::fit(early, Model::weibull3, mle()); }, Refusal::estimable,
+         "grows without bound as the location approaches the first failure (50)"},
         {"no spread", [&] { dravik3::fit(same, Model::weibull2, mle()); }, Refusal::estimable, "no maximum"},
         {"no spread, normal", [&] { dravik3::fit(same, Model::normal, mle()); }, Refusal::estimable,
          "no maximum"},
