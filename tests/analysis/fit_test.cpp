@@ -246,6 +246,11 @@ TEST(Refusals, EachHasItsTypeAndMessage)
     LifeData at_zero = failures({0, 10, 20});
     // Falling hazard after a threshold: the likelihood rises all the way to
     // the first failure.
+    // A likelihood "fit" far from the maximum, as a host could make one.
+    Fit far_off;
+    far_off.model = Model::weibull2;
+    far_off.method = Method::likelihood;
+    far_off.parameters = {{"scale", 1, false, {}}, {"shape", 20, false, {}}};
     LifeData early = failures({50, 51, 53, 56, 60, 66, 75, 90, 115, 160});
     FitOptions bad_level;
     bad_level.level = 1;
@@ -270,6 +275,8 @@ TEST(Refusals, EachHasItsTypeAndMessage)
          "failure times above 0"},
         {"weibull3 unbounded", [&] { dravik3::fit(early, Model::weibull3, mle()); }, Refusal::estimable,
          "grows without bound as the location approaches the first failure (50)"},
+        {"information not positive definite", [&] { dravik3::unreliability_bounds(two, far_off, mle(), {15}); },
+         Refusal::estimable, "information matrix of the two-parameter Weibull fit is singular"},
         {"no spread", [&] { dravik3::fit(same, Model::weibull2, mle()); }, Refusal::estimable, "no maximum"},
         {"no spread, normal", [&] { dravik3::fit(same, Model::normal, mle()); }, Refusal::estimable,
          "no maximum"},
