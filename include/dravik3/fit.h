@@ -62,7 +62,7 @@ struct Estimate {
     Interval bounds;
 };
 
-struct Fit {
+struct DRAVIK3_ANALYSIS_API Fit {
     Model model = Model::weibull2;
     Method method = Method::rank_regression;
     // The model's parameters by name:
@@ -80,7 +80,11 @@ struct Fit {
     double loglik = 0;           // log-likelihood at the estimate (either method)
     double aicc = 0;
     double bic = 0;
-    double anderson_darling = 0; // of the fitted distribution against the data
+    // Anderson-Darling statistic of the fitted distribution against the
+    // data; computed for complete data (exact failures only), otherwise
+    // has_anderson_darling is false and the value 0.
+    double anderson_darling = 0;
+    bool has_anderson_darling = false;
     std::string note;            // e.g. a boundary estimate of the location
 
     // The parameter with this name; throws InvalidArgument when the model
@@ -97,9 +101,11 @@ struct Fit {
 // singular information) or InvalidArgument (a level outside (0, 1)).
 DRAVIK3_ANALYSIS_API Fit fit(const LifeData& data, Model model, const FitOptions& options = {});
 
-// Bounds on the unreliability curve at each time, at the fit's level and
-// sides: Fisher or likelihood-ratio for a likelihood fit, beta-binomial
-// (5 %/95 % ranks at the chosen level) for rank regression.
+// Bounds on the unreliability curve at each time, at the options' level,
+// sides and bound type: Fisher or likelihood-ratio for a likelihood fit,
+// beta-binomial (5 %/95 % ranks at the chosen level) for rank regression, at
+// the rank whose median rank is the fitted unreliability, held within the
+// first and the last rank. `data` must be the data the fit was made from.
 struct CurvePoint {
     double time = 0;
     double unreliability = 0;
