@@ -224,6 +224,29 @@ void fit_with_ranks(Fit fit, int direction, const double* sample, int n, const d
 
 } // namespace
 
+namespace detail {
+
+void add_growth_terms(const double* x, std::int64_t first, std::int64_t last, GrowthSums& sums)
+{
+    // Per failure i: cumulative time T, X = ln T, Q = X*X, cumulative MTBF
+    // M (T itself for the first failure, T / i after), Y = ln M, P = Y*X.
+    // The index is 64 bits wide: last may be the largest int.
+    for (std::int64_t i = first; i <= last; ++i) {
+        sums.cumulative = i == 1 ? x[1] : sums.cumulative + x[i];
+        double log_time = std::log(sums.cumulative);
+        double square = log_time * log_time;
+        double mtbf = i == 1 ? sums.cumulative : sums.cumulative / static_cast<double>(i);
+        double log_mtbf = std::log(mtbf);
+        double product = log_mtbf * log_time;
+        sums.x += log_time;
+        sums.xx += square;
+        sums.y += log_mtbf;
+        sums.xy += product;
+    }
+}
+
+} // namespace detail
+
 int Dravik3MathFuncs::PositiveNumber(double* const sample, int n)
 {
     int count = 0;
@@ -318,27 +341,12 @@ void Dravik3MathFuncs::RGrowthFit(double* const x, int n, double* mtbfAtUnitTime
     if (!Y) detail::report_alloc_failure(__FILE__, __LINE__);
     if (!P) detail::report_alloc_failure(__FILE__, __LINE__);
 
-    // Per failure i: cumulative time T, X = ln T, Q = X*X, cumulative MTBF
-    // M (T itself for the first failure, T / i after), Y = ln M, P = Y*X;
-    // each of the four sums runs from 1 to n.
-    double sum_x = 0.0, sum_xx = 0.0, sum_y = 0.0, sum_xy = 0.0;
-    double cumulative = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        cumulative = i == 1 ? x[1] : cumulative + x[i];
-        double log_time = std::log(cumulative);
-        double square = log_time * log_time;
-        double mtbf = i == 1 ? cumulative : cumulative / static_cast<double>(i);
-        double log_mtbf = std::log(mtbf);
-        double product = log_mtbf * log_time;
-        sum_x += log_time;
-        sum_xx += square;
-        sum_y += log_mtbf;
-        sum_xy += product;
-    }
-
+    // The four sums, each from 1 to n in increasing index order.
+    detail::GrowthSums sums;
+    detail::add_growth_terms(x, 1, n, sums);
     double N = static_cast<double>(n);
-    double b = (sum_xy - (sum_y * sum_x) / N) / (sum_xx - (sum_x * sum_x) / N);
-    double a = (1.0 / N) * (sum_y - sum_x * b);
+    double b = (sums.xy - (sums.y * sums.x) / N) / (sums.xx - (sums.x * sums.x) / N);
+    double a = (1.0 / N) * (sums.y - sums.x * b);
     double E = std::exp(a);
     *slope = b;
     *mtbfAtUnitTime = E;

@@ -6,6 +6,10 @@
 #include <limits>
 #include <vector>
 
+#if !defined(_WIN32)
+#  include <sys/mman.h>
+#endif
+
 using namespace dravik3_test;
 namespace k = Quorvel::detail;
 
@@ -100,6 +104,35 @@ TEST(Kernels, Ran64FirstValuesOfThePublishedSeeds)
     EXPECT_BITS_EQ(k::ran64_uniform(0), 0.07882808040280997);
     EXPECT_EQ(k::ran64_first(1600000000), 8754720211003950197ULL);
     EXPECT_BITS_EQ(k::ran64_uniform(1600000000), 0.4745943336136618);
+}
+
+// The growth fit's last failures when n is the largest int: the index passes
+// n + 1 on leaving the loop. Only the last page of the sixteen gigabytes of
+// address space that such an array spans is ever touched.
+TEST(Kernels, GrowthTermsUpToTheLargestCount)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "reserves address space with mmap";
+#else
+    const std::int64_t n = std::numeric_limits<int>::max();
+    const std::size_t bytes = static_cast<std::size_t>(n + 1) * sizeof(double);
+    void* region = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (region == MAP_FAILED)
+        GTEST_SKIP() << "no room for 16 GiB of address space";
+    double* x = static_cast<double*>(region);
+    x[n - 2] = 1.0;
+    x[n - 1] = 2.0;
+    x[n] = 3.0;
+    k::GrowthSums sums;
+    sums.cumulative = 100.0;
+    k::add_growth_terms(x, n - 2, n, sums);
+    munmap(region, bytes);
+    // Three terms, for cumulative times 101, 103 and 106 at failures
+    // n - 2 .. n; the sums computed separately with Python's math.log.
+    EXPECT_BITS_EQ(sums.cumulative, 106.0);
+    EXPECT_TRUE(agrees_to_digits(sums.x, "13.913288599182962", 15));
+    EXPECT_TRUE(agrees_to_digits(sums.y, "-50.549399190097986", 15));
+#endif
 }
 
 } // namespace
