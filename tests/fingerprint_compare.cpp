@@ -1,14 +1,17 @@
 // Compares two lists printed by dravik3_fingerprint, entry by entry.
 //
-//     dravik3_fingerprint_compare [--report] EXPECTED ACTUAL
+//     dravik3_fingerprint_compare [--report | --within N] EXPECTED ACTUAL
 //
-// Every result that differs (in the exact mode, the first forty) is printed with its operation and inputs, both
-// values and their distance in units in the last place, followed by a count
-// per operation. Without --report the comparison is exact: the status is 1
-// when any result differs. With --report the differences are only listed
-// (status 0), for builds that are allowed to differ, such as one whose C
-// library computes exp and log differently. Lists that do not ask the same
-// questions in the same order give status 2 in both modes.
+// Every result that differs is printed with its operation and inputs, both
+// values and their distance in units in the last place (ulps), followed by a
+// count per operation. The modes:
+//   (none)       exact: status 1 when any result differs; the first forty
+//                differences are printed
+//   --within N   status 1 when a result differs by more than N ulps (a NaN
+//                against a number always does), for a build whose C library
+//                may round exp, log and pow differently
+//   --report     every difference listed, status 0
+// Lists that do not ask the same questions in the same order give status 2.
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
@@ -66,17 +69,25 @@ double as_double(std::uint64_t b)
     return x;
 }
 
+const std::uint64_t unbounded = ~0ULL;
+
 // Distance in units in the last place, counting across zero (the two zeros
-// are one apart); empty for a NaN against anything else.
-std::string ulp_distance(std::uint64_t a, std::uint64_t b)
+// are one apart); unbounded for a NaN against a number.
+std::uint64_t ulp_distance(std::uint64_t a, std::uint64_t b)
 {
     if (std::isnan(as_double(a)) || std::isnan(as_double(b)))
-        return "NaN against a number";
+        return unbounded;
     const std::uint64_t sign = 0x8000000000000000ULL;
     // Doubles in increasing order onto 0 .. 2^64-1.
     auto ordered = [sign](std::uint64_t x) { return (x & sign) ? ~x : x | sign; };
     std::uint64_t oa = ordered(a), ob = ordered(b);
-    std::uint64_t d = oa > ob ? oa - ob : ob - oa;
+    return oa > ob ? oa - ob : ob - oa;
+}
+
+std::string show_distance(std::uint64_t d)
+{
+    if (d == unbounded)
+        return "NaN against a number";
     char buf[40];
     std::snprintf(buf, sizeof buf, "%" PRIu64 " ulp", d);
     return buf;
@@ -94,10 +105,18 @@ std::string show(std::uint64_t b)
 int main(int argc, char** argv)
 {
     bool report = argc == 4 && std::strcmp(argv[1], "--report") == 0;
-    if (argc != 3 && !report) {
-        std::cerr << "usage: dravik3_fingerprint_compare [--report] EXPECTED ACTUAL\n";
+    bool within = argc == 5 && std::strcmp(argv[1], "--within") == 0;
+    std::uint64_t tolerance = 0;
+    if (within) {
+        char* end = nullptr;
+        tolerance = std::strtoull(argv[2], &end, 10);
+        within = *argv[2] != '\0' && *end == '\0';
+    }
+    if (argc != 3 && !report && !within) {
+        std::cerr << "usage: dravik3_fingerprint_compare [--report | --within N] EXPECTED ACTUAL\n";
         return 2;
     }
+    bool exact = !report && !within;
     const char* expected_path = argv[argc - 2];
     const char* actual_path = argv[argc - 1];
     std::vector<Entry> expected, actual;
@@ -110,7 +129,7 @@ int main(int argc, char** argv)
     }
 
     std::map<std::string, std::size_t> per_operation;
-    std::size_t differing = 0;
+    std::size_t differing = 0, beyond = 0;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const Entry &e = expected[i], &a = actual[i];
         if (e.what != a.what) {
@@ -122,12 +141,16 @@ int main(int argc, char** argv)
             continue;
         ++differing;
         ++per_operation[e.what.substr(0, e.what.find(' '))];
-        if (!report && differing > shown_in_exact_mode)
+        std::uint64_t distance = ulp_distance(e.bits, a.bits);
+        if (distance > tolerance)
+            ++beyond;
+        if (exact && differing > shown_in_exact_mode)
             continue;
         std::cout << e.what << ": expected " << show(e.bits) << ", got " << show(a.bits) << ", "
-                  << ulp_distance(e.bits, a.bits) << "\n";
+                  << show_distance(distance) << (within && distance > tolerance ? " (beyond the tolerance)" : "")
+                  << "\n";
     }
-    if (!report && differing > shown_in_exact_mode)
+    if (exact && differing > shown_in_exact_mode)
         std::cout << "... (the first " << shown_in_exact_mode << " shown; --report lists all)\n";
     std::cout << differing << " of " << expected.size() << " results differ";
     const char* separator = ": ";
@@ -136,5 +159,7 @@ int main(int argc, char** argv)
         separator = ", ";
     }
     std::cout << "\n";
-    return differing != 0 && !report ? 1 : 0;
+    if (within)
+        std::cout << beyond << " of them by more than " << tolerance << " ulp\n";
+    return report || beyond == 0 ? 0 : 1;
 }
