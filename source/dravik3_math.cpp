@@ -2,6 +2,30 @@
 // rank-regression fits, the reliability-growth fit, the analysis-method rule
 // and the test routines. Every check of the allocation-failure report stands
 // in this file.
+//
+// The work arrays. The interface fixes which work arrays each routine
+// requests from the heap and in which order it checks them, and a host sees
+// both: a request that fails (or a negative count, which no heap can
+// satisfy) raises the allocation-failure report, which names the line of the
+// check. Each group is requested in full, then checked in the order
+// requested (n: the count passed; m: the number of failures):
+//
+//   calcBarnerdsRanks            RankArrays: reverse ranks (n), adjusted ranks (m)
+//   NormalRRFit, WeibullRRFit,   FitArrays: failures (n), rank values (n)
+//   LogNormalRRFit
+//   fitDistribution              median ranks (n), checked at once; then
+//                                RankArrays; then, for codes 1 to 3, FitArrays
+//   RGrowthFit                   T, X, Q, M, Y, P (n + 1 each)
+//
+// tests/alloc_failure_test.cpp holds the same table and checks it from a
+// host, request by request.
+//
+// The arithmetic does not use these arrays. It streams through blocks small
+// enough for the cache, in the order of the array-by-array course and so with
+// its bits; filling large fresh arrays would cost more in page faults than
+// the arithmetic that passes through them. The arrays are still requested,
+// and released untouched, because the requests and their checks are part of
+// what the routines promise a host.
 #include "Dravik3DLL.h"
 #include "kernels.h"
 #include "report.h"
@@ -16,17 +40,10 @@ namespace Quorvel {
 namespace {
 
 // A work array of doubles from the general heap, released when it goes out
-// of scope. A negative count, or one whose byte size cannot be represented,
-// yields no array, as does a heap that cannot satisfy the request; a count of
-// zero yields a valid empty array.
-//
-// The interface fixes which work arrays each routine requests and in which
-// order they are checked: a host sees it in the allocation-failure report,
-// for a heap that runs out and for a negative count alike. The arithmetic
-// itself streams through blocks small enough for the cache and leaves the
-// arrays untouched: faulting in the fresh pages of a large array would cost
-// more than the arithmetic that passes through them, and the bits of every
-// result are those of the array-by-array course.
+// of scope (see the top of the file for why it is never written). A negative
+// count, or one whose byte size cannot be represented, yields no array, as
+// does a heap that cannot satisfy the request; a count of zero yields a
+// valid empty array.
 class WorkArray {
 public:
     explicit WorkArray(std::int64_t count) noexcept : data_(obtain(count)) {}
