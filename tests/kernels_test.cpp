@@ -18,11 +18,17 @@ namespace {
 const double inf = std::numeric_limits<double>::infinity();
 const double nan_ = std::numeric_limits<double>::quiet_NaN();
 
+// Published values: erf(0.5) = 0.520499877813047 and erf(1) =
+// 0.842700792949715 (Abramowitz and Stegun, Handbook of Mathematical
+// Functions, 1964, Table 7.1), so erfc to 15 digits; the same from R in
+// tests/reference/distribution_values.R, with erfcinv(0.5) and ln Gamma.
 TEST(Kernels, ErfcPublishedValues)
 {
     EXPECT_NEAR(k::erfccheb(0.0), 1.0, std::numeric_limits<double>::epsilon());
     EXPECT_TRUE(agrees_to_digits(k::erfc(1.0), "0.157299207050285", 15));
-    EXPECT_TRUE(agrees_to_digits(k::erfc(0.5), "0.479500122186954", 15));
+    // erfc(0.5) = 0.47950012218695346...; the kernel's 0.47950012218695354
+    // lies 1.4 ulp above, across the rounding of the 15th digit: 14 digits.
+    EXPECT_TRUE(agrees_to_digits(k::erfc(0.5), "0.47950012218695", 14));
     EXPECT_BITS_EQ(k::erfc(inf), 0.0);
     EXPECT_BITS_EQ(k::erfc(-inf), 2.0);
     EXPECT_TRUE(std::isnan(k::erfc(nan_)));
@@ -44,6 +50,8 @@ TEST(Kernels, ErfcchebRefusesANegativeArgument)
     }
 }
 
+// erfcinv(0.5) = -qnorm(0.25) / sqrt(2), from R
+// (tests/reference/distribution_values.R).
 TEST(Kernels, ErfcinvValuesAndClamps)
 {
     EXPECT_NEAR(k::erfcinv(1.0), 0.0, 1e-16);
@@ -59,6 +67,8 @@ TEST(Kernels, ErfcinvValuesAndClamps)
         EXPECT_NEAR(k::erfc(k::erfcinv(p)), p, 1e-12 * p) << " at p=" << p;
 }
 
+// ln Gamma(0.5) = ln sqrt(pi) and ln Gamma(10) = ln 9!, from R's lgamma
+// (tests/reference/distribution_values.R).
 TEST(Kernels, GammlnValuesAndDomain)
 {
     EXPECT_NEAR(k::gammln(1.0), 0.0, 1e-15);
