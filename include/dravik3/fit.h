@@ -1,0 +1,153 @@
+// Parametric life-data fits: rank regression and maximum likelihood, with
+// confidence bounds, B lives and goodness of fit.
+#ifndef DRAVIK3_FIT_H
+#define DRAVIK3_FIT_H
+
+#include "dravik3/export.h"
+#include "dravik3/life_data.h"
+
+#include <string>
+#include <vector>
+
+namespace dravik3 {
+
+enum class Model { weibull2, weibull3, exponential, normal, lognormal };
+
+// "weibull", "weibull3", "exponential", "normal", "lognormal"; and the
+// inverse, throwing InvalidArgument with the known names for anything else.
+DRAVIK3_ANALYSIS_API const char* name_of(Model model);
+DRAVIK3_ANALYSIS_API Model model_from_name(const std::string& name);
+
+enum class Method {
+    rank_regression, // median ranks, least squares (through Dravik3DLL)
+    likelihood       // maximum likelihood
+};
+DRAVIK3_ANALYSIS_API const char* name_of(Method method); // "rr", "mle"
+
+// Rank regression on X: time regressed on the probability axis (the usual
+// choice); on Y: the probability axis regressed on time.
+enum class Regression { on_x, on_y };
+
+enum class BoundType {
+    fisher,          // observed information at the estimate
+    likelihood_ratio // profile likelihood against the chi-square quantile
+};
+DRAVIK3_ANALYSIS_API const char* name_of(BoundType type); // "fisher", "lr"
+
+enum class Sides { two_sided, lower, upper };
+
+struct FitOptions {
+    Method method = Method::rank_regression;
+    Regression regression = Regression::on_x;
+    bool with_bounds = true;
+    BoundType bounds = BoundType::fisher;
+    double level = 0.90;      // confidence level, in (0, 1)
+    Sides sides = Sides::two_sided;
+    std::vector<double> b_percent{1, 10, 50}; // B lives wanted, in percent
+};
+
+// A two-sided interval; a one-sided bound leaves the other end infinite
+// (or 0 for a positive quantity).
+struct Interval {
+    double lower = 0;
+    double upper = 0;
+};
+
+// A named quantity with its estimate and, when bounds were asked for and
+// could be had, its interval.
+struct Estimate {
+    std::string name;  // e.g. "scale", "shape", "location", "B10"
+    double value = 0;
+    bool has_bounds = false;
+    Interval bounds;
+};
+
+struct Fit {
+    Model model = Model::weibull2;
+    Method method = Method::rank_regression;
+    // The model's parameters by name:
+    //   weibull2: scale, shape; weibull3: scale, shape, location;
+    //   exponential: rate, mean; normal: mean, sd;
+    //   lognormal: mu, sigma (of ln t), mean, sd (of t).
+    std::vector<Estimate> parameters;
+    // B lives in the order of FitOptions::b_percent, named "B1", "B10", ...
+    std::vector<Estimate> b_lives;
+    double level = 0;            // of the bounds, when any
+    BoundType bound_type = BoundType::fisher;
+    Sides sides = Sides::two_sided;
+
+    double r = 0;                // rank regression only: correlation of the plot
+    double loglik = 0;           // log-likelihood at the estimate (either method)
+    double aicc = 0;
+    double bic = 0;
+    double anderson_darling = 0; // of the fitted distribution against the data
+    std::string note;            // e.g. a boundary estimate of the location
+
+    // The parameter with this name; throws InvalidArgument when the model
+    // has none of that name.
+    double parameter(const std::string& name) const;
+    // Unreliability F(t), density, and the time at unreliability p.
+    double cdf(double t) const;
+    double pdf(double t) const;
+    double quantile(double p) const;
+};
+
+// Fits one model. Throws InvalidData (too few failures for the model, data
+// rank regression cannot take), NotEstimable (no convergence, no maximum,
+// singular information) or InvalidArgument (a level outside (0, 1)).
+DRAVIK3_ANALYSIS_API Fit fit(const LifeData& data, Model model, const FitOptions& options = {});
+
+// Bounds on the unreliability curve at each time, at the fit's level and
+// sides: Fisher or likelihood-ratio for a likelihood fit, beta-binomial
+// (5 %/95 % ranks at the chosen level) for rank regression.
+struct CurvePoint {
+    double time = 0;
+    double unreliability = 0;
+    Interval bounds;
+};
+DRAVIK3_ANALYSIS_API std::vector<CurvePoint> unreliability_bounds(const LifeData& data, const Fit& fit,
+                                                                  const FitOptions& options,
+                                                                  const std::vector<double>& times);
+
+enum class Criterion { r, loglik, aicc, bic, anderson_darling };
+// The criterion's default for a method: r for rank regression, AICc for
+// likelihood.
+DRAVIK3_ANALYSIS_API Criterion default_criterion(Method method);
+
+// One entry of a comparison of models: the fit, or why there is none.
+struct Ranked {
+    Model model = Model::weibull2;
+    bool usable = false;
+    Fit fit;
+    std::string problem;
+};
+// Fits each model and orders the usable fits best first by the criterion;
+// the unusable ones follow with their reason.
+DRAVIK3_ANALYSIS_API std::vector<Ranked> fit_and_rank(const LifeData& data, const std::vector<Model>& models,
+                                                      const FitOptions& options, Criterion criterion);
+
+// Kaplan-Meier estimate of the reliability for exact failures and
+// suspensions, with Greenwood's variance and bounds at the level.
+struct KaplanMeierStep {
+    double time = 0;         // a failure time
+    std::int64_t at_risk = 0;
+    std::int64_t failed = 0;
+    double reliability = 0;  // just after time
+    double greenwood_se = 0;
+    Interval bounds;
+};
+DRAVIK3_ANALYSIS_API std::vector<KaplanMeierStep> kaplan_meier(const LifeData& data, double level = 0.90);
+
+// Median ranks of the failures (Johnson's adjusted ranks, Benard's
+// approximation) through Dravik3DLL, for plots: exact failures and
+// suspensions only.
+struct RankedFailure {
+    double time = 0;
+    double median_rank = 0;
+    std::int64_t count = 1;
+};
+DRAVIK3_ANALYSIS_API std::vector<RankedFailure> median_ranks(const LifeData& data);
+
+} // namespace dravik3
+
+#endif

@@ -1,0 +1,61 @@
+// A life-data set: exact failures, right-, left- and interval-censored
+// observations, each with a count of units.
+#ifndef DRAVIK3_LIFE_DATA_H
+#define DRAVIK3_LIFE_DATA_H
+
+#include "dravik3/export.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace dravik3 {
+
+enum class Censoring {
+    exact,    // failed at lower == upper
+    right,    // survived to lower (a suspension); upper is +infinity
+    left,     // failed before upper; lower is 0
+    interval  // failed between lower and upper, 0 < lower < upper < infinity
+};
+
+// A group of `count` units whose lives all lie in [lower, upper].
+struct Observation {
+    double lower = 0;
+    double upper = 0;
+    std::int64_t count = 1;
+    Censoring censoring = Censoring::exact;
+};
+
+// Observations in the order they were added. Every add_ function checks its
+// arguments (finite, non-negative times, lower < upper for an interval,
+// count >= 0) and throws InvalidData with the reason; a count of 0 adds
+// nothing.
+class DRAVIK3_ANALYSIS_API LifeData {
+public:
+    void add_failure(double time, std::int64_t count = 1);
+    void add_suspension(double time, std::int64_t count = 1);
+    void add_left_censored(double upper, std::int64_t count = 1);
+    // lower == 0 is a left-censored observation; upper == +infinity a
+    // suspension at lower; lower == upper an exact failure.
+    void add_interval(double lower, double upper, std::int64_t count = 1);
+
+    const std::vector<Observation>& observations() const { return observations_; }
+
+    // Units, summed over the observations' counts.
+    std::int64_t units() const;
+    std::int64_t exact_failures() const;
+    std::int64_t suspensions() const;
+    std::int64_t left_censored() const;
+    std::int64_t interval_censored() const;
+    // Units known to have failed: exact, left- and interval-censored.
+    std::int64_t failures() const;
+    // True when every observation is an exact failure or a suspension, the
+    // data that rank regression and the Kaplan-Meier estimate take.
+    bool right_censored_only() const;
+
+private:
+    std::vector<Observation> observations_;
+};
+
+} // namespace dravik3
+
+#endif
