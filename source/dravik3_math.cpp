@@ -2,6 +2,30 @@
 // rank-regression fits, the reliability-growth fit, the analysis-method rule
 // and the test routines. Every check of the allocation-failure report stands
 // in this file.
+//
+// The work arrays. The interface fixes which work arrays each routine
+// requests from the heap and in which order it checks them, and a host sees
+// both: a request that fails (or a negative count, which no heap can
+// satisfy) raises the allocation-failure report, which names the line of the
+// check. Each group is requested in full, then checked in the order
+// requested (n: the count passed; m: the number of failures):
+//
+//   calcBarnerdsRanks            RankArrays: reverse ranks (n), adjusted ranks (m)
+//   NormalRRFit, WeibullRRFit,   FitArrays: failures (n), rank values (n)
+//   LogNormalRRFit
+//   fitDistribution              median ranks (n), checked at once; then
+//                                RankArrays; then, for codes 1 to 3, FitArrays
+//   RGrowthFit                   T, X, Q, M, Y, P (n + 1 each)
+//
+// tests/alloc_failure_test.cpp holds the same table and checks it from a
+// host, request by request.
+//
+// The arithmetic does not use these arrays. It streams through blocks small
+// enough for the cache, in the order of the array-by-array course and so with
+// its bits; filling large fresh arrays would cost more in page faults than
+// the arithmetic that passes through them. The arrays are still requested,
+// and released untouched, because the requests and their checks are part of
+// what the routines promise a host.
 #include "Dravik3DLL.h"
 #include "kernels.h"
 #include "report.h"
@@ -16,17 +40,10 @@ namespace Quorvel {
 namespace {
 
 // A work array of doubles from the general heap, released when it goes out
-// of scope. A negative count, or one whose byte size cannot be represented,
-// yields no array, as does a heap that cannot satisfy the request; a count of
-// zero yields a valid empty array.
-//
-// The interface fixes which work arrays each routine requests and in which
-// order they are checked: a host sees it in the allocation-failure report,
-// for a heap that runs out and for a negative count alike. The arithmetic
-// itself streams through blocks small enough for the cache and leaves the
-// arrays untouched: faulting in the fresh pages of a large array would cost
-// more than the arithmetic that passes through them, and the bits of every
-// result are those of the array-by-array course.
+// of scope (see the top of the file for why it is never written). A negative
+// count, or one whose byte size cannot be represented, yields no array, as
+// does a heap that cannot satisfy the request; a count of zero yields a
+// valid empty array.
 class WorkArray {
 public:
     explicit WorkArray(std::int64_t count) noexcept : data_(obtain(count)) {}
@@ -224,6 +241,29 @@ void fit_with_ranks(Fit fit, int direction, const double* sample, int n, const d
 
 } // namespace
 
+namespace detail {
+
+void add_growth_terms(const double* x, std::int64_t first, std::int64_t last, GrowthSums& sums)
+{
+    // Per failure i: cumulative time T, X = ln T, Q = X*X, cumulative MTBF
+    // M (T itself for the first failure, T / i after), Y = ln M, P = Y*X.
+    // The index is 64 bits wide: last may be the largest int.
+    for (std::int64_t i = first; i <= last; ++i) {
+        sums.cumulative = i == 1 ? x[1] : sums.cumulative + x[i];
+        double log_time = std::log(sums.cumulative);
+        double square = log_time * log_time;
+        double mtbf = i == 1 ? sums.cumulative : sums.cumulative / static_cast<double>(i);
+        double log_mtbf = std::log(mtbf);
+        double product = log_mtbf * log_time;
+        sums.x += log_time;
+        sums.xx += square;
+        sums.y += log_mtbf;
+        sums.xy += product;
+    }
+}
+
+} // namespace detail
+
 int Dravik3MathFuncs::PositiveNumber(double* const sample, int n)
 {
     int count = 0;
@@ -318,27 +358,12 @@ void Dravik3MathFuncs::RGrowthFit(double* const x, int n, double* mtbfAtUnitTime
     if (!Y) detail::report_alloc_failure(__FILE__, __LINE__);
     if (!P) detail::report_alloc_failure(__FILE__, __LINE__);
 
-    // Per failure i: cumulative time T, X = ln T, Q = X*X, cumulative MTBF
-    // M (T itself for the first failure, T / i after), Y = ln M, P = Y*X;
-    // each of the four sums runs from 1 to n.
-    double sum_x = 0.0, sum_xx = 0.0, sum_y = 0.0, sum_xy = 0.0;
-    double cumulative = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        cumulative = i == 1 ? x[1] : cumulative + x[i];
-        double log_time = std::log(cumulative);
-        double square = log_time * log_time;
-        double mtbf = i == 1 ? cumulative : cumulative / static_cast<double>(i);
-        double log_mtbf = std::log(mtbf);
-        double product = log_mtbf * log_time;
-        sum_x += log_time;
-        sum_xx += square;
-        sum_y += log_mtbf;
-        sum_xy += product;
-    }
-
+    // The four sums, each from 1 to n in increasing index order.
+    detail::GrowthSums sums;
+    detail::add_growth_terms(x, 1, n, sums);
     double N = static_cast<double>(n);
-    double b = (sum_xy - (sum_y * sum_x) / N) / (sum_xx - (sum_x * sum_x) / N);
-    double a = (1.0 / N) * (sum_y - sum_x * b);
+    double b = (sums.xy - (sums.y * sums.x) / N) / (sums.xx - (sums.x * sums.x) / N);
+    double a = (1.0 / N) * (sums.y - sums.x * b);
     double E = std::exp(a);
     *slope = b;
     *mtbfAtUnitTime = E;

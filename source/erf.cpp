@@ -55,7 +55,7 @@ void standard_normal_quantiles(const double* p, double* out, int count)
     // overlap. The arithmetic of each lane is that of normal_inv_cdf.
     constexpr int lanes = 8;
     int i = 0;
-    for (; i + lanes <= count; i += lanes) {
+    for (; count - i >= lanes; i += lanes) { // i + lanes could pass the largest int
         double q[lanes], x[lanes];
         for (int l = 0; l < lanes; ++l) {
             double pl = p[i + l];

@@ -26,6 +26,15 @@ void standard_normal_quantiles(const double* p, double* out, int count);
 // The Weibull mean shared by both exported names.
 double weibull_mean(double scale, double shape);
 
+// The running totals of the reliability-growth fit: the cumulative time and
+// the four sums of X = ln T, X*X, Y = ln M and Y*X.
+struct GrowthSums {
+    double cumulative = 0.0, x = 0.0, xx = 0.0, y = 0.0, xy = 0.0;
+};
+// Adds the terms of failures first..last (the times indexed from 1, as the
+// growth fit reads them) to the totals, in increasing index order.
+void add_growth_terms(const double* x, std::int64_t first, std::int64_t last, GrowthSums& sums);
+
 // First value of the 64-bit generator built from seed.
 std::uint64_t ran64_first(std::uint64_t seed) noexcept;
 // That value scaled to [0, 1].
