@@ -434,18 +434,20 @@ AxisLayout probability_axis(double F_min, double F_max, const std::function<doub
         int priority;
     };
     std::vector<Entry> series;
-    for (int k = 15; k >= 3; --k) // 1e-13 % ... 0.001 %
-        series.push_back({std::pow(10.0, -k - 2), tick_label(std::pow(10.0, -k), 0), 0});
+    // Priorities: 1, 10, 50, 90 and the 0.1 and 99.9 that show a long
+    // tail first; then the decades beyond and the main steps; then the rest.
+    for (int k = 15; k >= 3; --k) // 1e-15 % ... 0.001 %
+        series.push_back({std::pow(10.0, -k - 2), tick_label(std::pow(10.0, -k), 0), 2});
     const struct {
         const char* percent;
         int priority;
-    } standard[] = {{"0.01", 0}, {"0.1", 0}, {"0.5", 1}, {"1", 0},  {"2", 1},  {"3", 2},    {"5", 1},
-                    {"10", 0},   {"20", 1},  {"30", 1},  {"40", 2}, {"50", 0}, {"60", 2},   {"70", 1},
-                    {"80", 1},   {"90", 0},  {"95", 1},  {"99", 0}, {"99.9", 0}, {"99.99", 0}};
+    } standard[] = {{"0.01", 1}, {"0.1", 0}, {"0.5", 2}, {"1", 0},  {"2", 2},    {"3", 3},     {"5", 1},
+                    {"10", 0},   {"20", 1},  {"30", 2},  {"40", 3}, {"50", 0},   {"60", 3},    {"70", 2},
+                    {"80", 1},   {"90", 0},  {"95", 1},  {"99", 1}, {"99.9", 0}, {"99.99", 1}};
     for (const auto& s : standard)
         series.push_back({std::strtod(s.percent, nullptr) / 100, s.percent, s.priority});
     for (int k = 3; k <= 15; ++k) // 99.999 % ...
-        series.push_back({1 - std::pow(10.0, -k - 2), "99." + std::string(static_cast<std::size_t>(k), '9'), 0});
+        series.push_back({1 - std::pow(10.0, -k - 2), "99." + std::string(static_cast<std::size_t>(k), '9'), 2});
 
     const Pixels px{axis.lo, axis.hi, pixels};
     std::vector<double> centres, extents;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
+#include <unordered_set>
 
 using Quorvel::Dravik3StatFuncs;
 
@@ -330,7 +331,7 @@ std::vector<LegendRow> panel_legend(const std::vector<PlotSample>& samples, Dist
         if (ns > 0)
             text += ", " + plural(ns, "suspension", "suspensions");
         if (s.failures.size() > all_points_up_to)
-            text += " (markers closer than a pixel drawn once)";
+            text += " (one marker per 1.5-pixel cell)";
         rows.push_back({Key::marker, c, shape, text});
         if (ns > 0)
             rows.push_back({Key::suspension, c, shape, "suspensions, at their times along the time axis"});
@@ -356,8 +357,9 @@ std::vector<LegendRow> panel_legend(const std::vector<PlotSample>& samples, Dist
     return rows;
 }
 
-// Markers closer than a pixel to the last drawn one are merged when there
-// are many; returns the indices to draw, in time order.
+// Every marker when there are few; when there are many, one per cell of a
+// grid of 1.5-pixel cells, the first in time order, so that the document
+// stays small whatever the number and order of the points.
 std::vector<std::size_t> markers_to_draw(const std::vector<double>& xs, const std::vector<double>& ys)
 {
     std::vector<std::size_t> order(xs.size());
@@ -368,11 +370,14 @@ std::vector<std::size_t> markers_to_draw(const std::vector<double>& xs, const st
     });
     if (order.size() <= all_points_up_to)
         return order;
+    std::unordered_set<long long> taken;
     std::vector<std::size_t> out;
     for (std::size_t i : order) {
-        if (!out.empty() && std::hypot(xs[i] - xs[out.back()], ys[i] - ys[out.back()]) < 1.0)
-            continue;
-        out.push_back(i);
+        // Pixel coordinates lie within a few hundred pixels of the frame.
+        auto cx = static_cast<long long>(std::floor(std::clamp(xs[i], -1e6, 1e6) / 1.5));
+        auto cy = static_cast<long long>(std::floor(std::clamp(ys[i], -1e6, 1e6) / 1.5));
+        if (taken.insert(cx * 4000003 + cy).second)
+            out.push_back(i);
     }
     return out;
 }
@@ -511,33 +516,24 @@ void draw_panel(Svg& svg, const std::vector<PlotSample>& samples, const PlotOpti
             std::stable_sort(band.begin(), band.end(),
                              [](const BandPoint& a, const BandPoint& b) { return a.time < b.time; });
             std::string area, upper, lower;
-            bool first = true;
+            auto y_of = [&](double F) {
+                return F >= 1 ? Y.clamped(yaxis.hi + 1) : F <= 0 ? Y.clamped(yaxis.lo - 1) : Y.clamped(py(F));
+            };
             for (const BandPoint& b : band) {
                 if (!usable_time(b.time))
                     continue;
-                std::string xy = px(X.clamped(tx(b.time))) + ",";
-                std::string yu = px(b.upper >= 1 ? Y.clamped(yaxis.hi + 1) : b.upper <= 0 ? Y.clamped(yaxis.lo - 1)
-                                                                                           : Y.clamped(py(b.upper)));
-                upper += (first ? "M" : " L") + xy + yu;
-                area += (first ? "M" : " L") + xy + yu;
-                first = false;
+                std::string x = px(X.clamped(tx(b.time))) + ",";
+                upper += (upper.empty() ? "M" : " L") + x + px(y_of(b.upper));
+                lower += (lower.empty() ? "M" : " L") + x + px(y_of(b.lower));
             }
-            first = true;
-            for (auto it = band.rbegin(); it != band.rend(); ++it) {
-                if (!usable_time(it->time))
-                    continue;
-                std::string xy = px(X.clamped(tx(it->time))) + ",";
-                std::string yl = px(it->lower >= 1 ? Y.clamped(yaxis.hi + 1)
-                                    : it->lower <= 0 ? Y.clamped(yaxis.lo - 1)
-                                                     : Y.clamped(py(it->lower)));
-                area += " L" + xy + yl;
-                lower = (first ? "" : " L") + xy + yl + lower;
-                first = false;
-            }
+            area = upper;
+            for (auto it = band.rbegin(); it != band.rend(); ++it)
+                if (usable_time(it->time))
+                    area += " L" + px(X.clamped(tx(it->time))) + "," + px(y_of(it->lower));
             if (!area.empty()) {
                 svg.path("band", area + " Z", clip, "none", 0, nullptr, line_colour, "0.16");
                 svg.path("band-edge", upper, clip, line_colour, 1, "3 2");
-                svg.path("band-edge", "M" + lower, clip, line_colour, 1, "3 2");
+                svg.path("band-edge", lower, clip, line_colour, 1, "3 2");
             }
         }
 
@@ -917,6 +913,9 @@ std::string probability_plot_svg(const std::vector<Fit>& fits, const PlotPoints&
 
 std::string duane_plot_svg(const Growth& growth, const std::string& title)
 {
+    require(std::isfinite(growth.intercept) && std::isfinite(growth.slope),
+            "the Duane line is degenerate (ln MTBFc = " + number(growth.intercept) + " + " + number(growth.slope) +
+                " ln T): the cumulative times do not spread out");
     GrowthPlot g;
     g.title = title;
     for (std::size_t i = 0; i < growth.cumulative_times.size(); ++i) {
