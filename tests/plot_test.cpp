@@ -10,7 +10,9 @@
 #include <Dravik3DLL.h>
 
 #include <cmath>
-#include <regex>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -233,17 +235,21 @@ bool intersects(const Box& a, const Box& b)
 
 double attr(const std::string& element, const char* name)
 {
-    std::smatch m;
-    std::regex re(std::string(" ") + name + "=\"([-0-9.e]+)\"");
-    return std::regex_search(element, m, re) ? std::stod(m[1]) : NAN;
+    std::size_t at = element.find(std::string(" ") + name + "=\"");
+    return at == std::string::npos ? NAN : std::strtod(element.c_str() + at + std::strlen(name) + 3, nullptr);
 }
 
-std::vector<std::string> elements(const std::string& svg, const std::string& pattern)
+// Each element (or text) starting with `start`, up to its next '>', that
+// contains `with`.
+std::vector<std::string> elements(const std::string& svg, const std::string& start, const std::string& with = "")
 {
     std::vector<std::string> out;
-    std::regex re(pattern);
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), re); it != std::sregex_iterator(); ++it)
-        out.push_back(it->str());
+    for (std::size_t at = svg.find(start); at != std::string::npos; at = svg.find(start, at + 1)) {
+        std::size_t end = svg.find('>', at + start.size());
+        std::string e = svg.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+        if (e.find(with) != std::string::npos)
+            out.push_back(e);
+    }
     return out;
 }
 
@@ -252,21 +258,25 @@ std::vector<std::string> elements(const std::string& svg, const std::string& pat
 std::vector<Box> marker_boxes(const std::string& svg)
 {
     std::vector<Box> boxes;
-    for (const std::string& e : elements(svg, "<circle class=\"point\"[^>]*>")) {
+    for (const std::string& e : elements(svg, "<circle class=\"point\"")) {
         double cx = attr(e, "cx"), cy = attr(e, "cy"), r = attr(e, "r");
         boxes.push_back({cx - r, cy - r, cx + r, cy + r});
     }
-    for (const std::string& e : elements(svg, "<rect class=\"point\"[^>]*>")) {
+    for (const std::string& e : elements(svg, "<rect class=\"point\"")) {
         double x = attr(e, "x"), y = attr(e, "y");
         boxes.push_back({x, y, x + attr(e, "width"), y + attr(e, "height")});
     }
-    std::regex number("(-?[0-9.]+),(-?[0-9.]+)");
-    for (const std::string& e : elements(svg, "<path class=\"point\"[^>]*>")) {
+    for (const std::string& e : elements(svg, "<path class=\"point\"")) {
         Box b{INFINITY, INFINITY, -INFINITY, -INFINITY};
-        for (auto it = std::sregex_iterator(e.begin(), e.end(), number); it != std::sregex_iterator(); ++it) {
-            double x = std::stod((*it)[1]), y = std::stod((*it)[2]);
+        const std::size_t from = e.find(" d=\"") + 4, to = e.find('"', from);
+        std::string d = e.substr(from, to - from);
+        for (char& c : d)
+            if (c == 'M' || c == 'L' || c == 'Z' || c == ',')
+                c = ' ';
+        std::istringstream in(d);
+        double x, y;
+        while (in >> x >> y)
             b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x), std::max(b.y1, y)};
-        }
         boxes.push_back(b);
     }
     return boxes;
@@ -276,7 +286,7 @@ TEST(PlotSvg, LegendBoxesIntersectNoPointMarker)
 {
     for (const plot_cases::Case& c : cases()) {
         std::vector<Box> markers = marker_boxes(c.svg);
-        std::vector<std::string> legends = elements(c.svg, "<rect class=\"legend-box\"[^>]*>");
+        std::vector<std::string> legends = elements(c.svg, "<rect class=\"legend-box\"");
         ASSERT_FALSE(legends.empty()) << c.name;
         if (c.name != "odd-text" && c.name != "extreme-range") {
             EXPECT_FALSE(markers.empty()) << c.name;
@@ -293,7 +303,7 @@ TEST(PlotSvg, LegendBoxesIntersectNoPointMarker)
 TEST(PlotSvg, PointsStayInsideTheFrame)
 {
     for (const plot_cases::Case& c : cases()) {
-        std::vector<std::string> frames = elements(c.svg, "<rect class=\"frame-border\"[^>]*>");
+        std::vector<std::string> frames = elements(c.svg, "<rect class=\"frame-border\"");
         ASSERT_FALSE(frames.empty()) << c.name;
         const std::string& f = frames.front();
         Box frame{attr(f, "x"), attr(f, "y"), attr(f, "x") + attr(f, "width"), attr(f, "y") + attr(f, "height")};
@@ -315,10 +325,10 @@ TEST(PlotSvg, EachSampleInItsOwnColourWithItsOwnFit)
     PlotSample a = plot_cases::complete_sample("A", {410, 620, 700, 905, 1010}, {Distribution::weibull});
     PlotSample b = plot_cases::complete_sample("B", {150, 260, 300, 390}, {Distribution::weibull});
     std::string svg = probability_plot_svg({a, b}, PlotOptions{});
-    EXPECT_EQ(elements(svg, "<circle class=\"point\"[^>]*fill=\"#0072B2\"").size(), 5u);
-    EXPECT_EQ(elements(svg, "<rect class=\"point\"[^>]*fill=\"#D55E00\"").size(), 4u);
-    EXPECT_EQ(elements(svg, "<path class=\"fit-line\"[^>]*stroke=\"#0072B2\"").size(), 1u);
-    EXPECT_EQ(elements(svg, "<path class=\"fit-line\"[^>]*stroke=\"#D55E00\"").size(), 1u);
+    EXPECT_EQ(elements(svg, "<circle class=\"point\"", "fill=\"#0072B2\"").size(), 5u);
+    EXPECT_EQ(elements(svg, "<rect class=\"point\"", "fill=\"#D55E00\"").size(), 4u);
+    EXPECT_EQ(elements(svg, "<path class=\"fit-line\"", "stroke=\"#0072B2\"").size(), 1u);
+    EXPECT_EQ(elements(svg, "<path class=\"fit-line\"", "stroke=\"#D55E00\"").size(), 1u);
     EXPECT_EQ(elements(svg, "<g class=\"panel\"").size(), 1u);
 }
 

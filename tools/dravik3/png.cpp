@@ -8,6 +8,15 @@
 #include <cmath>
 #include <memory>
 
+#if defined(DRAVIK3_HAVE_RSVG) && defined(__SANITIZE_ADDRESS__)
+// Fontconfig, under librsvg's text layout, keeps its caches until the
+// process ends: not a leak of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace dravik3_tool {
 
 #if defined(DRAVIK3_HAVE_RSVG)
