@@ -90,6 +90,7 @@ struct Candidate {
 std::vector<Box> boxes_of(const std::vector<Candidate>& c, const Pixels& px, double font_size, bool vertical)
 {
     std::vector<Box> boxes;
+    boxes.reserve(c.size());
     for (const Candidate& k : c)
         boxes.push_back({px(std::log10(k.value)), vertical ? font_size * 1.15 : label_width(k.label, font_size)});
     return boxes;
@@ -135,8 +136,8 @@ double label_width(const std::string& text, double font_size)
     // DejaVu Sans advance widths in em (from its 2048-unit metrics): digits
     // 1303, '.' and ',' 651, '-' 739, '+' 1716, 'e' 1260, '%' 1946, space 651.
     double em = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
         if (c >= 0x80) {
             if ((c & 0xC0) != 0x80)
                 em += 0.70; // one code point of a multi-byte character
@@ -150,12 +151,10 @@ double label_width(const std::string& text, double font_size)
             em += 0.39;
         else if (c == '+' || c == '=' || c == '<' || c == '>')
             em += 0.838;
-        else if (c == '%')
-            em += 0.950;
+        else if (c == '%' || c == 'm' || c == 'w')
+            em += 0.95;
         else if (c >= 'A' && c <= 'Z')
             em += 0.72;
-        else if (c == 'm' || c == 'w')
-            em += 0.95;
         else
             em += 0.62;
     }
@@ -396,6 +395,7 @@ AxisLayout linear_time_axis(double data_lo, double data_hi, double want_lo, doub
     for (int attempt = 0; attempt < 40; ++attempt) {
         values = multiples(axis.lo, axis.hi, step);
         std::vector<Box> boxes;
+        boxes.reserve(values.size());
         for (double v : values)
             boxes.push_back({px(v), label_width(tick_label(v, step), font_size)});
         if (!values.empty() && level_fits({}, boxes, label_gap))

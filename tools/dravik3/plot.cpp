@@ -90,7 +90,10 @@ std::vector<std::string> wrap(const std::string& text, double width, double font
     std::vector<std::string> lines;
     std::string line;
     for (const std::string& unit : units) {
-        std::string candidate = line.empty() ? unit : line + " " + unit;
+        std::string candidate = line;
+        if (!candidate.empty())
+            candidate += ' ';
+        candidate += unit;
         if (!line.empty() && label_width(candidate, font_size) > width) {
             lines.push_back(line);
             line = unit;
@@ -357,22 +360,23 @@ std::vector<LegendRow> panel_legend(const std::vector<PlotSample>& samples, Dist
     return rows;
 }
 
-// Every marker when there are few; when there are many, one per cell of a
-// grid of 1.5-pixel cells, the first in time order, so that the document
-// stays small whatever the number and order of the points.
+// Every marker, in time order, when there are few; when there are many, one
+// per cell of a grid of 1.5-pixel cells, so that the document stays small
+// whatever the number and order of the points.
 std::vector<std::size_t> markers_to_draw(const std::vector<double>& xs, const std::vector<double>& ys)
 {
-    std::vector<std::size_t> order(xs.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return xs[a] < xs[b] || (xs[a] == xs[b] && ys[a] > ys[b]);
-    });
-    if (order.size() <= all_points_up_to)
-        return order;
-    std::unordered_set<long long> taken;
     std::vector<std::size_t> out;
-    for (std::size_t i : order) {
+    if (xs.size() <= all_points_up_to) {
+        out.resize(xs.size());
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = i;
+        std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) {
+            return xs[a] < xs[b] || (xs[a] == xs[b] && ys[a] > ys[b]);
+        });
+        return out;
+    }
+    std::unordered_set<long long> taken;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
         // Pixel coordinates lie within a few hundred pixels of the frame.
         auto cx = static_cast<long long>(std::floor(std::clamp(xs[i], -1e6, 1e6) / 1.5));
         auto cy = static_cast<long long>(std::floor(std::clamp(ys[i], -1e6, 1e6) / 1.5));
