@@ -16,6 +16,16 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libfontconfig.so\n";
 }
 #endif
+#if defined(DRAVIK3_HAVE_RSVG) && defined(__SANITIZE_THREAD__)
+// Fontconfig and the text layout under librsvg share caches between their
+// own threads with their own locking, which the uninstrumented libraries do
+// not show ThreadSanitizer.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libfontconfig.so\nrace:libglib-2.0.so\nrace:libpango-1.0.so\nrace:libpangoft2-1.0.so\n"
+           "race:libharfbuzz.so\nrace:librsvg-2.so\n";
+}
+#endif
 
 namespace dravik3_tool {
 
