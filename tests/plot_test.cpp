@@ -380,6 +380,38 @@ TEST(PlotSvg, ManyPointsDrawnOncePerPixel)
     EXPECT_LT(svg.size(), 1000000u);
 }
 
+TEST(PlotSvg, ManyPointsInAnyOrderStaySmall)
+{
+    // 10^5 lives in the order drawn, not sorted: once every one became a marker.
+    PlotSample s;
+    const int n = 100000;
+    for (int i = 0; i < n; ++i) {
+        int k = static_cast<int>((static_cast<long long>(i) * 7919) % n) + 1;
+        s.failures.push_back({1000.0 * k / n, (k - 0.3) / (n + 0.4), 1});
+    }
+    std::string svg = probability_plot_svg({s}, PlotOptions{});
+    EXPECT_LT(elements(svg, "<circle class=\"point\"").size(), 3000u);
+    EXPECT_LT(svg.size(), 1000000u);
+}
+
+// Every path: a move first, then one command before each coordinate pair.
+TEST(PlotSvg, PathsHaveACommandBeforeEachPoint)
+{
+    for (const plot_cases::Case& c : cases())
+        for (const char* cls : {"band", "band-edge", "fit-line", "km", "km-bound", "crow-cumulative",
+                                "crow-instantaneous"})
+            for (const std::string& e : elements(c.svg, std::string("<path class=\"") + cls + "\"")) {
+                const std::size_t from = e.find(" d=\"") + 4, to = e.find('"', from);
+                const std::string d = e.substr(from, to - from);
+                ASSERT_FALSE(d.empty()) << c.name << " " << cls;
+                EXPECT_EQ(d[0], 'M') << c.name << " " << cls;
+                std::size_t pairs = static_cast<std::size_t>(std::count(d.begin(), d.end(), ','));
+                std::size_t moves = static_cast<std::size_t>(std::count(d.begin(), d.end(), 'M') +
+                                                             std::count(d.begin(), d.end(), 'L'));
+                EXPECT_EQ(pairs, moves) << c.name << " " << cls << ": " << d.substr(0, 200);
+            }
+}
+
 TEST(PlotSvg, DataThatCannotBePlacedIsAnError)
 {
     PlotSample nan_time;
