@@ -892,9 +892,10 @@ std::vector<std::string> fit_parameters(const Fit& fit)
 std::string probability_plot_svg(const std::vector<Fit>& fits, const PlotPoints& points, const PlotContext& context)
 {
     PlotSample sample;
-    sample.name = "failures at their median ranks";
+    // The points carry no suspension times: say how many there are.
+    sample.name = "median ranks";
     if (context.suspensions > 0)
-        sample.name += " (" + plural(context.suspensions, "suspension", "suspensions") + " in the sample)";
+        sample.name += " (" + plural(context.suspensions, "suspension", "suspensions") + ", not marked)";
     for (std::size_t i = 0; i < points.times.size() && i < points.ranks.size(); ++i)
         sample.failures.push_back({points.times[i], points.ranks[i], 1});
     PlotOptions options;
