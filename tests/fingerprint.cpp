@@ -73,5 +73,40 @@ int main()
         for (double v : g)
             put("growth", v);
     }
+    // Longer samples, so that the multi-lane quantiles and the ranks before
+    // and after the first suspension are all reached: complete samples, a
+    // first suspension late in the sample, ties, and suspensions at random.
+    for (int n : {16, 17, 31, 33, 255, 4096, 20011}) {
+        std::weibull_distribution<double> life(2.1, 40.0);
+        std::uniform_int_distribution<int> pick(0, 6);
+        for (int variant = 0; variant < 4; ++variant) {
+            std::vector<double> s(static_cast<size_t>(n));
+            for (auto& v : s)
+                v = life(rng);
+            std::sort(s.begin(), s.end());
+            if (variant == 1)
+                s[static_cast<size_t>(n) - 1 - static_cast<size_t>(n) / 5] *= -1.0;
+            if (variant == 2)
+                for (size_t i = 1; i < s.size(); i += 3)
+                    s[i] = s[i - 1];
+            if (variant == 3)
+                for (auto& v : s)
+                    if (pick(rng) == 0)
+                        v = pick(rng) < 3 ? 0.0 : -v;
+            for (int code = 1; code <= 3; ++code)
+                for (int direction = 1; direction <= 2; ++direction) {
+                    double a = 0, b = 0, r = 0, u = 0;
+                    Dravik3MathFuncs::fitDistribution(s.data(), n, code, &a, &b, &r, direction, &u);
+                    put("fit.first", a);
+                    put("fit.second", b);
+                    put("fit.r", r);
+                }
+            std::vector<double> ranks(static_cast<size_t>(n));
+            Dravik3MathFuncs::calcBarnerdsRanks(s.data(), n, ranks.data());
+            int m = Dravik3MathFuncs::PositiveNumber(s.data(), n);
+            for (int k = 0; k < m; k += 1 + m / 64)
+                put("rank", ranks[static_cast<size_t>(k)]);
+        }
+    }
     return 0;
 }
