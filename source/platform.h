@@ -19,6 +19,10 @@ std::int64_t calendar_seconds() noexcept;
 // True when an open stream refers to a directory.
 bool stream_is_directory(std::FILE* stream) noexcept;
 
+// True when the processor and the operating system let a program use the
+// AVX2 instructions (the 256-bit registers saved by the system included).
+bool cpu_has_avx2() noexcept;
+
 } // namespace detail
 } // namespace Quorvel
 
