@@ -144,19 +144,22 @@ struct FitArrays {
 class MedianRanks {
 public:
     explicit MedianRanks(int n)
-        : n_(n), N_(static_cast<double>(n)), denominator_(N_ + 0.4), exact_prefix_(n <= exact_prefix_limit)
+        : n_(n), N_(static_cast<double>(n)), denominator_(N_ + 0.4), in_prefix_(n <= exact_prefix_limit)
     {
     }
 
     double next(int position)
     {
-        if (exact_prefix_ && position == failures_) {
-            adjusted_ = static_cast<double>(position) + 1.0;
-        } else {
-            double reverse_rank = static_cast<double>(n_ - position);
-            adjusted_ = (reverse_rank * adjusted_ + N_ + 1.0) / (reverse_rank + 1.0);
+        if (in_prefix_) {
+            if (position == failures_) {
+                ++failures_;
+                adjusted_ = static_cast<double>(position) + 1.0;
+                return (adjusted_ - 0.3) / denominator_;
+            }
+            in_prefix_ = false; // the first suspension has passed
         }
-        ++failures_;
+        double reverse_rank = static_cast<double>(n_ - position);
+        adjusted_ = (reverse_rank * adjusted_ + N_ + 1.0) / (reverse_rank + 1.0);
         return (adjusted_ - 0.3) / denominator_;
     }
 
@@ -167,8 +170,8 @@ private:
     int n_;
     double N_, denominator_;
     double adjusted_ = 0.0;
-    bool exact_prefix_;
-    int failures_ = 0; // failures ranked so far
+    bool in_prefix_;   // no suspension seen yet
+    int failures_ = 0; // failures ranked in the prefix
 };
 
 constexpr int block_size = 256;
