@@ -50,15 +50,12 @@ inline void store(double* p, const Wide& w)
 template <class F>
 inline Wide per_lane(const Wide& w, F f)
 {
-    alignas(32) double a[lanes];
-    for (int k = 0; k < registers; ++k)
-        _mm256_store_pd(a + 4 * k, w.v[k]);
+    // Unaligned moves: the 64-bit Windows stack is aligned to 16 bytes only.
+    double a[lanes];
+    store(a, w);
     for (double& x : a)
         x = f(x);
-    Wide r;
-    for (int k = 0; k < registers; ++k)
-        r.v[k] = _mm256_load_pd(a + 4 * k);
-    return r;
+    return load(a);
 }
 
 inline __m256d constant(double c)
