@@ -17,6 +17,7 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <cstddef>
 
 namespace Quorvel {
 namespace detail {
@@ -35,14 +36,14 @@ struct Wide {
 inline Wide load(const double* p)
 {
     Wide w;
-    for (int k = 0; k < registers; ++k)
+    for (std::ptrdiff_t k = 0; k < registers; ++k)
         w.v[k] = _mm256_loadu_pd(p + 4 * k);
     return w;
 }
 
 inline void store(double* p, const Wide& w)
 {
-    for (int k = 0; k < registers; ++k)
+    for (std::ptrdiff_t k = 0; k < registers; ++k)
         _mm256_storeu_pd(p + 4 * k, w.v[k]);
 }
 
@@ -126,14 +127,14 @@ inline Wide erfcinv_wide(const Wide& p)
         x.v[k] = _mm256_div_pd(pp.v[k], constant(2.0));
     }
     x = per_lane(x, [](double v) { return std::log(v); });
-    for (int k = 0; k < registers; ++k) {
+    for (__m256d& v : x.v) {
         // t = sqrt(-2.0 * log(pp / 2.0)), then
         // -0.70711 * ((2.30753 + 0.27061 * t) / (1.0 + t * (0.99229 + 0.04481 * t)) - t)
-        __m256d t = _mm256_sqrt_pd(_mm256_mul_pd(constant(-2.0), x.v[k]));
+        __m256d t = _mm256_sqrt_pd(_mm256_mul_pd(constant(-2.0), v));
         __m256d num = _mm256_add_pd(constant(2.30753), _mm256_mul_pd(constant(0.27061), t));
         __m256d den = _mm256_add_pd(constant(1.0),
                                     _mm256_mul_pd(t, _mm256_add_pd(constant(0.99229), _mm256_mul_pd(constant(0.04481), t))));
-        x.v[k] = _mm256_mul_pd(constant(-0.70711), _mm256_sub_pd(_mm256_div_pd(num, den), t));
+        v = _mm256_mul_pd(constant(-0.70711), _mm256_sub_pd(_mm256_div_pd(num, den), t));
     }
     for (int step = 0; step < 2; ++step) {
         Wide e = erfc_wide(x), g;
@@ -202,8 +203,8 @@ void standard_normal_quantiles_avx2(const double* p, double* out, int count)
         for (int k = 0; k < registers; ++k)
             q.v[k] = _mm256_mul_pd(constant(2.0), a.v[k]);
         Wide x = erfcinv_wide(q);
-        for (int k = 0; k < registers; ++k)
-            x.v[k] = _mm256_sub_pd(_mm256_setzero_pd(), _mm256_mul_pd(x.v[k], constant(1.0 * sqrt_2)));
+        for (__m256d& v : x.v)
+            v = _mm256_sub_pd(_mm256_setzero_pd(), _mm256_mul_pd(v, constant(1.0 * sqrt_2)));
         return x;
     });
 }
