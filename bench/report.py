@@ -118,11 +118,12 @@ def main():
         print(line)
     print()
 
-    print("Ratios from this run (> 1: the library is faster)")
+    print("Peer ratios from this run (peer time / library time, > 1: the library is faster)")
     for fit in ("NormalRRFit", "LogNormalRRFit", "WeibullRRFit"):
         plain, fast = rows["plain_" + fit], rows["array_" + fit]
         print("  plain loop / %-14s: " % fit + ", ".join(
             "1e%d %.2f" % (len(str(n)) - 1, plain[n] / fast[n]) for n in sizes))
+    print("Overheads from this run (library time / a reference, > 1: the library takes longer)")
     floor = rows["floor_one_log_per_element"]
     print("  WeibullRRFit / one log per element: " + ", ".join(
         "1e%d %.2f" % (len(str(n)) - 1, rows["array_WeibullRRFit"][n] / floor[n]) for n in sizes))
