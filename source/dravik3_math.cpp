@@ -150,21 +150,45 @@ struct FitArrays {
 // Median ranks of the failures of a sample of n, one failure at a time in
 // sample order: Johnson's adjusted rank from the reverse rank n - j of the
 // failure's position j, in closed form, then Benard's approximation.
+//
+// Up to the first suspension the failure at position j follows failures at
+// every earlier position, its predecessor's adjusted rank is exactly j, and
+// the recurrence gives ((n - j) * j + n + 1) / (n - j + 1) = j + 1 exactly:
+// every intermediate is an integer of at most n * n / 4 + n + 1, which for
+// n <= 2^27 stays below 2^53, so each operation is exact and the rounded
+// quotient is j + 1 itself. That stretch skips the chain of divisions,
+// with the same bits.
 class MedianRanks {
 public:
-    explicit MedianRanks(int n) : n_(n), N_(static_cast<double>(n)), denominator_(N_ + 0.4) {}
+    explicit MedianRanks(int n)
+        : n_(n), N_(static_cast<double>(n)), denominator_(N_ + 0.4), in_prefix_(n <= exact_prefix_limit)
+    {
+    }
 
     double next(int position)
     {
+        if (in_prefix_) {
+            if (position == failures_) {
+                ++failures_;
+                adjusted_ = static_cast<double>(position) + 1.0;
+                return (adjusted_ - 0.3) / denominator_;
+            }
+            in_prefix_ = false; // the first suspension has passed
+        }
         double reverse_rank = static_cast<double>(n_ - position);
         adjusted_ = (reverse_rank * adjusted_ + N_ + 1.0) / (reverse_rank + 1.0);
         return (adjusted_ - 0.3) / denominator_;
     }
 
+    // The largest n for which the shortcut is exact (see above).
+    static constexpr int exact_prefix_limit = 1 << 27;
+
 private:
     int n_;
     double N_, denominator_;
     double adjusted_ = 0.0;
+    bool in_prefix_;   // no suspension seen yet
+    int failures_ = 0; // failures ranked in the prefix
 };
 
 constexpr int block_size = 256;

@@ -48,7 +48,7 @@ double normal_inv_cdf(double p, double mu, double sig)
     return mu - erfcinv(2.0 * p) * (sig * sqrt_2);
 }
 
-void standard_normal_quantiles(const double* p, double* out, int count)
+void standard_normal_quantiles_baseline(const double* p, double* out, int count)
 {
     // Eight lanes at a time: the two erfc evaluations of each inverse are a
     // long serial chain, and interleaving independent chains lets them

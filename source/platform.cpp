@@ -85,5 +85,17 @@ bool opens_for_reading(const char* path) noexcept
 #endif
 }
 
+bool cpu_has_avx2() noexcept
+{
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+    // The compiler run-time's CPUID probe, which counts AVX2 only when the
+    // system has enabled the YMM state (XGETBV).
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+#else
+    return false;
+#endif
+}
+
 } // namespace detail
 } // namespace Quorvel

@@ -20,6 +20,10 @@ std::int64_t calendar_seconds() noexcept;
 // left open. The open never waits: a FIFO without a writer answers at once.
 bool opens_for_reading(const char* path) noexcept;
 
+// True when the processor and the operating system let a program use the
+// AVX2 instructions (the 256-bit registers saved by the system included).
+bool cpu_has_avx2() noexcept;
+
 } // namespace detail
 } // namespace Quorvel
 

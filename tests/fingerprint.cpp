@@ -144,5 +144,48 @@ int main()
         for (int k = 0; k < 4; ++k)
             put("RGrowthFit" + sample + " " + outputs[k], g[k]);
     }
+    // Longer samples, so that the wide quantile lanes and the median ranks
+    // before and after the first suspension are all reached: complete
+    // samples, one suspension late in the sample, ties, and suspensions
+    // (some at time zero) at random.
+    const char* variants[] = {"complete", "late suspension", "ties", "random suspensions"};
+    for (int n : {16, 17, 31, 33, 255, 4096, 20011}) {
+        for (int variant = 0; variant < 4; ++variant) {
+            std::vector<double> s(static_cast<std::size_t>(n));
+            for (auto& v : s)
+                v = draws.between(0.5, 400.0);
+            std::sort(s.begin(), s.end());
+            const std::size_t size = s.size();
+            if (variant == 1)
+                s[size - 1 - size / 5] = -s[size - 1 - size / 5];
+            if (variant == 2)
+                for (std::size_t i = 1; i < size; i += 3)
+                    s[i] = s[i - 1];
+            if (variant == 3)
+                for (auto& v : s) {
+                    double u = draws.unit();
+                    if (u < 1.0 / 14)
+                        v = 0.0;
+                    else if (u < 1.0 / 7)
+                        v = -v;
+                }
+            const std::string sample = " n=" + std::to_string(n) + " " + variants[variant];
+            for (int code = 1; code <= 3; ++code)
+                for (int direction = 1; direction <= 2; ++direction) {
+                    double a = 0, b = 0, r = 0, u = 0;
+                    M::fitDistribution(s.data(), n, code, &a, &b, &r, direction, &u);
+                    std::string what = "fitDistribution" + sample + " " + fit_names[code] + " direction=" +
+                                       std::to_string(direction);
+                    put(what + " first", a);
+                    put(what + " second", b);
+                    put(what + " correlation", r);
+                }
+            std::vector<double> ranks(size, 0.0);
+            M::calcBarnerdsRanks(s.data(), n, ranks.data());
+            int m = M::PositiveNumber(s.data(), n);
+            for (int k = 0; k < m; k += 1 + m / 64)
+                put("calcBarnerdsRanks" + sample + " k=" + std::to_string(k), ranks[static_cast<std::size_t>(k)]);
+        }
+    }
     return 0;
 }
