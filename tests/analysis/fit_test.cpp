@@ -358,3 +358,34 @@ TEST(Ranking, OrdersByTheCriterionAndKeepsTheRefused)
 }
 
 } // namespace
+
+namespace {
+
+// The fitted distribution's functions agree with each other for every
+// model: the density integrates (Simpson's rule) to the rise of the cdf,
+// and the quantile inverts the cdf; below the Weibull location nothing
+// has failed.
+TEST(FittedDistribution, DensityCdfAndQuantileAgree)
+{
+    LifeData d = failures(bearings);
+    for (Model m : {Model::weibull2, Model::weibull3, Model::exponential, Model::normal, Model::lognormal}) {
+        SCOPED_TRACE(dravik3::name_of(m));
+        Fit f = dravik3::fit(d, m, mle());
+        for (double p : {0.001, 0.1, 0.5, 0.9, 0.999})
+            EXPECT_NEAR(f.cdf(f.quantile(p)), p, 1e-12);
+        double a = f.quantile(0.05), b = f.quantile(0.95);
+        const int steps = 2000;
+        double h = (b - a) / steps, sum = f.pdf(a) + f.pdf(b);
+        for (int i = 1; i < steps; ++i)
+            sum += (i % 2 ? 4 : 2) * f.pdf(a + i * h);
+        EXPECT_NEAR(sum * h / 3, 0.90, 1e-9);
+    }
+    Fit f3 = dravik3::fit(d, Model::weibull3, mle());
+    double location = f3.parameter("location");
+    EXPECT_GT(location, 0);
+    EXPECT_EQ(f3.cdf(location), 0);
+    EXPECT_EQ(f3.pdf(location * 0.5), 0);
+    EXPECT_THROW(f3.quantile(1), dravik3::InvalidArgument);
+}
+
+} // namespace
