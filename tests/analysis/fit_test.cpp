@@ -389,3 +389,29 @@ TEST(FittedDistribution, DensityCdfAndQuantileAgree)
 }
 
 } // namespace
+
+namespace {
+
+// Units suspended at time 0 tell a log-time model nothing: the likelihood
+// estimate and its curve bounds stay as without them, while they count as
+// units for BIC.
+TEST(CensoringForms, SuspensionsAtTimeZeroCarryNoInformation)
+{
+    LifeData plain = failures(bearings);
+    LifeData with_zero = plain;
+    with_zero.add_suspension(0, 4);
+    for (Model m : {Model::weibull2, Model::exponential, Model::lognormal}) {
+        SCOPED_TRACE(dravik3::name_of(m));
+        Fit a = dravik3::fit(with_zero, m, mle()), b = dravik3::fit(plain, m, mle());
+        expect_same_fit(a, b, 1e-12);
+        EXPECT_NEAR(a.loglik, b.loglik, 1e-9);
+        double k = m == Model::exponential ? 1 : 2;
+        EXPECT_NEAR(a.bic - b.bic, k * std::log(27.0 / 23.0), 1e-9);
+        std::vector<dravik3::CurvePoint> ca = dravik3::unreliability_bounds(with_zero, a, mle(), {50});
+        std::vector<dravik3::CurvePoint> cb = dravik3::unreliability_bounds(plain, b, mle(), {50});
+        EXPECT_NEAR(ca[0].bounds.lower, cb[0].bounds.lower, 1e-9);
+        EXPECT_NEAR(ca[0].bounds.upper, cb[0].bounds.upper, 1e-9);
+    }
+}
+
+} // namespace
