@@ -837,22 +837,7 @@ Core core_of(const LifeData& data, Model model, const FitOptions& o, double& r)
             if (ob.censoring == Censoring::exact && ob.lower <= 0)
                 throw InvalidData(std::string("the ") + title_of(model) +
                                   " model needs failure times above 0 (a failure at time 0 was given)");
-    // Suspensions at time 0 of a log-time model carry no information.
-    LifeData kept;
-    const LifeData* used = &data;
-    if (c.info.log_time) {
-        bool any = false;
-        for (const Observation& ob : data.observations())
-            any = any || (ob.censoring == Censoring::right && ob.lower == 0);
-        if (any) {
-            for (const Observation& ob : data.observations())
-                if (!(ob.censoring == Censoring::right && ob.lower == 0))
-                    kept.add_interval(ob.lower, ob.upper, ob.count);
-            used = &kept;
-        }
-    }
-    c.prob = detail::make_problem(*used, c.info.family, c.info.log_time);
-    c.prob.units = static_cast<double>(data.units());
+    c.prob = detail::make_problem(data, c.info.family, c.info.log_time);
     c.t1 = first_failure(c.prob);
     switch (o.method) {
     case Method::rank_regression: rr_core(data, c, o.regression, r); break;

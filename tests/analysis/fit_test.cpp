@@ -358,3 +358,60 @@ TEST(Ranking, OrdersByTheCriterionAndKeepsTheRefused)
 }
 
 } // namespace
+
+namespace {
+
+// The fitted distribution's functions agree with each other for every
+// model: the density integrates (Simpson's rule) to the rise of the cdf,
+// and the quantile inverts the cdf; below the Weibull location nothing
+// has failed.
+TEST(FittedDistribution, DensityCdfAndQuantileAgree)
+{
+    LifeData d = failures(bearings);
+    for (Model m : {Model::weibull2, Model::weibull3, Model::exponential, Model::normal, Model::lognormal}) {
+        SCOPED_TRACE(dravik3::name_of(m));
+        Fit f = dravik3::fit(d, m, mle());
+        for (double p : {0.001, 0.1, 0.5, 0.9, 0.999})
+            EXPECT_NEAR(f.cdf(f.quantile(p)), p, 1e-12);
+        double a = f.quantile(0.05), b = f.quantile(0.95);
+        const int steps = 2000;
+        double h = (b - a) / steps, sum = f.pdf(a) + f.pdf(b);
+        for (int i = 1; i < steps; ++i)
+            sum += (i % 2 ? 4 : 2) * f.pdf(a + i * h);
+        EXPECT_NEAR(sum * h / 3, 0.90, 1e-9);
+    }
+    Fit f3 = dravik3::fit(d, Model::weibull3, mle());
+    double location = f3.parameter("location");
+    EXPECT_GT(location, 0);
+    EXPECT_EQ(f3.cdf(location), 0);
+    EXPECT_EQ(f3.pdf(location * 0.5), 0);
+    EXPECT_THROW(f3.quantile(1), dravik3::InvalidArgument);
+}
+
+} // namespace
+
+namespace {
+
+// Units suspended at time 0 tell a log-time model nothing: the likelihood
+// estimate and its curve bounds stay as without them, while they count as
+// units for BIC.
+TEST(CensoringForms, SuspensionsAtTimeZeroCarryNoInformation)
+{
+    LifeData plain = failures(bearings);
+    LifeData with_zero = plain;
+    with_zero.add_suspension(0, 4);
+    for (Model m : {Model::weibull2, Model::exponential, Model::lognormal}) {
+        SCOPED_TRACE(dravik3::name_of(m));
+        Fit a = dravik3::fit(with_zero, m, mle()), b = dravik3::fit(plain, m, mle());
+        expect_same_fit(a, b, 1e-12);
+        EXPECT_NEAR(a.loglik, b.loglik, 1e-9);
+        double k = m == Model::exponential ? 1 : 2;
+        EXPECT_NEAR(a.bic - b.bic, k * std::log(27.0 / 23.0), 1e-9);
+        std::vector<dravik3::CurvePoint> ca = dravik3::unreliability_bounds(with_zero, a, mle(), {50});
+        std::vector<dravik3::CurvePoint> cb = dravik3::unreliability_bounds(plain, b, mle(), {50});
+        EXPECT_NEAR(ca[0].bounds.lower, cb[0].bounds.lower, 1e-9);
+        EXPECT_NEAR(ca[0].bounds.upper, cb[0].bounds.upper, 1e-9);
+    }
+}
+
+} // namespace
