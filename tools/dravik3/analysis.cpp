@@ -127,8 +127,10 @@ Fit fit_sample(std::vector<double>& sample, Distribution d, Regression regressio
                 fit.second = std::ldexp(fit.second, e);
             if (d == Distribution::lognormal)
                 fit.mu += e * std::log(2.0);
-            else
-                fit.mu = fit.first, fit.sigma = fit.second;
+            else {
+                fit.mu = fit.first;
+                fit.sigma = fit.second;
+            }
             if (!std::isfinite(fit.first) || !std::isfinite(fit.second) || !std::isfinite(fit.mu)) {
                 fit.usable = false;
                 fit.problem = "the fitted parameters lie outside the range of a double";

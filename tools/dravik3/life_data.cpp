@@ -315,7 +315,7 @@ private:
             else
                 message += shown(f) + " is not a number";
             if (reader_.line() == layout_.first_line && !f.empty())
-                message += " (a header row must use column names the tool knows: " + known_column_names() + ")";
+                message += " (a header row must name its columns with names the tool knows: see --help)";
         }
         throw DataError(message);
     }

@@ -259,9 +259,9 @@ std::string run_dist(const DistOptions& o)
 // output is a failure (status 1), never a silent success.
 int finish(int status)
 {
+    errno = 0;
     std::cout.flush();
     bool lost = !std::cout.good();
-    errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
         lost = true;
     if (lost) {
