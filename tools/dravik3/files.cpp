@@ -9,6 +9,9 @@
 #include <limits>
 #include <string_view>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -48,21 +51,29 @@ private:
 
 std::string read_all(int fd, const std::string& name)
 {
+    // Reads straight into the buffer, which grows only when a pipe or a
+    // growing file brings more than its size said.
     std::string text;
     struct stat st {};
+    std::size_t size = 0;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        text.reserve(static_cast<std::size_t>(st.st_size) + 1);
-    char chunk[1 << 16];
+        size = static_cast<std::size_t>(st.st_size);
+    text.resize(size + 1 > 65536 ? size + 1 : 65536);
+    std::size_t used = 0;
     while (true) {
-        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (used == text.size())
+            text.resize(text.size() * 2);
+        ssize_t got = ::read(fd, &text[used], text.size() - used);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             throw DataError("cannot read " + name + ": " + reason());
         if (got == 0)
-            return text;
-        text.append(chunk, static_cast<std::size_t>(got));
+            break;
+        used += static_cast<std::size_t>(got);
     }
+    text.resize(used);
+    return text;
 }
 
 FileId id_of(const struct stat& st)
@@ -171,6 +182,14 @@ std::uint64_t memory_limit()
             limit = static_cast<std::uint64_t>(rl.rlim_cur);
     }
     return limit;
+}
+
+void keep_freed_memory()
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+#endif
 }
 
 } // namespace dravik3_tool

@@ -30,6 +30,12 @@ void write_file_safely(const std::string& path, const std::string& content, cons
 // physical memory and the process's address-space and data limits.
 std::uint64_t memory_limit();
 
+// Keeps freed large blocks for reuse instead of returning them to the
+// system: the three fits each take and free arrays of the sample's size,
+// which otherwise come back as fresh pages to be faulted in again. Peak
+// use is unchanged. Does nothing where the allocator offers no such choice.
+void keep_freed_memory();
+
 } // namespace dravik3_tool
 
 #endif

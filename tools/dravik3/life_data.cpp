@@ -103,6 +103,19 @@ bool is_number(std::string_view field)
 // F/S, failure/suspension and common spellings; 1/0 as the column says.
 bool read_state(std::string_view field, Role role, bool& failed)
 {
+    if (field.size() == 1) {
+        switch (field[0]) {
+        case 'F':
+        case 'f': failed = true; return true;
+        case 'S':
+        case 's':
+        case 'C':
+        case 'c': failed = false; return true;
+        case '1':
+        case '0': failed = (field[0] == '1') == (role != Role::censoring); return true;
+        default: return false;
+        }
+    }
     if (field == "1" || field == "0") {
         failed = (field == "1") == (role != Role::censoring);
         return true;
@@ -400,6 +413,38 @@ void add_units(std::int64_t& failures, std::int64_t& suspensions, bool failed, s
                         " units: too many for one analysis (the library counts units in an int)");
 }
 
+// Sorts keys by least-significant-digit radix sort, eleven bits at a
+// time, skipping the digits in which all keys agree (the high bits of
+// times of one magnitude). Linear in the number of keys; one buffer of the
+// same size.
+void sort_keys(std::vector<LifeKey>& keys)
+{
+    if (std::is_sorted(keys.begin(), keys.end()))
+        return;
+    constexpr int bits = 11, digits = 6; // 66 bits cover the 64 of a key
+    constexpr std::size_t radix = std::size_t{1} << bits;
+    constexpr LifeKey mask = radix - 1;
+    std::vector<std::size_t> counts(digits * radix, 0);
+    for (LifeKey k : keys)
+        for (int d = 0; d < digits; ++d)
+            ++counts[static_cast<std::size_t>(d) * radix + ((k >> (bits * d)) & mask)];
+    std::vector<LifeKey> buffer(keys.size());
+    for (int d = 0; d < digits; ++d) {
+        std::size_t* c = &counts[static_cast<std::size_t>(d) * radix];
+        if (c[(keys.front() >> (bits * d)) & mask] == keys.size())
+            continue; // every key has this digit
+        std::size_t offset = 0;
+        for (std::size_t b = 0; b < radix; ++b) {
+            std::size_t n = c[b];
+            c[b] = offset;
+            offset += n;
+        }
+        for (LifeKey k : keys)
+            buffer[c[(k >> (bits * d)) & mask]++] = k;
+        keys.swap(buffer);
+    }
+}
+
 } // namespace
 
 std::string known_column_names()
@@ -442,7 +487,7 @@ LifeData parse_life_data(std::string_view text, const ColumnChoice& choice)
             add_units(data.failures, data.suspensions, row.failed, 1);
             data.keys.push_back(life_key(row.time, row.failed));
         }
-        std::sort(data.keys.begin(), data.keys.end());
+        sort_keys(data.keys);
     } else {
         data.groups.reserve(expected_rows);
         while (rows.next(row)) {

@@ -372,6 +372,7 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    keep_freed_memory();
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {
