@@ -241,6 +241,19 @@ expect_error "column options without a file" 2 "choose the columns of a FILE" fi
 printf 'note,time\n"a\nb",10\nc,20\nd,abc\n' >"$work/lines.csv"
 expect_error "line numbers count line ends inside quotes" 1 "line 5, column 2: 'abc' is not a number" fit --time time "$work/lines.csv"
 
+# --- large inputs are read in parallel parts: same result, same line numbers -
+awk 'BEGIN { srand(11); for (i = 0; i < 400000; i++) { u = rand(); if (u <= 0) u = 1e-12;
+      printf "%.6f,%s\n", 100 * (-log(u)) ^ (1 / 1.5), (i % 7 == 0 ? "S" : "F") } }' >"$work/large.csv"
+{ cat "$work/large.csv"; printf '"12.5",F\n'; } >"$work/large_quoted.csv"   # a quote: read in one piece
+{ cat "$work/large.csv"; printf '12.5,F\n'; } >"$work/large_plain.csv"
+a=$("$tool" fit --json "$work/large_plain.csv" | sed 's/.*"fits"/"fits"/' | cut -c1-2000)
+b=$("$tool" fit --json "$work/large_quoted.csv" | sed 's/.*"fits"/"fits"/' | cut -c1-2000)
+[ -n "$a" ] && [ "$a" = "$b" ] && pass || fail "parallel and one-piece reading give different fits"
+{ head -n 299999 "$work/large.csv"; printf '12.5,X\n'; tail -n +300000 "$work/large.csv"; } >"$work/large_bad.csv"
+expect_error "an error deep in a large file keeps its line number" 1 "line 300000, column 2: 'X' is not a state" fit "$work/large_bad.csv"
+{ printf 'time,state\n'; head -n 350000 "$work/large.csv"; printf '1,F,3\n'; } >"$work/large_width.csv"
+expect_error "a field-count error deep in a large file" 1 "line 350002: the row has 3 fields, the header has 2" fit "$work/large_width.csv"
+
 # --- growth on a time,state file: suspensions are not failures --------------
 printf 'time,state\n2.7,F\n5,S\n10.3,F\n12.5,F\n30.6,F\n' >"$work/growth_states.csv"
 printf '2.7\n10.3\n12.5\n30.6\n' >"$work/growth_plain.csv"
@@ -306,8 +319,13 @@ expect_error "plot onto a symbolic link" 1 "it is a symbolic link" fit --plot "$
 mkfifo "$work/plots/fifo.svg"
 expect_error "plot onto a FIFO" 1 "it exists and is not a regular file" fit --plot "$work/plots/fifo.svg"
 [ -p "$work/plots/fifo.svg" ] && pass || fail "the FIFO was replaced"
-expect_error "plot onto a device" 1 "cannot write '/dev/null': it exists and is not a regular file" fit --plot /dev/null
-[ -c /dev/null ] && pass || fail "/dev/null is no longer a device"
+# A device node of the test's own when run as root (a faulty tool must not
+# be able to replace the system's /dev/null); /dev/null, which an ordinary
+# user cannot replace, otherwise.
+device=/dev/null
+if [ "$(id -u)" -eq 0 ] && mknod "$work/plots/null" c 1 3 2>/dev/null; then device=$work/plots/null; fi
+expect_error "plot onto a device" 1 "cannot write '$device': it exists and is not a regular file" fit --plot "$device"
+[ -c "$device" ] && pass || fail "$device is no longer a device"
 expect_error "plot onto a folder" 1 "it exists and is not a regular file" fit --plot "$work/plots"
 cp "$data/signed.csv" "$work/plots/in.csv"
 expect_error "plot onto the input file" 1 "it is the input file" fit --plot "$work/plots/in.csv" "$work/plots/in.csv"

@@ -21,6 +21,8 @@ namespace dravik3_tool {
 class CsvReader {
 public:
     explicit CsvReader(std::string_view text);
+    // Part of a text whose separator is known, starting at a record.
+    CsvReader(std::string_view part, char separator) : text_(part), separator_(separator) {}
 
     // The next record's fields, or false at the end of the text. Throws
     // DataError for a quote that is never closed or text after a closing
@@ -30,6 +32,8 @@ public:
     // The 1-based line on which the last record read starts.
     std::uint64_t line() const { return record_line_; }
     char separator() const { return separator_; }
+    // Offset in the text just past the last record read.
+    std::size_t position() const { return pos_; }
 
 private:
     void choose_separator();

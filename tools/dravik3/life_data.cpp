@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 namespace dravik3_tool {
 namespace {
@@ -297,8 +299,15 @@ public:
         layout_ = layout_of(fields_, reader_.line(), choice, text);
         pending_ = !layout_.header;
     }
+    // Rows of a part of the text, in a layout already decided.
+    RowReader(std::string_view part, const Layout& layout, char separator)
+        : reader_(part, separator), layout_(layout)
+    {
+    }
     const Layout& layout() const { return layout_; }
     std::uint64_t line() const { return reader_.line(); }
+    std::size_t position() const { return reader_.position(); }
+    char separator() const { return reader_.separator(); }
     std::string_view field(std::size_t column) const { return fields_[column]; }
 
     bool next(Row& row)
@@ -473,6 +482,86 @@ double time_of(LifeKey key)
     return time;
 }
 
+namespace {
+
+// Reads the rest of a large text of unquoted rows in parallel parts, each
+// giving its own keys. Returns false, having read nothing, when the text
+// does not qualify; throws the sequential reader's own message for an
+// error in any part, so that line numbers are those of the whole text.
+bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoice& choice, LifeData& data)
+{
+    const std::size_t start = rows.position();
+    const std::size_t size = text.size();
+    unsigned parts = std::min(8U, std::thread::hardware_concurrency());
+    if (parts < 2 || size - start < (std::size_t{1} << 22) ||
+        std::memchr(text.data() + start, '"', size - start) != nullptr)
+        return false;
+    std::vector<std::size_t> bounds{start};
+    for (unsigned t = 1; t < parts; ++t) {
+        std::size_t at = start + (size - start) / parts * t;
+        at = std::max(at, bounds.back());
+        std::size_t end = text.find('\n', at);
+        bounds.push_back(end == std::string_view::npos ? size : end + 1);
+    }
+    bounds.push_back(size);
+    struct Part {
+        std::vector<LifeKey> keys;
+        std::int64_t failures = 0, suspensions = 0;
+        std::exception_ptr error;
+    };
+    std::vector<Part> results(parts);
+    const Layout layout = rows.layout();
+    const char separator = rows.separator();
+    auto work = [&](unsigned t) {
+        Part& part = results[t];
+        try {
+            std::string_view piece = text.substr(bounds[t], bounds[t + 1] - bounds[t]);
+            part.keys.reserve(static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n')) + 1);
+            RowReader reader(piece, layout, separator);
+            Row row{};
+            while (reader.next(row)) {
+                (row.failed ? part.failures : part.suspensions) += 1;
+                part.keys.push_back(life_key(row.time, row.failed));
+            }
+        } catch (...) {
+            part.error = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::thread> threads;
+        for (unsigned t = 1; t < parts; ++t)
+            threads.emplace_back(work, t);
+        work(0);
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    std::size_t total = data.keys.size();
+    for (const Part& part : results) {
+        if (part.error) {
+            // Again in one piece, for the message with its line number.
+            data = LifeData{};
+            RowReader again(text, choice);
+            Row row{};
+            while (again.next(row)) {
+            }
+            std::rethrow_exception(part.error);
+        }
+        total += part.keys.size();
+        data.failures += part.failures;
+        data.suspensions += part.suspensions;
+    }
+    if (data.failures + data.suspensions > max_units)
+        add_units(data.failures, data.suspensions, true, 0);
+    data.keys.reserve(total);
+    for (Part& part : results) {
+        data.keys.insert(data.keys.end(), part.keys.begin(), part.keys.end());
+        std::vector<LifeKey>().swap(part.keys);
+    }
+    return true;
+}
+
+} // namespace
+
 LifeData parse_life_data(std::string_view text, const ColumnChoice& choice)
 {
     RowReader rows(text, choice);
@@ -482,10 +571,16 @@ LifeData parse_life_data(std::string_view text, const ColumnChoice& choice)
     auto expected_rows = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     Row row{};
     if (L.count < 0) {
-        data.keys.reserve(expected_rows);
-        while (rows.next(row)) {
+        if (!L.header && rows.next(row)) { // the first row is data
             add_units(data.failures, data.suspensions, row.failed, 1);
             data.keys.push_back(life_key(row.time, row.failed));
+        }
+        if (!read_keys_in_parts(text, rows, choice, data)) {
+            data.keys.reserve(expected_rows);
+            while (rows.next(row)) {
+                add_units(data.failures, data.suspensions, row.failed, 1);
+                data.keys.push_back(life_key(row.time, row.failed));
+            }
         }
         sort_keys(data.keys);
     } else {
