@@ -267,9 +267,14 @@ c=$("$tool" growth --json --time hours "$work/growth_named.csv" | sed 's/.*"duan
 
 # --- grouped counts: never expanded beyond what the analysis can hold --------
 printf '10,100000000\n20,3\n' >"$work/huge_count.csv"
-out=$(ulimit -v 1500000; "$tool" fit "$work/huge_count.csv" 2>"$work/err"); status=$?
-[ $status -eq 1 ] && grep -q "units needs about .* MB of memory, more than the" "$work/err" && [ -z "$out" ] \
-    && pass || fail "a count of 1e8 under a 1.5 GB limit: exit $status, $(cat "$work/err")"
+# (A sanitizer build cannot start under an address-space limit at all.)
+if (ulimit -v 1500000; "$tool" --version) >/dev/null 2>&1; then
+    out=$(ulimit -v 1500000; "$tool" fit "$work/huge_count.csv" 2>"$work/err"); status=$?
+    [ $status -eq 1 ] && grep -q "units needs about .* MB of memory, more than the" "$work/err" && [ -z "$out" ] \
+        && pass || fail "a count of 1e8 under a 1.5 GB limit: exit $status, $(cat "$work/err")"
+else
+    echo "skipped: the memory check under ulimit -v (this build cannot run under the limit)"
+fi
 printf '10,2147483647\n20,1\n' >"$work/int_count.csv"
 expect_error "total above the int count" 1 "more than 2147483647 units" fit "$work/int_count.csv"
 printf '10,2147483648\n' >"$work/over_count.csv"
