@@ -510,7 +510,7 @@ bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoi
         std::exception_ptr error;
     };
     std::vector<Part> results(parts);
-    const Layout layout = rows.layout();
+    const Layout& layout = rows.layout();
     const char separator = rows.separator();
     auto work = [&](unsigned t) {
         Part& part = results[t];
