@@ -383,6 +383,8 @@ assert abs(f["normal"]["parameters"]["mean"] / 3e-300 - 1) < 1e-12
 assert abs(f["weibull"]["parameters"]["scale"] / 3.51363e-300 - 1) < 1e-5
 ' && pass || fail "normal mean of the tiny times"
 expected=0 check_value lognormal pdf 1e-310 0 1
+printf '4294967297\n0.5\n' >"$work/wide_growth.csv"
+expect_error "growth: no NaN or infinity printed" 1 "the growth fit gives no finite" growth --intervals "$work/wide_growth.csv"
 expect_error "dist: no NaN result" 1 "is not a finite number" dist weibull pdf 0 0.5 1
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

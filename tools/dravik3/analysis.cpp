@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using Quorvel::Dravik3MathFuncs;
 using Quorvel::Dravik3StatFuncs;
@@ -180,6 +181,15 @@ Growth fit_growth(const std::vector<double>& x)
     g.last_time = T;
     g.cumulative_mtbf = g.mtbf_at_unit_time * std::pow(T, g.slope);
     g.instantaneous_mtbf = g.cumulative_mtbf / (1 - g.slope);
+    // Times of wildly different size give a line whose values overflow;
+    // none of them is a result to print.
+    const std::pair<const char*, double> results[] = {
+        {"intercept", g.intercept}, {"lambda", g.lambda}, {"beta", g.beta},
+        {"cumulative MTBF", g.cumulative_mtbf}, {"instantaneous MTBF", g.instantaneous_mtbf}};
+    for (const auto& [name, value] : results)
+        if (!std::isfinite(value))
+            throw DataError(std::string("the growth fit gives no finite ") + name +
+                            " for these times (they span too wide a range for a power law)");
     return g;
 }
 
