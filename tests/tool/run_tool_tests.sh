@@ -272,8 +272,12 @@ if (ulimit -v 1500000; "$tool" --version) >/dev/null 2>&1; then
     out=$(ulimit -v 1500000; "$tool" fit "$work/huge_count.csv" 2>"$work/err"); status=$?
     [ $status -eq 1 ] && grep -q "units needs about .* MB of memory, more than the" "$work/err" && [ -z "$out" ] \
         && pass || fail "a count of 1e8 under a 1.5 GB limit: exit $status, $(cat "$work/err")"
+    # An endless input is refused, not read until the machine runs out.
+    out=$(ulimit -v 1500000; timeout 60 "$tool" fit /dev/zero 2>"$work/err"); status=$?
+    [ $status -eq 1 ] && grep -q "cannot read '/dev/zero': it is larger than .* MB, a quarter of the memory" "$work/err" \
+        && pass || fail "endless input: exit $status, $(cat "$work/err")"
 else
-    echo "skipped: the memory check under ulimit -v (this build cannot run under the limit)"
+    echo "skipped: the memory checks under ulimit -v (this build cannot run under the limit)"
 fi
 printf '10,2147483647\n20,1\n' >"$work/int_count.csv"
 expect_error "total above the int count" 1 "more than 2147483647 units" fit "$work/int_count.csv"

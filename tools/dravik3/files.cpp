@@ -2,6 +2,7 @@
 
 #include "life_data.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -58,11 +59,24 @@ std::string read_all(int fd, const std::string& name)
     std::size_t size = 0;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
         size = static_cast<std::size_t>(st.st_size);
+    // An endless or enormous input (a device, a pipe that never ends) is
+    // refused once it would take a quarter of the memory the process may
+    // use (growing the buffer takes the old and the new one at once).
+    const std::uint64_t most = memory_limit() / 4;
+    auto too_large = [&]() {
+        return DataError("cannot read " + name + ": it is larger than " + std::to_string(most >> 20) +
+                         " MB, a quarter of the memory this process may use");
+    };
+    if (size > most)
+        throw too_large();
     text.resize(size + 1 > 65536 ? size + 1 : 65536);
     std::size_t used = 0;
     while (true) {
-        if (used == text.size())
-            text.resize(text.size() * 2);
+        if (used == text.size()) {
+            if (used >= most)
+                throw too_large();
+            text.resize(static_cast<std::size_t>(std::min<std::uint64_t>(most, std::uint64_t{text.size()} * 2)));
+        }
         ssize_t got = ::read(fd, &text[used], text.size() - used);
         if (got < 0 && errno == EINTR)
             continue;
