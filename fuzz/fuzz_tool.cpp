@@ -25,7 +25,7 @@ using namespace dravik3_tool;
 namespace {
 
 // Large counts are the memory check's business, not the fuzzer's.
-constexpr std::int64_t max_fuzz_units = 200000;
+constexpr std::int64_t max_fuzz_units = 4096;
 
 void check_report(const std::string& table, const std::string& json)
 {
