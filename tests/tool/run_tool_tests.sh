@@ -365,6 +365,19 @@ for args in "fit" "fit --json" "growth" "dist normal cdf 0 0 1" "--help"; do
     [ $status -eq 1 ] && pass || fail "$args with standard output closed: exit $status"
 done
 
+# --- text: plurals, signs, columns, parameter order -------------------------
+printf '10\n20\n-30\n' >"$work/one_susp.csv"
+"$tool" fit "$work/one_susp.csv" | grep -qx 'Units:   3 (2 failures, 1 suspension)' && pass || fail "singular 'suspension'"
+printf '10\n15\n18\n20\n21\n' >"$work/falling.csv"
+line=$("$tool" growth "$work/falling.csv" | grep '^Duane line')
+case $line in *"+ -"*) fail "growth line prints '+ -': $line" ;; *" - "*" ln(T)") pass ;; *) fail "growth line: $line" ;; esac
+printf '%s\n' 1e300 2e300 3e300 4e300 5e300 >"$work/wide_numbers.csv"
+"$tool" fit "$work/wide_numbers.csv" | awk '
+    /^  distribution/ { h = $0; gsub("²", "2", h); want = index(h, "parameters"); next }
+    want && /^[0-9] / { n++; p = index($0, "mean"); if (!p) p = index($0, "scale"); if (p != want) bad = 1 }
+    END { exit !(n == 3 && !bad) }' && pass || fail "table columns shift with long numbers"
+"$tool" dist --help | grep -q "SHAPE first, then SCALE" && pass || fail "dist --help does not say the Weibull order"
+
 # --- diagnoses that say what is wrong; never NaN as a result -----------------
 printf '%s\n' 1e-300 2e-300 3e-300 4e-300 5e-300 >"$work/tiny.csv"
 printf '%s\n' 1 2 3 4 5 >"$work/ones.csv"
