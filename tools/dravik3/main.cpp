@@ -60,8 +60,8 @@ void add_column_options(CLI::App* cmd, ColumnChoice& choice)
 {
     cmd->add_option("--time", choice.time, "the column of times: a header name or a 1-based number");
     cmd->add_option("--state", choice.state,
-                    "the column of states (F/S, 1 = failure; 1 = suspension when the header calls it "
-                    "censored, censor, suspended or suspension): a name or number");
+                    "the column of states, a name or number (F/S; 1 = failure, but 1 = suspension\n"
+                    "when the header calls it censored, censor, suspended or suspension)");
     cmd->add_option("--count", choice.count, "the column of unit counts for grouped data: a name or number");
 }
 
@@ -285,7 +285,8 @@ int run(int argc, char** argv)
                  "dravik3"};
     app.set_version_flag("--version", version_text());
     app.require_subcommand(1);
-    app.footer("Exit status: 0 success, 1 a problem with the data, 2 a usage error.");
+    app.footer("Exit status: 0 success, 1 a problem with the data or with writing the output (a plot file,\n"
+               "standard output), 2 a usage error.");
 
     FitOptions fit;
     CLI::App* fit_cmd = app.add_subcommand("fit", "Fit life distributions to failure and suspension times");
