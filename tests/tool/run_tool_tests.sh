@@ -235,6 +235,9 @@ rejects "growth: intervals with states" 'time,state\n10,F\n20,F\n' 1 "take no st
 expect_error "empty FILE argument" 2 "FILE is an empty name" fit ""
 expect_error "empty FILE argument, growth" 2 "FILE is an empty name" growth ""
 expect_error "column options without a file" 2 "choose the columns of a FILE" fit --time 1
+expect_error "empty plot name" 2 "the plot file name is empty" fit --plot ""
+expect_error "empty plot name, growth" 2 "the plot file name is empty" growth --plot ""
+expect_error "plot name ending in /" 1 "the name ends in '/'" fit --plot "$work/nodir/"
 
 # A line counter past 2^31 cannot be tested in a test's time; the reader
 # counts lines in 64 bits. Lines inside quoted fields are counted:

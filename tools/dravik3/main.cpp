@@ -305,7 +305,9 @@ int run(int argc, char** argv)
     fit_cmd->add_option("--rr", fit.rr, "rank regression on x (time regressed on the rank axis) or on y")
         ->check(CLI::IsMember({"x", "y"}))
         ->capture_default_str();
-    fit_cmd->add_option("--plot", fit.plot, "write a probability plot to this SVG file");
+    fit_cmd->add_option("--plot", fit.plot, "write a probability plot to this SVG file")
+        ->check(CLI::Validator([](std::string& v) { return v.empty() ? "the plot file name is empty" : ""; },
+                               "FILE.svg"));
     fit_cmd->add_flag("--json", fit.json, "print the results, and every unit with its median rank, as JSON");
     add_column_options(fit_cmd, fit.columns);
 
@@ -316,7 +318,9 @@ int run(int argc, char** argv)
         "cumulative failure times (or - for standard input), one column or the time column of a\n"
         "file as for fit (suspension rows are left out); without it a built-in sample");
     growth_cmd->add_flag("--intervals", growth.intervals, "the column holds times between failures");
-    growth_cmd->add_option("--plot", growth.plot, "write the Duane plot to this SVG file");
+    growth_cmd->add_option("--plot", growth.plot, "write the Duane plot to this SVG file")
+        ->check(CLI::Validator([](std::string& v) { return v.empty() ? "the plot file name is empty" : ""; },
+                               "FILE.svg"));
     growth_cmd->add_flag("--json", growth.json, "print the results as one JSON object");
     add_column_options(growth_cmd, growth.columns);
 
