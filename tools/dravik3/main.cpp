@@ -34,11 +34,12 @@ std::string megabytes(std::uint64_t bytes)
 }
 
 // Refuses an analysis whose arrays would not fit, before taking them.
-void check_memory(std::int64_t units, bool plot)
+void check_memory(std::int64_t units, bool plot, bool json)
 {
-    // The sample and the library's three working arrays; for a plot, the
-    // plotted times and ranks and the ranking's own arrays.
-    const std::uint64_t per_unit = 8 + 24 + (plot ? 16 + 24 : 0);
+    // The sample and the library's three working arrays; for a plot or the
+    // JSON points, the plotted times and ranks and the ranking's own
+    // arrays; for the JSON, its points and their text.
+    const std::uint64_t per_unit = 8 + 24 + (plot || json ? 16 + 24 : 0) + (json ? 24 + 80 : 0);
     std::uint64_t need = static_cast<std::uint64_t>(units) * per_unit;
     std::uint64_t limit = memory_limit();
     if (need > limit)
@@ -94,7 +95,7 @@ std::string run_fit(const FitOptions& o)
         throw DataError("the sample has " + std::to_string(data.failures) +
                         (data.failures == 1 ? " failure" : " failures") +
                         ": a rank-regression fit needs at least two, so no fit is possible");
-    check_memory(data.failures + data.suspensions, !o.plot.empty() || o.json);
+    check_memory(data.failures + data.suspensions, !o.plot.empty(), o.json);
 
     FitReport report;
     report.source = source;

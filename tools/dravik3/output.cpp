@@ -161,11 +161,21 @@ std::string fit_json(const FitReport& report)
         fits.push_back(fit);
     }
     j["fits"] = fits;
-    Json points = Json::array();
-    for (const PlottedPoint& p : report.points)
-        points.push_back({{"time", number(p.time)}, {"median_rank", number(p.median_rank)}, {"failure", p.failure}});
-    j["points"] = points;
-    return dump(j);
+    // The points are dumped one by one into the text: a document of
+    // millions of small objects would take many times the text's memory.
+    std::string out = dump(j);
+    out.resize(out.size() - 2); // the closing brace and the line end
+    out += ",\"points\":[";
+    bool first = true;
+    for (const PlottedPoint& p : report.points) {
+        Json point = {{"time", number(p.time)}, {"median_rank", number(p.median_rank)}, {"failure", p.failure}};
+        if (!first)
+            out += ',';
+        first = false;
+        out += point.dump();
+    }
+    out += "]}\n";
+    return out;
 }
 
 std::string growth_table(const Growth& gr, const std::string& source, std::int64_t suspensions)
