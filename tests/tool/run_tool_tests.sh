@@ -216,6 +216,7 @@ rejects "header with no time column" 'state,count\nF,1\nF,2\n' 1 "the header nam
 rejects "two time columns" 'time,hours\n1,2\n3,4\n' 1 "two time columns, 'time' and 'hours'; choose one with --time" fit
 rejects "1e400 is no header" '1e400\n20\n30\n' 1 "line 1, column 1: the time '1e400' is out of the range of a double" fit
 rejects "1e-400 underflows" '10\n1e-400\n30\n' 1 "line 2, column 1: the time '1e-400' is out of the range" fit
+rejects "a sign after a sign" '10\n+-20\n' 1 "line 2, column 1: '+-20' is not a number" fit
 rejects "0x10 is no header" '0x10\n20\n30\n' 1 "line 1, column 1: '0x10' is not a number" fit
 rejects "12,5;S is no header" '12,5;S\n20;S\n30;F\n' 1 "line 1, column 1: '12,5' is not a number" fit
 rejects "a row with more fields" '10\n20,S\n30\n' 1 "line 2: the row has 2 fields, the first row has 1" fit

@@ -79,8 +79,8 @@ NumberRead read_number(std::string_view field, double& value)
     const char* last = first + field.size();
     if (first != last && *first == '+')
         ++first;
-    if (first == last)
-        return NumberRead::not_a_number;
+    if (first == last || (first != field.data() && *first == '-'))
+        return NumberRead::not_a_number; // nothing, or "+-"
     auto result = fast_float::from_chars(first, last, value);
     if (result.ec != std::errc() || result.ptr != last)
         return NumberRead::not_a_number;
