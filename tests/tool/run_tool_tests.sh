@@ -403,6 +403,8 @@ f = {x["distribution"]: x for x in d["fits"]}
 assert abs(f["normal"]["parameters"]["mean"] / 3e-300 - 1) < 1e-12
 assert abs(f["weibull"]["parameters"]["scale"] / 3.51363e-300 - 1) < 1e-5
 ' && pass || fail "normal mean of the tiny times"
+printf '721272120,264\n' >"$work/one_time.csv"
+expect_error "failures all at one time are no fit, whatever the rounding" 1 "no distribution fit: the fit is degenerate (the failures are all at one time" fit "$work/one_time.csv"
 expected=0 check_value lognormal pdf 1e-310 0 1
 printf '4294967297\n0.5\n' >"$work/wide_growth.csv"
 expect_error "growth: no NaN or infinity printed" 1 "the growth fit gives no finite" growth --intervals "$work/wide_growth.csv"

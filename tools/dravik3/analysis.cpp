@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 using Quorvel::Dravik3MathFuncs;
@@ -114,6 +115,19 @@ int rescaling_exponent(const std::vector<double>& sample)
 Fit fit_sample(std::vector<double>& sample, Distribution d, Regression regression)
 {
     Fit fit;
+    // Failures all at one time have no spread; the library's rounding would
+    // otherwise show a tiny deviation with a meaningless r.
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (double v : sample)
+        if (v > 0) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    if (!(low < high)) {
+        fit.distribution = d;
+        fit.problem = "the fit is degenerate (the failures are all at one time, so they do not spread out)";
+        return fit;
+    }
     int e = rescaling_exponent(sample);
     if (e == 0) {
         fit = fit_once(sample, d, regression);
