@@ -9,6 +9,7 @@
 #include "life_data.h"
 #include "output.h"
 #include "plot.h"
+#include "png.h"
 #include "samples.h"
 
 #include <Dravik3DLL.h>
@@ -16,6 +17,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -45,6 +47,28 @@ void check_memory(std::int64_t units, bool plot, bool json)
     if (need > limit)
         throw DataError("the analysis of " + std::to_string(units) + " units needs about " + megabytes(need) +
                         " of memory, more than the " + megabytes(limit) + " this process may use");
+}
+
+// Writes a plot as the extension of its name asks: PNG for ".png" (any
+// case), SVG otherwise.
+void write_plot(const std::string& path, const std::string& svg, const FileId& input)
+{
+    std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".png") {
+        write_file_safely(path, svg, input);
+        return;
+    }
+    if (!png_available())
+        throw UsageError("this build of dravik3 writes no PNG (built without librsvg): give a .svg name");
+    std::string png;
+    try {
+        png = svg_to_png(svg);
+    } catch (const PngError& e) {
+        throw DataError(std::string("cannot draw the PNG plot: ") + e.what());
+    }
+    write_file_safely(path, png, input);
 }
 
 // The FILE argument: the built-in sample when absent, never an empty name.
@@ -133,7 +157,7 @@ std::string run_fit(const FitOptions& o)
             PlotContext context{source,
                                 report.regression == Regression::on_x ? "rank regression on X" : "rank regression on Y",
                                 data.failures, data.suspensions};
-            write_file_safely(o.plot, probability_plot_svg(report.fits, ranked, context), input);
+            write_plot(o.plot, probability_plot_svg(report.fits, ranked, context), input);
         }
     }
     std::string out = o.json ? fit_json(report) : fit_table(report);
@@ -168,7 +192,7 @@ std::string run_growth(const GrowthOptions& o)
     }
     Growth growth = fit_growth(data.intervals);
     if (!o.plot.empty())
-        write_file_safely(o.plot, duane_plot_svg(growth, source), input);
+        write_plot(o.plot, duane_plot_svg(growth, source), input);
     std::string out = o.json ? growth_json(growth, source, data.suspensions)
                              : growth_table(growth, source, data.suspensions);
     if (!o.plot.empty() && !o.json)
@@ -306,7 +330,7 @@ int run(int argc, char** argv)
     fit_cmd->add_option("--rr", fit.rr, "rank regression on x (time regressed on the rank axis) or on y")
         ->check(CLI::IsMember({"x", "y"}))
         ->capture_default_str();
-    fit_cmd->add_option("--plot", fit.plot, "write a probability plot to this SVG file")
+    fit_cmd->add_option("--plot", fit.plot, "write a probability plot to this file: SVG, or PNG for a name ending in .png")
         ->check(CLI::Validator([](std::string& v) { return v.empty() ? "the plot file name is empty" : ""; },
                                "FILE.svg"));
     fit_cmd->add_flag("--json", fit.json, "print the results, and every unit with its median rank, as JSON");
@@ -319,7 +343,7 @@ int run(int argc, char** argv)
         "cumulative failure times (or - for standard input), one column or the time column of a\n"
         "file as for fit (suspension rows are left out); without it a built-in sample");
     growth_cmd->add_flag("--intervals", growth.intervals, "the column holds times between failures");
-    growth_cmd->add_option("--plot", growth.plot, "write the Duane plot to this SVG file")
+    growth_cmd->add_option("--plot", growth.plot, "write the Duane plot to this file: SVG, or PNG for a name ending in .png")
         ->check(CLI::Validator([](std::string& v) { return v.empty() ? "the plot file name is empty" : ""; },
                                "FILE.svg"));
     growth_cmd->add_flag("--json", growth.json, "print the results as one JSON object");
