@@ -1,0 +1,302 @@
+// The C interface to the analysis library's life-data fits and the
+// Kaplan-Meier estimate: plain arrays in, fixed-size structs out.
+#include "c_api_status.h"
+
+#include "dravik3/fit.h"
+#include "dravik3/life_data.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace dravik3::c_api {
+namespace {
+
+// The length of a name in a fixed-size field, which need not end in NUL.
+std::size_t bounded_length(const char* text, std::size_t room)
+{
+    std::size_t length = 0;
+    while (length < room && text[length] != '\0')
+        ++length;
+    return length;
+}
+
+template <std::size_t N>
+void copy_text(char (&to)[N], const std::string& text)
+{
+    std::size_t length = std::min(text.size(), N - 1);
+    std::memcpy(to, text.data(), length);
+    to[length] = '\0';
+}
+
+// Each observation checked by the data set itself; its message gains the
+// observation's index.
+template <class Add>
+void add_observation(std::size_t i, Add&& add)
+{
+    try {
+        add();
+    } catch (const InvalidData& e) {
+        throw InvalidData("observation " + std::to_string(i) + ": " + e.what());
+    }
+}
+
+dravik3_int64 count_at(const dravik3_int64* counts, std::size_t i)
+{
+    return counts ? counts[i] : 1;
+}
+
+LifeData interval_data(const double* lower, const double* upper, const dravik3_int64* counts, std::size_t n)
+{
+    require_array(lower, n, "lower");
+    require_array(upper, n, "upper");
+    LifeData data;
+    for (std::size_t i = 0; i < n; ++i)
+        add_observation(i, [&] { data.add_interval(lower[i], upper[i], count_at(counts, i)); });
+    return data;
+}
+
+LifeData times_data(const double* times, const unsigned char* failed, const dravik3_int64* counts, std::size_t n)
+{
+    require_array(times, n, "times");
+    LifeData data;
+    for (std::size_t i = 0; i < n; ++i) {
+        add_observation(i, [&] {
+            if (!failed || failed[i])
+                data.add_failure(times[i], count_at(counts, i));
+            else
+                data.add_suspension(times[i], count_at(counts, i));
+        });
+    }
+    return data;
+}
+
+FitOptions options_of(const dravik3_fit_options* c)
+{
+    FitOptions options;
+    if (!c)
+        return options;
+    switch (c->method) {
+    case DRAVIK3_METHOD_RANK_REGRESSION: options.method = Method::rank_regression; break;
+    case DRAVIK3_METHOD_LIKELIHOOD: options.method = Method::likelihood; break;
+    default: refuse(DRAVIK3_INVALID_ARGUMENT, "method = " + std::to_string(c->method) + " is not a method");
+    }
+    switch (c->regression) {
+    case DRAVIK3_REGRESSION_ON_X: options.regression = Regression::on_x; break;
+    case DRAVIK3_REGRESSION_ON_Y: options.regression = Regression::on_y; break;
+    default: refuse(DRAVIK3_INVALID_ARGUMENT, "regression = " + std::to_string(c->regression) + " is not a regression");
+    }
+    options.with_bounds = c->with_bounds != 0;
+    switch (c->bound_type) {
+    case DRAVIK3_BOUNDS_FISHER: options.bounds = BoundType::fisher; break;
+    case DRAVIK3_BOUNDS_LIKELIHOOD_RATIO: options.bounds = BoundType::likelihood_ratio; break;
+    default: refuse(DRAVIK3_INVALID_ARGUMENT, "bound_type = " + std::to_string(c->bound_type) + " is not a bound type");
+    }
+    switch (c->sides) {
+    case DRAVIK3_SIDES_TWO: options.sides = Sides::two_sided; break;
+    case DRAVIK3_SIDES_LOWER: options.sides = Sides::lower; break;
+    case DRAVIK3_SIDES_UPPER: options.sides = Sides::upper; break;
+    default: refuse(DRAVIK3_INVALID_ARGUMENT, "sides = " + std::to_string(c->sides) + " is not a choice of sides");
+    }
+    options.level = c->level;
+    if (c->n_b_lives > DRAVIK3_MAX_B_LIVES)
+        refuse(DRAVIK3_INVALID_ARGUMENT, "n_b_lives = " + std::to_string(c->n_b_lives) + " is more than " +
+                                             std::to_string(DRAVIK3_MAX_B_LIVES));
+    options.b_percent.assign(c->b_percent, c->b_percent + c->n_b_lives);
+    return options;
+}
+
+int c_method(Method method)
+{
+    switch (method) {
+    case Method::rank_regression: return DRAVIK3_METHOD_RANK_REGRESSION;
+    case Method::likelihood: return DRAVIK3_METHOD_LIKELIHOOD;
+    }
+    return DRAVIK3_METHOD_RANK_REGRESSION;
+}
+
+int c_bound_type(BoundType type)
+{
+    switch (type) {
+    case BoundType::fisher: return DRAVIK3_BOUNDS_FISHER;
+    case BoundType::likelihood_ratio: return DRAVIK3_BOUNDS_LIKELIHOOD_RATIO;
+    }
+    return DRAVIK3_BOUNDS_FISHER;
+}
+
+int c_sides(Sides sides)
+{
+    switch (sides) {
+    case Sides::two_sided: return DRAVIK3_SIDES_TWO;
+    case Sides::lower: return DRAVIK3_SIDES_LOWER;
+    case Sides::upper: return DRAVIK3_SIDES_UPPER;
+    }
+    return DRAVIK3_SIDES_TWO;
+}
+
+void copy_estimate(dravik3_estimate& to, const Estimate& from)
+{
+    copy_text(to.name, from.name);
+    to.value = from.value;
+    to.has_bounds = from.has_bounds ? 1 : 0;
+    to.lower = from.bounds.lower;
+    to.upper = from.bounds.upper;
+}
+
+void copy_estimates(dravik3_estimate* to, std::size_t room, std::size_t& n, const std::vector<Estimate>& from)
+{
+    if (from.size() > room)
+        refuse(DRAVIK3_INTERNAL_ERROR, "the fit has more estimates than the C result holds");
+    n = from.size();
+    for (std::size_t k = 0; k < from.size(); ++k)
+        copy_estimate(to[k], from[k]);
+}
+
+void fill_result(dravik3_fit_result& to, const Fit& from)
+{
+    dravik3_fit_result result{};
+    copy_text(result.model, name_of(from.model));
+    result.method = c_method(from.method);
+    copy_estimates(result.parameters, DRAVIK3_MAX_PARAMETERS, result.n_parameters, from.parameters);
+    copy_estimates(result.b_lives, DRAVIK3_MAX_B_LIVES, result.n_b_lives, from.b_lives);
+    result.level = from.level;
+    result.bound_type = c_bound_type(from.bound_type);
+    result.sides = c_sides(from.sides);
+    result.r = from.r;
+    result.loglik = from.loglik;
+    result.aicc = from.aicc;
+    result.bic = from.bic;
+    result.anderson_darling = from.anderson_darling;
+    copy_text(result.note, from.note);
+    to = result;
+}
+
+// The fit a result describes, enough to evaluate its distribution.
+Fit fit_of(const dravik3_fit_result& c)
+{
+    Fit fit;
+    fit.model = model_from_name(std::string(c.model, bounded_length(c.model, DRAVIK3_NAME_SIZE)));
+    fit.method = c.method == DRAVIK3_METHOD_LIKELIHOOD ? Method::likelihood : Method::rank_regression;
+    if (c.n_parameters > DRAVIK3_MAX_PARAMETERS)
+        refuse(DRAVIK3_INVALID_ARGUMENT, "the result's n_parameters is more than " +
+                                             std::to_string(DRAVIK3_MAX_PARAMETERS));
+    for (std::size_t k = 0; k < c.n_parameters; ++k) {
+        Estimate e;
+        e.name.assign(c.parameters[k].name, bounded_length(c.parameters[k].name, DRAVIK3_NAME_SIZE));
+        e.value = c.parameters[k].value;
+        fit.parameters.push_back(e);
+    }
+    return fit;
+}
+
+int fit_into(const char* model, const LifeData& data, const dravik3_fit_options* options,
+             dravik3_fit_result* result)
+{
+    require_pointer(model, "model");
+    require_pointer(result, "result");
+    Model m = model_from_name(model);
+    Fit fit = dravik3::fit(data, m, options_of(options));
+    fill_result(*result, fit);
+    return DRAVIK3_OK;
+}
+
+} // namespace
+} // namespace dravik3::c_api
+
+using namespace dravik3::c_api;
+
+extern "C" {
+
+void dravik3_fit_options_default(dravik3_fit_options* options)
+{
+    if (!options)
+        return;
+    dravik3::FitOptions defaults;
+    dravik3_fit_options c{};
+    c.method = c_method(defaults.method);
+    c.regression = defaults.regression == dravik3::Regression::on_x ? DRAVIK3_REGRESSION_ON_X : DRAVIK3_REGRESSION_ON_Y;
+    c.with_bounds = defaults.with_bounds ? 1 : 0;
+    c.bound_type = c_bound_type(defaults.bounds);
+    c.level = defaults.level;
+    c.sides = c_sides(defaults.sides);
+    c.n_b_lives = std::min<std::size_t>(defaults.b_percent.size(), DRAVIK3_MAX_B_LIVES);
+    std::copy(defaults.b_percent.begin(), defaults.b_percent.begin() + static_cast<std::ptrdiff_t>(c.n_b_lives),
+              c.b_percent);
+    *options = c;
+}
+
+int dravik3_fit(const char* model, const double* lower, const double* upper, const dravik3_int64* counts, size_t n,
+                const dravik3_fit_options* options, dravik3_fit_result* result, dravik3_status* status)
+{
+    return guarded(status, [&] { fit_into(model, interval_data(lower, upper, counts, n), options, result); });
+}
+
+int dravik3_fit_times(const char* model, const double* times, const unsigned char* failed,
+                      const dravik3_int64* counts, size_t n, const dravik3_fit_options* options,
+                      dravik3_fit_result* result, dravik3_status* status)
+{
+    return guarded(status, [&] { fit_into(model, times_data(times, failed, counts, n), options, result); });
+}
+
+int dravik3_fit_evaluate(const dravik3_fit_result* fit, const char* function, const double* x, size_t n, double* out,
+                         dravik3_status* status)
+{
+    return guarded(status, [&] {
+        require_pointer(fit, "fit");
+        require_pointer(function, "function");
+        require_array(x, n, "x");
+        require_array(out, n, "out");
+        dravik3::Fit f = fit_of(*fit);
+        double (dravik3::Fit::*member)(double) const = nullptr;
+        bool probability = false;
+        if (std::strcmp(function, "cdf") == 0)
+            member = &dravik3::Fit::cdf;
+        else if (std::strcmp(function, "pdf") == 0)
+            member = &dravik3::Fit::pdf;
+        else if (std::strcmp(function, "quantile") == 0) {
+            member = &dravik3::Fit::quantile;
+            probability = true;
+        } else
+            refuse(DRAVIK3_INVALID_ARGUMENT,
+                   "unknown function \"" + std::string(function) + "\" (known: pdf, cdf, quantile)");
+        for (std::size_t i = 0; i < n; ++i) {
+            bool ok = probability ? (x[i] > 0.0 && x[i] < 1.0) : std::isfinite(x[i]);
+            if (!ok)
+                refuse(DRAVIK3_INVALID_ARGUMENT, "x[" + std::to_string(i) + "] is outside the domain of the " +
+                                                     function + (probability ? " (0 < p < 1)" : " (a finite time)"));
+        }
+        std::vector<double> values(n);
+        for (std::size_t i = 0; i < n; ++i)
+            values[i] = (f.*member)(x[i]);
+        std::copy(values.begin(), values.end(), out);
+    });
+}
+
+int dravik3_kaplan_meier(const double* times, const unsigned char* failed, const dravik3_int64* counts, size_t n,
+                         double level, double* step_times, double* reliability, double* greenwood_se, double* lower,
+                         double* upper, size_t* n_steps, dravik3_status* status)
+{
+    return guarded(status, [&] {
+        require_array(step_times, n, "step_times");
+        require_array(reliability, n, "reliability");
+        require_array(greenwood_se, n, "greenwood_se");
+        require_array(lower, n, "lower");
+        require_array(upper, n, "upper");
+        require_pointer(n_steps, "n_steps");
+        auto steps = dravik3::kaplan_meier(times_data(times, failed, counts, n), level);
+        if (steps.size() > n)
+            refuse(DRAVIK3_INTERNAL_ERROR, "more Kaplan-Meier steps than observations");
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            step_times[k] = steps[k].time;
+            reliability[k] = steps[k].reliability;
+            greenwood_se[k] = steps[k].greenwood_se;
+            lower[k] = steps[k].bounds.lower;
+            upper[k] = steps[k].bounds.upper;
+        }
+        *n_steps = steps.size();
+    });
+}
+
+} // extern "C"

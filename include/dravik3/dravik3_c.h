@@ -1,0 +1,215 @@
+/* The analysis library's C interface: plain types, usable from C89 and C99
+   and from any language that calls C (ctypes, P/Invoke, R, Julia, VBA).
+
+   Every function that can fail returns a status code (DRAVIK3_OK, 0, on
+   success) and, when the caller passes a dravik3_status, writes the same
+   code and a message for the user into it. The message belongs to that one
+   call: there is no global "last error", so threads need no coordination.
+   The status pointer may be null. No C++ exception leaves a function, and
+   nothing is printed. On failure the outputs keep their contents.
+
+   Array lengths are size_t; an array pointer may be null only when its
+   length is 0 or where a function says so. */
+#ifndef DRAVIK3_C_H
+#define DRAVIK3_C_H
+
+#include "dravik3/export.h"
+
+#include <stddef.h>
+
+/* A 64-bit signed count: int64_t where C99 or C++ has it, the compiler's
+   own 64-bit type otherwise. */
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L)
+#  include <stdint.h>
+typedef int64_t dravik3_int64;
+#elif defined(_MSC_VER)
+typedef __int64 dravik3_int64;
+#elif defined(__GNUC__)
+__extension__ typedef long long dravik3_int64;
+#else
+#  error "dravik3_c.h needs a 64-bit integer type"
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Status codes. */
+#define DRAVIK3_OK 0
+#define DRAVIK3_INVALID_ARGUMENT 1 /* an argument the function does not take */
+#define DRAVIK3_INVALID_DATA 2     /* data that cannot be analysed as asked */
+#define DRAVIK3_NOT_ESTIMABLE 3    /* no convergence, no maximum, singular information */
+#define DRAVIK3_OUT_OF_MEMORY 4
+#define DRAVIK3_UNAVAILABLE 5      /* not in this build of the library */
+#define DRAVIK3_INTERNAL_ERROR 6   /* an unexpected failure inside the library */
+
+#define DRAVIK3_MESSAGE_SIZE 256
+
+/* The outcome of one call: its code and a NUL-terminated message ("" on
+   success). */
+typedef struct dravik3_status {
+    int code;
+    char message[DRAVIK3_MESSAGE_SIZE];
+} dravik3_status;
+
+/* "major.minor.patch" of the library the program runs against; a static
+   string. */
+DRAVIK3_ANALYSIS_API const char* dravik3_version(void);
+
+/* A short English name of a status code ("ok", "invalid argument", ...); a
+   static string. */
+DRAVIK3_ANALYSIS_API const char* dravik3_status_name(int code);
+
+/* ---- Distributions ----------------------------------------------------
+
+   distribution: "normal" (mu, sigma), "lognormal" (mu, sigma of ln x),
+   "exponential" (rate), "weibull" (shape, scale).
+   function: "pdf", "cdf" or "quantile" (the inverse cdf).
+   out[i] = function(x[i]) for i < n; out may be x itself. Every x and every
+   parameter must be finite and inside the function's domain (the message
+   names the first that is not); on failure out is left as it was. */
+DRAVIK3_ANALYSIS_API int dravik3_distribution(const char* distribution, const char* function,
+                                              const double* parameters, size_t n_parameters,
+                                              const double* x, size_t n, double* out,
+                                              dravik3_status* status);
+
+/* ---- Rank regression through the fixed library -------------------------
+
+   A sample in the fixed library's form: ascending times, where an entry
+   greater than 0 is a failure and any other entry a suspension that counts
+   only by its position. n >= 1 and no larger than INT_MAX. */
+
+/* Median ranks of the failures (Johnson's adjusted ranks, Benard's
+   approximation): writes the failure times to failure_times and their ranks
+   to ranks (each with room for n values) and their count to *n_failures. */
+DRAVIK3_ANALYSIS_API int dravik3_median_ranks(const double* sample, size_t n, double* failure_times, double* ranks,
+                                              size_t* n_failures, dravik3_status* status);
+
+/* A rank-regression line through the fixed library. on_x: 1 regresses time
+   on the probability axis (rank regression on X), 0 the probability axis on
+   time. parameters: weibull scale, shape; normal mean, sd; lognormal mean,
+   sd of the time itself (not of ln t). */
+typedef struct dravik3_line_fit {
+    double parameters[2];
+    double r;
+    size_t failures;
+} dravik3_line_fit;
+
+DRAVIK3_ANALYSIS_API int dravik3_rank_regression(const char* distribution, int on_x, const double* sample, size_t n,
+                                                 dravik3_line_fit* result, dravik3_status* status);
+
+/* ---- Reliability growth: the Duane line --------------------------------
+
+   The least-squares line of ln(cumulative MTBF) on ln(cumulative time) of
+   n >= 2 times between failures (every time > 0). */
+typedef struct dravik3_duane_fit {
+    double mtbf_at_unit_time; /* exp(intercept) */
+    double slope;             /* the growth rate */
+    double lambda;            /* 1 / mtbf_at_unit_time */
+    double beta;              /* 1 - slope */
+} dravik3_duane_fit;
+
+DRAVIK3_ANALYSIS_API int dravik3_duane(const double* times_between, size_t n, dravik3_duane_fit* result,
+                                       dravik3_status* status);
+
+/* ---- Life-data fits of the analysis library ----------------------------
+
+   A data set of n observations, each a group of counts[i] units (counts
+   null: one unit each) whose lives lie in [lower[i], upper[i]]:
+     exact failure     lower == upper
+     suspension        upper == +infinity (HUGE_VAL)
+     left-censored     lower == 0
+     interval          0 < lower < upper < infinity
+   dravik3_life_data_from_times builds the same from times and a failed flag
+   (failed null: all failed). */
+
+#define DRAVIK3_MAX_PARAMETERS 4
+#define DRAVIK3_MAX_B_LIVES 16
+#define DRAVIK3_NAME_SIZE 16
+
+/* Methods, regressions, bound types and sides. */
+#define DRAVIK3_METHOD_RANK_REGRESSION 0
+#define DRAVIK3_METHOD_LIKELIHOOD 1
+#define DRAVIK3_REGRESSION_ON_X 0
+#define DRAVIK3_REGRESSION_ON_Y 1
+#define DRAVIK3_BOUNDS_FISHER 0
+#define DRAVIK3_BOUNDS_LIKELIHOOD_RATIO 1
+#define DRAVIK3_SIDES_TWO 0
+#define DRAVIK3_SIDES_LOWER 1
+#define DRAVIK3_SIDES_UPPER 2
+
+typedef struct dravik3_fit_options {
+    int method;          /* DRAVIK3_METHOD_... */
+    int regression;      /* DRAVIK3_REGRESSION_... (rank regression) */
+    int with_bounds;     /* 0 or 1 */
+    int bound_type;      /* DRAVIK3_BOUNDS_... */
+    double level;        /* of the bounds, in (0, 1) */
+    int sides;           /* DRAVIK3_SIDES_... */
+    size_t n_b_lives;    /* B lives wanted, at most DRAVIK3_MAX_B_LIVES */
+    double b_percent[DRAVIK3_MAX_B_LIVES];
+} dravik3_fit_options;
+
+/* The library's defaults: rank regression on X, two-sided Fisher bounds at
+   90 %, B1, B10 and B50. */
+DRAVIK3_ANALYSIS_API void dravik3_fit_options_default(dravik3_fit_options* options);
+
+typedef struct dravik3_estimate {
+    char name[DRAVIK3_NAME_SIZE]; /* e.g. "scale", "B10" */
+    double value;
+    int has_bounds;
+    double lower;
+    double upper;
+} dravik3_estimate;
+
+/* A fit, complete in itself: dravik3_fit_evaluate works from it alone. */
+typedef struct dravik3_fit_result {
+    char model[DRAVIK3_NAME_SIZE]; /* "weibull", "weibull3", "exponential", "normal", "lognormal" */
+    int method;
+    size_t n_parameters;
+    dravik3_estimate parameters[DRAVIK3_MAX_PARAMETERS];
+    size_t n_b_lives;
+    dravik3_estimate b_lives[DRAVIK3_MAX_B_LIVES];
+    double level;
+    int bound_type;
+    int sides;
+    double r;
+    double loglik;
+    double aicc;
+    double bic;
+    double anderson_darling;
+    char note[DRAVIK3_MESSAGE_SIZE];
+} dravik3_fit_result;
+
+/* Fits one model ("weibull", "weibull3", "exponential", "normal",
+   "lognormal") to interval data; options null means the defaults. */
+DRAVIK3_ANALYSIS_API int dravik3_fit(const char* model, const double* lower, const double* upper,
+                                     const dravik3_int64* counts, size_t n, const dravik3_fit_options* options,
+                                     dravik3_fit_result* result, dravik3_status* status);
+
+/* Fits one model to times, each a failure (failed[i] != 0) or a suspension;
+   failed and counts may be null. */
+DRAVIK3_ANALYSIS_API int dravik3_fit_times(const char* model, const double* times, const unsigned char* failed,
+                                           const dravik3_int64* counts, size_t n,
+                                           const dravik3_fit_options* options, dravik3_fit_result* result,
+                                           dravik3_status* status);
+
+/* out[i] = function(x[i]) of a fitted distribution; function "cdf" (the
+   unreliability), "pdf" or "quantile" (x a probability in (0, 1)). */
+DRAVIK3_ANALYSIS_API int dravik3_fit_evaluate(const dravik3_fit_result* fit, const char* function,
+                                              const double* x, size_t n, double* out, dravik3_status* status);
+
+/* Kaplan-Meier estimate of right-censored times (failed and counts may be
+   null), with Greenwood's standard error and bounds at level: one step per
+   distinct failure time, at most n. Writes the number of steps to *n_steps;
+   each output array has room for n values. */
+DRAVIK3_ANALYSIS_API int dravik3_kaplan_meier(const double* times, const unsigned char* failed,
+                                              const dravik3_int64* counts, size_t n, double level,
+                                              double* step_times, double* reliability, double* greenwood_se,
+                                              double* lower, double* upper, size_t* n_steps,
+                                              dravik3_status* status);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
