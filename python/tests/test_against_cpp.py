@@ -1,0 +1,110 @@
+"""The package's results equal the C++ interfaces' bit for bit, on the
+built-in samples and on a generated censored sample."""
+
+from __future__ import annotations
+
+import numpy as np
+import pytest
+
+import dravik3
+from conftest import bits
+
+SAMPLES = ["bearings", "censored"]
+
+
+def sample(reference, name):
+    return reference[f"sample.{name}.times"], reference[f"sample.{name}.failed"].astype(bool)
+
+
+@pytest.mark.parametrize("dist,function,grid,parameters", [
+    ("normal", "pdf", "real", (1.5, 2.5)),
+    ("normal", "cdf", "real", (1.5, 2.5)),
+    ("normal", "quantile", "p", (1.5, 2.5)),
+    ("lognormal", "pdf", "x", (4.15, 0.55)),
+    ("lognormal", "cdf", "x", (4.15, 0.55)),
+    ("lognormal", "quantile", "p", (4.15, 0.55)),
+    ("exponential", "pdf", "x", (0.01,)),
+    ("exponential", "cdf", "x", (0.01,)),
+    ("exponential", "quantile", "p", (0.01,)),
+    ("weibull", "pdf", "x", (2.25, 81.0)),
+    ("weibull", "cdf", "x", (2.25, 81.0)),
+    ("weibull", "quantile", "p", (2.25, 81.0)),
+])
+def test_distributions(reference, dist, function, grid, parameters):
+    x = reference[f"grid.{grid}"]
+    f = getattr(getattr(dravik3, dist), function)
+    assert bits(f(x, *parameters)) == bits(reference[f"dist.{dist}.{function}"])
+    # A scalar gives a float with the same bits; a 2-D array keeps its shape.
+    assert isinstance(f(float(x[1]), *parameters), float)
+    assert float(f(float(x[1]), *parameters)).hex() == bits(reference[f"dist.{dist}.{function}"])[1]
+    grid2 = f(x.reshape(2, 3), *parameters)
+    assert grid2.shape == (2, 3) and bits(grid2) == bits(reference[f"dist.{dist}.{function}"])
+
+
+@pytest.mark.parametrize("name", SAMPLES)
+@pytest.mark.parametrize("dist", ["normal", "weibull", "lognormal"])
+@pytest.mark.parametrize("on", ["x", "y"])
+def test_rank_regression(reference, name, dist, on):
+    times, failed = sample(reference, name)
+    line = dravik3.rank_regression(times, failed, dist=dist, on=on)
+    assert bits([*line.parameters.values(), line.r]) == bits(reference[f"rr.{name}.{dist}.{on}"])
+    assert line.failures == int(failed.sum())
+
+
+@pytest.mark.parametrize("name", SAMPLES)
+def test_rank_regression_takes_the_units_in_any_order(reference, name):
+    times, failed = sample(reference, name)
+    order = np.random.default_rng(7).permutation(times.size)
+    line = dravik3.rank_regression(times[order], failed[order], dist="weibull")
+    assert bits([*line.parameters.values(), line.r]) == bits(reference[f"rr.{name}.weibull.x"])
+
+
+def test_grouped_counts_are_the_units_repeated(reference):
+    times, failed = sample(reference, "bearings")
+    # 68.64 appears twice among the bearings: once with a count of 2.
+    unique, counts = np.unique(times, return_counts=True)
+    assert counts.max() == 2
+    line = dravik3.rank_regression(unique, None, counts, dist="lognormal")
+    assert bits([*line.parameters.values(), line.r]) == bits(reference["rr.bearings.lognormal.x"])
+
+
+@pytest.mark.parametrize("name", SAMPLES)
+def test_median_ranks(reference, name):
+    times, failed = sample(reference, name)
+    failure_times, ranks = dravik3.median_ranks(times, failed)
+    assert bits(ranks) == bits(reference[f"ranks.{name}"])
+    assert bits(failure_times) == bits(np.sort(times[failed]))
+
+
+def test_duane_line(reference):
+    result = dravik3.duane(reference["growth.times"])
+    expected = reference["duane.growth"]
+    assert bits([result.mtbf_at_unit_time, result.slope, result.lambda_, result.beta]) == bits(expected)
+    # The same from the times between failures.
+    between = dravik3.duane(np.diff(reference["growth.times"], prepend=0.0), cumulative=False)
+    assert bits([between.slope]) == bits(expected[1:2])
+
+
+FIT_CASES = [(name, model, method) for name in SAMPLES
+             for model in ["weibull", "exponential", "normal", "lognormal", "weibull3"]
+             for method in ["rr", "mle"]]
+
+
+@pytest.mark.parametrize("name,model,method", FIT_CASES)
+def test_life_data_fits(reference, name, model, method):
+    key = f"fit.{name}.{model}.{method}"
+    if key not in reference and f"{key}.error" not in reference:
+        pytest.skip("this build of the analysis library has no life-data fits")
+    times, failed = sample(reference, name)
+    if f"{key}.error" in reference:
+        with pytest.raises(ValueError, match=None) as caught:
+            dravik3.fit(times, failed, dist=model, method=method)
+        assert str(caught.value) == reference[f"{key}.error"]
+        return
+    r = dravik3.fit(times, failed, dist=model, method=method)
+    values = []
+    for name_, value in [*r.parameters.items(), *r.b_lives.items()]:
+        lower, upper = r.bounds.get(name_, (0.0, 0.0))
+        values += [value, lower, upper]
+    values += [r.r, r.loglik, r.aicc, r.bic, r.anderson_darling, r.cdf(100.0), r.quantile(0.25)]
+    assert bits(values) == bits(reference[key])
