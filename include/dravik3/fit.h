@@ -80,7 +80,11 @@ struct Fit {
     double loglik = 0;           // log-likelihood at the estimate (either method)
     double aicc = 0;
     double bic = 0;
-    double anderson_darling = 0; // of the fitted distribution against the data
+    // Anderson-Darling statistic of the fitted distribution against the
+    // data; computed for complete data (exact failures only), otherwise
+    // has_anderson_darling is false and the value 0.
+    double anderson_darling = 0;
+    bool has_anderson_darling = false;
     std::string note;            // e.g. a boundary estimate of the location
 
     // The parameter with this name; throws InvalidArgument when the model

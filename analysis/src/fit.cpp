@@ -1,0 +1,1179 @@
+// Parametric life-data fits: rank regression through Dravik3DLL, maximum
+// likelihood, Fisher-matrix and likelihood-ratio bounds, goodness of fit and
+// the ranking of models.
+#include "dravik3/fit.h"
+
+#include "dravik3/error.h"
+
+#include "beta_binomial.h"
+#include "likelihood.h"
+
+#include <Dravik3DLL.h>
+
+#include <boost/math/distributions/chi_squared.hpp>
+#include <boost/math/distributions/normal.hpp>
+#include <boost/math/tools/minima.hpp>
+#include <boost/math/tools/roots.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dravik3 {
+
+using detail::Family;
+using detail::Problem;
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+struct ModelInfo {
+    Family family;
+    bool log_time;
+    int parameters; // estimated parameters
+    int free;       // of (mu, s, location) that the likelihood varies
+};
+
+ModelInfo info_of(Model m)
+{
+    switch (m) {
+    case Model::weibull2: return {Family::sev, true, 2, 2};
+    case Model::weibull3: return {Family::sev, true, 3, 3};
+    case Model::exponential: return {Family::sev, true, 1, 1};
+    case Model::normal: return {Family::normal, false, 2, 2};
+    case Model::lognormal: return {Family::normal, true, 2, 2};
+    }
+    return {Family::sev, true, 2, 2};
+}
+
+const char* title_of(Model m)
+{
+    switch (m) {
+    case Model::weibull2: return "two-parameter Weibull";
+    case Model::weibull3: return "three-parameter Weibull";
+    case Model::exponential: return "exponential";
+    case Model::normal: return "normal";
+    case Model::lognormal: return "log-normal";
+    }
+    return "";
+}
+
+std::string number(double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
+}
+
+// ---------------------------------------------------------------------------
+// Quantities: a parameter or B life as a function psi of theta = (mu, s,
+// location), reported through a monotone map of psi. Bounds are formed on
+// psi (Fisher: linearly; likelihood ratio: by the profile) and mapped.
+
+enum class Kind { mu, s, location, quantile, ln_mean, ln_sd, zvalue };
+enum class Map { identity, exp, exp_neg };
+
+struct Quantity {
+    std::string name;
+    Kind kind = Kind::mu;
+    Map map = Map::identity;
+    double zp = 0; // quantile: standard quantile of the probability
+    double t = 0;  // zvalue: the time
+};
+
+double apply(Map m, double psi)
+{
+    switch (m) {
+    case Map::identity: return psi;
+    case Map::exp: return std::exp(psi);
+    case Map::exp_neg: return std::exp(-psi);
+    }
+    return psi;
+}
+
+bool positive(Map m)
+{
+    switch (m) {
+    case Map::identity: return false;
+    case Map::exp: return true;
+    case Map::exp_neg: return true;
+    }
+    return false;
+}
+
+struct Core {
+    Model model = Model::weibull2;
+    ModelInfo info{};
+    Problem prob;
+    double th[3] = {0, 0, 0};
+    int free = 2;     // parameters varied by the likelihood at this estimate
+    double ll = 0;
+    double t1 = 0;    // first failure time (the location's upper limit)
+    bool boundary = false;
+};
+
+double psi_of(const Core& c, const Quantity& q, const double th[3])
+{
+    double sig = std::exp(th[1]);
+    switch (q.kind) {
+    case Kind::mu: return th[0];
+    case Kind::s: return th[1];
+    case Kind::location: return th[2];
+    case Kind::quantile:
+        if (c.info.log_time && th[2] != 0)
+            return std::log(th[2] + std::exp(th[0] + sig * q.zp));
+        return th[0] + sig * q.zp;
+    case Kind::ln_mean: return th[0] + sig * sig / 2;
+    case Kind::ln_sd: return th[0] + sig * sig / 2 + 0.5 * std::log(std::expm1(sig * sig));
+    case Kind::zvalue: {
+        double y = c.info.log_time ? std::log(q.t - th[2]) : q.t;
+        return (y - th[0]) / sig;
+    }
+    }
+    return 0;
+}
+
+void gradient_of(const Core& c, const Quantity& q, const double th[3], double g[3])
+{
+    double sig = std::exp(th[1]);
+    g[0] = g[1] = g[2] = 0;
+    switch (q.kind) {
+    case Kind::mu: g[0] = 1; break;
+    case Kind::s: g[1] = 1; break;
+    case Kind::location: g[2] = 1; break;
+    case Kind::quantile:
+        if (c.info.log_time && th[2] != 0) {
+            double e = std::exp(th[0] + sig * q.zp);
+            double Q = th[2] + e;
+            g[0] = e / Q;
+            g[1] = e * sig * q.zp / Q;
+            g[2] = 1 / Q;
+        } else {
+            g[0] = 1;
+            g[1] = sig * q.zp;
+        }
+        break;
+    case Kind::ln_mean:
+        g[0] = 1;
+        g[1] = sig * sig;
+        break;
+    case Kind::ln_sd: {
+        double v = sig * sig;
+        g[0] = 1;
+        g[1] = v + v * std::exp(v) / std::expm1(v);
+        break;
+    }
+    case Kind::zvalue: {
+        double y = c.info.log_time ? std::log(q.t - th[2]) : q.t;
+        double z = (y - th[0]) / sig;
+        g[0] = -1 / sig;
+        g[1] = -z;
+        g[2] = c.info.log_time ? -1 / (sig * (q.t - th[2])) : 0.0;
+        break;
+    }
+    }
+}
+
+// theta with psi held at `psi`, the nuisance parameter n (s, or mu when psi
+// is s) and the location; false where no such theta exists.
+bool build(const Core& c, const Quantity& q, double psi, double n, double loc, double th[3])
+{
+    th[2] = loc;
+    if (c.info.free == 1) {
+        th[1] = 0;
+        switch (q.kind) {
+        case Kind::quantile: th[0] = psi - q.zp; return true;
+        case Kind::zvalue:
+            if (q.t <= 0)
+                return false;
+            th[0] = std::log(q.t) - psi;
+            return true;
+        case Kind::mu:
+        case Kind::s:
+        case Kind::location:
+        case Kind::ln_mean:
+        case Kind::ln_sd: th[0] = psi; return true;
+        }
+        return true;
+    }
+    double sig = std::exp(n);
+    switch (q.kind) {
+    case Kind::mu: th[0] = psi; th[1] = n; return true;
+    case Kind::s: th[0] = n; th[1] = psi; return true;
+    case Kind::location: return false;
+    case Kind::quantile:
+        th[1] = n;
+        if (c.info.log_time && loc != 0) {
+            double Q = std::exp(psi);
+            if (!(Q > loc))
+                return false;
+            th[0] = std::log(Q - loc) - sig * q.zp;
+        } else {
+            th[0] = psi - sig * q.zp;
+        }
+        return true;
+    case Kind::ln_mean: th[1] = n; th[0] = psi - sig * sig / 2; return true;
+    case Kind::ln_sd: {
+        double v = sig * sig;
+        th[1] = n;
+        th[0] = psi - v / 2 - 0.5 * std::log(std::expm1(v));
+        return std::isfinite(th[0]);
+    }
+    case Kind::zvalue: {
+        th[1] = n;
+        double y = q.t;
+        if (c.info.log_time) {
+            if (!(q.t > loc))
+                return false;
+            y = std::log(q.t - loc);
+        }
+        th[0] = y - sig * psi;
+        return true;
+    }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Maximum likelihood.
+
+// A starting point from representative log times of the failures.
+void start_of(const Problem& p, double th[3])
+{
+    double sw = 0, s1 = 0, s2 = 0;
+    for (const detail::Group& g : p.groups) {
+        double y;
+        switch (g.c) {
+        case Censoring::exact: y = g.ya; break;
+        case Censoring::interval: y = 0.5 * (g.ya + g.yb); break;
+        case Censoring::left: y = p.log_time ? g.yb - 0.7 : g.yb / 2; break;
+        case Censoring::right: continue;
+        }
+        sw += g.w;
+        s1 += g.w * y;
+        s2 += g.w * y * y;
+    }
+    double m = s1 / sw;
+    double v = s2 / sw - m * m;
+    double sd = v > 0 ? std::sqrt(v) : (std::fabs(m) > 0 ? 0.1 * std::fabs(m) : 1.0);
+    th[0] = m + (p.family == Family::sev ? 0.5772 * sd : 0.0);
+    th[1] = std::log(sd);
+}
+
+bool exact_and_right(const Problem& p)
+{
+    for (const detail::Group& g : p.groups)
+        if (g.c != Censoring::exact && g.c != Censoring::right)
+            return false;
+    return true;
+}
+
+bool exact_only(const Problem& p)
+{
+    for (const detail::Group& g : p.groups)
+        if (g.c != Censoring::exact)
+            return false;
+    return true;
+}
+
+const char* no_maximum =
+    "the likelihood has no maximum for these data (the failures do not spread out, or the censoring leaves "
+    "the parameters undetermined)";
+
+// Two-parameter (or one-parameter) maximum at a fixed location.
+bool fit_at(const Core& c, double loc, double th[3], double& ll)
+{
+    const Problem& p = c.prob;
+    th[2] = loc;
+    if (c.info.free == 1) {
+        if (exact_and_right(p) && loc == 0) {
+            double total = 0, r = 0;
+            for (const detail::Group& g : p.groups) {
+                total += g.w * g.a;
+                if (g.c == Censoring::exact)
+                    r += g.w;
+            }
+            if (!(r > 0) || !(total > 0))
+                return false;
+            th[0] = std::log(total / r);
+            th[1] = 0;
+        } else {
+            start_of(p, th);
+            th[1] = 0;
+            detail::Evaluation e;
+            if (!detail::maximise(p, th, 1, e))
+                return false;
+        }
+        ll = detail::loglik(p, th);
+        return std::isfinite(ll);
+    }
+    if (c.info.family == Family::sev && exact_and_right(p)) {
+        if (!detail::weibull_profile_fit(p, loc, th))
+            return false;
+        ll = detail::loglik(p, th);
+        return std::isfinite(ll);
+    }
+    if (c.info.family == Family::normal && exact_only(p) && loc == 0) {
+        double sw = 0, s1 = 0;
+        for (const detail::Group& g : p.groups) {
+            sw += g.w;
+            s1 += g.w * g.ya;
+        }
+        double m = s1 / sw, s2 = 0;
+        for (const detail::Group& g : p.groups)
+            s2 += g.w * (g.ya - m) * (g.ya - m);
+        if (!(s2 > 0))
+            return false;
+        th[0] = m;
+        th[1] = 0.5 * std::log(s2 / sw);
+        ll = detail::loglik(p, th);
+        return std::isfinite(ll);
+    }
+    if (loc != 0) {
+        // Shifted data: start from the unshifted transforms.
+        Core shifted = c;
+        for (detail::Group& g : shifted.prob.groups) {
+            g.ya = g.c == Censoring::left ? -inf : std::log(std::max(g.a - loc, 1e-300));
+            g.yb = std::isinf(g.b) ? inf : std::log(std::max(g.b - loc, 1e-300));
+        }
+        start_of(shifted.prob, th);
+    } else {
+        start_of(p, th);
+    }
+    th[2] = loc;
+    detail::Evaluation e;
+    if (!detail::maximise(p, th, 2, e))
+        return false;
+    ll = e.loglik;
+    return std::isfinite(ll);
+}
+
+// Maximum of f over [lo, hi] by Brent's method; writes the place.
+double brent_max(const std::function<double(double)>& f, double lo, double hi, double& at)
+{
+    std::uintmax_t iterations = 500;
+    auto r = boost::math::tools::brent_find_minima([&](double x) { return -f(x); }, lo, hi, 30, iterations);
+    at = r.first;
+    return -r.second;
+}
+
+// The first failure: the location must stay below it.
+double first_failure(const Problem& p)
+{
+    double t1 = inf;
+    for (const detail::Group& g : p.groups)
+        if (g.c != Censoring::right)
+            t1 = std::min(t1, g.c == Censoring::exact ? g.a : g.b);
+    return t1;
+}
+
+void mle_core(Core& c)
+{
+    if (c.model != Model::weibull3) {
+        double ll = 0;
+        if (!fit_at(c, 0, c.th, ll))
+            throw NotEstimable(std::string("maximum likelihood for the ") + title_of(c.model) +
+                               " model did not converge: " + no_maximum);
+        c.ll = ll;
+        c.free = c.info.free;
+        return;
+    }
+    // The location by the profile likelihood over [0, first failure).
+    double t1 = c.t1;
+    double hi = t1 * (1 - 1e-9);
+    auto profile = [&](double loc) {
+        double th[3];
+        double ll = 0;
+        if (!fit_at(c, loc, th, ll))
+            return -inf;
+        return ll;
+    };
+    double at = 0;
+    brent_max(profile, 0, hi, at);
+    double th0[3];
+    double ll0 = 0;
+    if (!fit_at(c, 0, th0, ll0))
+        throw NotEstimable(std::string("maximum likelihood for the three-parameter Weibull model did not "
+                                       "converge: ") +
+                           no_maximum);
+    double llat = profile(at);
+    if (at > t1 * (1 - 1e-5) && llat >= ll0) {
+        double th[3];
+        double ll = 0;
+        bool ok = fit_at(c, at, th, ll);
+        if (!ok || std::exp(-th[1]) < 1)
+            throw NotEstimable("the three-parameter Weibull likelihood grows without bound as the location "
+                               "approaches the first failure (" + number(t1) +
+                               "): it has no maximum; fit the two-parameter Weibull model instead");
+    }
+    if (!(llat > ll0) || at < t1 * 1e-6) {
+        std::copy(th0, th0 + 3, c.th);
+        c.ll = ll0;
+        c.free = 2;
+        c.boundary = true;
+        return;
+    }
+    double th[3];
+    double ll = 0;
+    fit_at(c, at, th, ll);
+    // Polish all three together; this also checks for a maximum.
+    detail::Evaluation e;
+    double polished[3] = {th[0], th[1], th[2]};
+    if (detail::maximise(c.prob, polished, 3, e) && polished[2] >= 0 && polished[2] < t1 && e.loglik >= ll) {
+        std::copy(polished, polished + 3, c.th);
+        c.ll = e.loglik;
+    } else {
+        std::copy(th, th + 3, c.th);
+        c.ll = ll;
+    }
+    c.free = 3;
+}
+
+// ---------------------------------------------------------------------------
+// Rank regression through Dravik3DLL.
+
+struct Sample {
+    std::vector<double> values; // ascending; failures positive, suspensions non-positive
+    int n = 0;
+    int failures = 0;
+};
+
+Sample sample_of(const LifeData& data)
+{
+    if (!data.right_censored_only())
+        throw InvalidData("rank regression takes exact failures and suspensions only; these data hold " +
+                          std::to_string(data.left_censored()) + " left-censored and " +
+                          std::to_string(data.interval_censored()) +
+                          " interval-censored units: use maximum likelihood");
+    std::int64_t units = data.units();
+    if (units > INT_MAX)
+        throw InvalidData("rank regression takes at most " + std::to_string(INT_MAX) + " units");
+    std::vector<std::pair<double, int>> order; // time, 0 failure / 1 suspension
+    order.reserve(data.observations().size());
+    for (const Observation& o : data.observations()) {
+        if (o.censoring == Censoring::exact && o.lower <= 0)
+            throw InvalidData("rank regression needs failure times above 0 (a failure at time 0 was given)");
+        order.emplace_back(o.lower, o.censoring == Censoring::exact ? 0 : 1);
+    }
+    std::vector<std::size_t> index(order.size());
+    for (std::size_t i = 0; i < index.size(); ++i)
+        index[i] = i;
+    std::stable_sort(index.begin(), index.end(), [&](std::size_t a, std::size_t b) { return order[a] < order[b]; });
+    Sample s;
+    s.values.reserve(static_cast<std::size_t>(units));
+    for (std::size_t i : index) {
+        const Observation& o = data.observations()[i];
+        double v = o.censoring == Censoring::exact ? o.lower : -o.lower;
+        s.values.insert(s.values.end(), static_cast<std::size_t>(o.count), v);
+        if (o.censoring == Censoring::exact)
+            s.failures += static_cast<int>(o.count);
+    }
+    s.n = static_cast<int>(units);
+    return s;
+}
+
+const char* falling_line = "the fitted line falls or is degenerate (no distribution of this kind fits the plot)";
+
+void rr_core(const LifeData& data, Core& c, Regression regression, double& r)
+{
+    Sample s = sample_of(data);
+    int direction = regression == Regression::on_x ? 2 : 1;
+    using Quorvel::Dravik3MathFuncs;
+    double first = 0, second = 0, unused = 0;
+    c.free = c.info.free;
+    try {
+        switch (c.model) {
+        case Model::weibull2:
+        case Model::normal:
+        case Model::lognormal: {
+            int code = c.model == Model::normal ? 1 : c.model == Model::weibull2 ? 2 : 3;
+            Dravik3MathFuncs::fitDistribution(s.values.data(), s.n, code, &first, &second, &r, direction, &unused);
+            if (!std::isfinite(first) || !std::isfinite(second) || !std::isfinite(r) || !(r > 0) ||
+                !(second > 0) || !(first > 0 || c.model == Model::normal))
+                throw NotEstimable(std::string("rank regression for the ") + title_of(c.model) +
+                                   " model: " + falling_line);
+            if (c.model == Model::weibull2) {
+                c.th[0] = std::log(first);
+                c.th[1] = -std::log(second);
+            } else if (c.model == Model::normal) {
+                c.th[0] = first;
+                c.th[1] = std::log(second);
+            } else {
+                double cv = second / first;
+                double v = std::log1p(cv * cv);
+                c.th[0] = std::log(first) - v / 2;
+                c.th[1] = 0.5 * std::log(v);
+            }
+            break;
+        }
+        case Model::exponential: {
+            // A line through the origin of -ln(1 - F) against t.
+            std::vector<double> ranks(static_cast<std::size_t>(s.failures));
+            std::vector<double> times(static_cast<std::size_t>(s.failures));
+            Dravik3MathFuncs::calcBarnerdsRanks(s.values.data(), s.n, ranks.data());
+            Dravik3MathFuncs::GetPositiveElement(s.values.data(), s.n, times.data());
+            double sty = 0, syy = 0, stt = 0;
+            for (std::size_t i = 0; i < ranks.size(); ++i) {
+                ranks[i] = -std::log1p(-ranks[i]);
+                sty += times[i] * ranks[i];
+                syy += ranks[i] * ranks[i];
+                stt += times[i] * times[i];
+            }
+            double mean = regression == Regression::on_x ? sty / syy : stt / sty;
+            double a = 0, b = 0;
+            Dravik3MathFuncs::calcLeastSquaresAndCorrelation(1, times.data(), ranks.data(), s.failures, &a, &b, &r);
+            if (!std::isfinite(mean) || !(mean > 0) || !std::isfinite(r) || !(r > 0))
+                throw NotEstimable(std::string("rank regression for the exponential model: ") + falling_line);
+            c.th[0] = std::log(mean);
+            c.th[1] = 0;
+            break;
+        }
+        case Model::weibull3: {
+            std::vector<double> ranks(static_cast<std::size_t>(s.failures));
+            Dravik3MathFuncs::calcBarnerdsRanks(s.values.data(), s.n, ranks.data());
+            std::vector<double> shifted(s.values.size());
+            auto fit_shifted = [&](double loc, double& scale, double& shape, double& rr) {
+                for (std::size_t i = 0; i < shifted.size(); ++i)
+                    shifted[i] = s.values[i] > 0 ? s.values[i] - loc : -1.0;
+                Dravik3MathFuncs::WeibullRRFit(direction, shifted.data(), s.n, ranks.data(), &scale, &shape, &rr);
+            };
+            auto corr = [&](double loc) {
+                double a = 0, b = 0, rr = 0;
+                fit_shifted(loc, a, b, rr);
+                return std::isfinite(rr) ? rr : -inf;
+            };
+            double at = 0;
+            brent_max(corr, 0, c.t1 * (1 - 1e-9), at);
+            double r0 = corr(0);
+            double rat = corr(at);
+            double loc = at;
+            if (!(rat > r0) || at < c.t1 * 1e-6) {
+                loc = 0;
+                c.boundary = true;
+            } else if (at > c.t1 * (1 - 1e-5)) {
+                c.boundary = true;
+            }
+            fit_shifted(loc, first, second, r);
+            if (!std::isfinite(first) || !std::isfinite(second) || !std::isfinite(r) || !(r > 0) ||
+                !(second > 0) || !(first > 0))
+                throw NotEstimable(std::string("rank regression for the three-parameter Weibull model: ") +
+                                   falling_line);
+            c.th[0] = std::log(first);
+            c.th[1] = -std::log(second);
+            c.th[2] = loc;
+            break;
+        }
+        }
+    } catch (int) {
+        throw NotEstimable(std::string("Dravik3DLL refused the rank-regression fit of the ") + title_of(c.model) +
+                           " model (domain error)");
+    } catch (const std::bad_alloc&) {
+        throw NotEstimable("not enough memory for the rank-regression fit");
+    }
+    c.ll = detail::loglik(c.prob, c.th);
+}
+
+// ---------------------------------------------------------------------------
+// Bounds.
+
+struct BoundSetup {
+    BoundType type;
+    Sides sides;
+    double z;    // normal quantile for Fisher bounds
+    double crit; // drop of the log-likelihood for likelihood-ratio bounds
+};
+
+BoundSetup setup_of(const FitOptions& o)
+{
+    BoundSetup b{o.bounds, o.sides, 0, 0};
+    boost::math::normal_distribution<double> normal;
+    boost::math::chi_squared_distribution<double> chi2(1);
+    switch (o.sides) {
+    case Sides::two_sided:
+        b.z = boost::math::quantile(normal, (1 + o.level) / 2);
+        b.crit = boost::math::quantile(chi2, o.level) / 2;
+        break;
+    case Sides::lower:
+    case Sides::upper:
+        b.z = boost::math::quantile(normal, o.level);
+        b.crit = boost::math::quantile(chi2, 2 * o.level - 1) / 2;
+        break;
+    }
+    return b;
+}
+
+struct Covariance {
+    double v[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+};
+
+Covariance covariance_of(const Core& c)
+{
+    detail::Evaluation e;
+    if (!detail::evaluate(c.prob, c.th, c.free, true, e))
+        throw NotEstimable("the log-likelihood cannot be evaluated at the estimate");
+    double a[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            a[i][j] = -e.h[i][j];
+    Covariance cov;
+    if (!detail::invert_spd(a, c.free, cov.v))
+        throw NotEstimable(std::string("the information matrix of the ") + title_of(c.model) +
+                           " fit is singular at the estimate: its confidence bounds cannot be computed");
+    return cov;
+}
+
+double se_of(const Core& c, const Covariance& cov, const Quantity& q)
+{
+    double g[3];
+    gradient_of(c, q, c.th, g);
+    double var = 0;
+    for (int i = 0; i < c.free; ++i)
+        for (int j = 0; j < c.free; ++j)
+            var += g[i] * cov.v[i][j] * g[j];
+    return var > 0 ? std::sqrt(var) : 0.0;
+}
+
+// The profile log-likelihood with psi held.
+double profile(const Core& c, const Quantity& q, double psi)
+{
+    double th[3];
+    if (c.free == 1) {
+        if (!build(c, q, psi, 0, 0, th))
+            return -inf;
+        return detail::loglik(c.prob, th);
+    }
+    if (q.kind == Kind::location) {
+        double ll = 0;
+        if (!(psi >= 0 && psi < c.t1) || !fit_at(c, psi, th, ll))
+            return -inf;
+        return ll;
+    }
+    bool on_s = q.kind == Kind::s;
+    double centre = on_s ? c.th[0] : c.th[1];
+    double half = on_s ? 40 * std::exp(c.th[1]) : 5.0;
+    auto inner = [&](double loc) {
+        auto f = [&](double n) {
+            double t[3];
+            if (!build(c, q, psi, n, loc, t))
+                return -inf;
+            return detail::loglik(c.prob, t);
+        };
+        double at = 0;
+        return brent_max(f, centre - half, centre + half, at);
+    };
+    if (c.free == 2)
+        return inner(c.th[2]);
+    double hi = c.t1;
+    if (q.kind == Kind::quantile)
+        hi = std::min(hi, std::exp(psi));
+    if (q.kind == Kind::zvalue)
+        hi = std::min(hi, q.t);
+    double at = 0;
+    return brent_max(inner, 0, hi * (1 - 1e-9), at);
+}
+
+std::pair<double, double> lr_interval(const Core& c, const Quantity& q, double psi_hat, double se, double crit)
+{
+    double target = c.ll - crit;
+    auto f = [&](double psi) {
+        double v = profile(c, q, psi) - target;
+        return std::isfinite(v) ? v : -crit;
+    };
+    double ends[2] = {psi_hat, psi_hat};
+    for (int side = 0; side < 2; ++side) {
+        double dir = side == 0 ? -1.0 : 1.0;
+        double step = se > 0 && std::isfinite(se) ? se : 0.1 * (1 + std::fabs(psi_hat));
+        double a = psi_hat, fa = crit;
+        double b = a, fb = fa;
+        bool closed = false;
+        for (int k = 0; k < 60; ++k) {
+            b = psi_hat + dir * step;
+            if (q.kind == Kind::location) {
+                if (b <= 0) {
+                    b = 0;
+                } else if (b >= c.t1) {
+                    b = c.t1 * (1 - 1e-9);
+                }
+            }
+            fb = f(b);
+            if (fb < 0) {
+                closed = true;
+                break;
+            }
+            if (q.kind == Kind::location && (b == 0 || b >= c.t1 * (1 - 1e-9)))
+                break; // the bound reaches the location's limit
+            a = b;
+            fa = fb;
+            step *= 2;
+        }
+        if (!closed) {
+            if (q.kind == Kind::location) {
+                ends[side] = b;
+                continue;
+            }
+            throw NotEstimable("the likelihood-ratio bound on " + q.name +
+                               " does not close: the profile likelihood stays above the chi-square limit");
+        }
+        std::uintmax_t iterations = 200;
+        auto root = boost::math::tools::toms748_solve(f, side == 0 ? b : a, side == 0 ? a : b,
+                                                      side == 0 ? fb : fa, side == 0 ? fa : fb,
+                                                      boost::math::tools::eps_tolerance<double>(45), iterations);
+        ends[side] = 0.5 * (root.first + root.second);
+    }
+    return {ends[0], ends[1]};
+}
+
+Interval finish(std::pair<double, double> psi, Map map, Sides sides, bool pos, double lowest = -inf)
+{
+    double a = apply(map, psi.first);
+    double b = apply(map, psi.second);
+    Interval iv{std::min(a, b), std::max(a, b)};
+    switch (sides) {
+    case Sides::two_sided: break;
+    case Sides::lower: iv.upper = inf; break;
+    case Sides::upper: iv.lower = pos ? 0.0 : lowest; break;
+    }
+    return iv;
+}
+
+std::vector<Quantity> parameters_of(Model m)
+{
+    switch (m) {
+    case Model::weibull2:
+        return {{"scale", Kind::mu, Map::exp, 0, 0}, {"shape", Kind::s, Map::exp_neg, 0, 0}};
+    case Model::weibull3:
+        return {{"scale", Kind::mu, Map::exp, 0, 0},
+                {"shape", Kind::s, Map::exp_neg, 0, 0},
+                {"location", Kind::location, Map::identity, 0, 0}};
+    case Model::exponential:
+        return {{"rate", Kind::mu, Map::exp_neg, 0, 0}, {"mean", Kind::mu, Map::exp, 0, 0}};
+    case Model::normal:
+        return {{"mean", Kind::mu, Map::identity, 0, 0}, {"sd", Kind::s, Map::exp, 0, 0}};
+    case Model::lognormal:
+        return {{"mu", Kind::mu, Map::identity, 0, 0},
+                {"sigma", Kind::s, Map::exp, 0, 0},
+                {"mean", Kind::ln_mean, Map::exp, 0, 0},
+                {"sd", Kind::ln_sd, Map::exp, 0, 0}};
+    }
+    return {};
+}
+
+std::string b_name(double percent)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "B%g", percent);
+    return buf;
+}
+
+void check_options(const FitOptions& o)
+{
+    if (!(o.level > 0 && o.level < 1))
+        throw InvalidArgument("the confidence level must lie strictly between 0 and 1 (got " + number(o.level) +
+                              ")");
+    if (o.sides != Sides::two_sided && !(o.level > 0.5))
+        throw InvalidArgument("a one-sided confidence level must lie above 0.5 (got " + number(o.level) + ")");
+    for (double b : o.b_percent)
+        if (!(b > 0 && b < 100))
+            throw InvalidArgument("a B life is wanted at a percentage strictly between 0 and 100 (got " +
+                                  number(b) + ")");
+}
+
+Core core_of(const LifeData& data, Model model, const FitOptions& o, double& r)
+{
+    Core c;
+    c.model = model;
+    c.info = info_of(model);
+    std::int64_t failures = data.failures();
+    if (data.units() == 0)
+        throw InvalidData("the data set is empty: there are no units to fit");
+    if (failures == 0)
+        throw InvalidData("all " + std::to_string(data.units()) +
+                          " units are suspended: there is no failure to fit a life distribution to");
+    std::int64_t needed = c.info.parameters;
+    if (o.method == Method::rank_regression)
+        needed = std::max<std::int64_t>(needed, 2);
+    std::int64_t counted = o.method == Method::rank_regression ? data.exact_failures() : failures;
+    if (counted < needed)
+        throw InvalidData(std::string("the ") + title_of(model) + " model needs at least " +
+                          std::to_string(needed) + (o.method == Method::rank_regression ? " exact" : "") +
+                          " failures; the data hold " + std::to_string(counted));
+    if (c.info.log_time)
+        for (const Observation& ob : data.observations())
+            if (ob.censoring == Censoring::exact && ob.lower <= 0)
+                throw InvalidData(std::string("the ") + title_of(model) +
+                                  " model needs failure times above 0 (a failure at time 0 was given)");
+    // Suspensions at time 0 of a log-time model carry no information.
+    LifeData kept;
+    const LifeData* used = &data;
+    if (c.info.log_time) {
+        bool any = false;
+        for (const Observation& ob : data.observations())
+            any = any || (ob.censoring == Censoring::right && ob.lower == 0);
+        if (any) {
+            for (const Observation& ob : data.observations())
+                if (!(ob.censoring == Censoring::right && ob.lower == 0))
+                    kept.add_interval(ob.lower, ob.upper, ob.count);
+            used = &kept;
+        }
+    }
+    c.prob = detail::make_problem(*used, c.info.family, c.info.log_time);
+    c.prob.units = static_cast<double>(data.units());
+    c.t1 = first_failure(c.prob);
+    switch (o.method) {
+    case Method::rank_regression: rr_core(data, c, o.regression, r); break;
+    case Method::likelihood: mle_core(c); break;
+    }
+    if (!std::isfinite(c.th[0]) || !std::isfinite(c.th[1]))
+        throw NotEstimable(std::string("the ") + title_of(model) + " fit gave no finite estimate");
+    return c;
+}
+
+// Anderson-Darling statistic for complete data.
+bool anderson_darling(const Core& c, const Fit& f, const LifeData& data, double& a2)
+{
+    if (data.exact_failures() != data.units())
+        return false;
+    std::vector<std::pair<double, std::int64_t>> times;
+    for (const Observation& o : data.observations())
+        times.emplace_back(o.lower, o.count);
+    std::sort(times.begin(), times.end());
+    double n = static_cast<double>(data.units());
+    // Sum over i of (2i - 1) ln F(x_i) + (2n + 1 - 2i) ln S(x_i).
+    double sum = 0;
+    double i = 0;
+    for (const auto& [t, count] : times) {
+        double lf = std::log(f.cdf(t));
+        double ls;
+        if (c.info.log_time && t - c.th[2] > 0) {
+            double z = (std::log(t - c.th[2]) - c.th[0]) / std::exp(c.th[1]);
+            ls = c.info.family == Family::sev ? -std::exp(z) : std::log(detail::std_sf(c.info.family, z));
+        } else {
+            ls = std::log1p(-f.cdf(t));
+        }
+        double k = static_cast<double>(count);
+        // i+1 .. i+k: sum of (2j - 1) = k (2i + k); sum of (2n + 1 - 2j) = k (2n - 2i - k)
+        sum += k * (2 * i + k) * lf + k * (2 * n - 2 * i - k) * ls;
+        i += k;
+    }
+    a2 = -n - sum / n;
+    return !std::isnan(a2);
+}
+
+} // namespace
+
+const char* name_of(Model model)
+{
+    switch (model) {
+    case Model::weibull2: return "weibull";
+    case Model::weibull3: return "weibull3";
+    case Model::exponential: return "exponential";
+    case Model::normal: return "normal";
+    case Model::lognormal: return "lognormal";
+    }
+    return "";
+}
+
+Model model_from_name(const std::string& name)
+{
+    for (Model m : {Model::weibull2, Model::weibull3, Model::exponential, Model::normal, Model::lognormal})
+        if (name == name_of(m))
+            return m;
+    throw InvalidArgument("unknown model \"" + name +
+                          "\" (known: weibull, weibull3, exponential, normal, lognormal)");
+}
+
+const char* name_of(Method method)
+{
+    switch (method) {
+    case Method::rank_regression: return "rr";
+    case Method::likelihood: return "mle";
+    }
+    return "";
+}
+
+const char* name_of(BoundType type)
+{
+    switch (type) {
+    case BoundType::fisher: return "fisher";
+    case BoundType::likelihood_ratio: return "lr";
+    }
+    return "";
+}
+
+Criterion default_criterion(Method method)
+{
+    switch (method) {
+    case Method::rank_regression: return Criterion::r;
+    case Method::likelihood: return Criterion::aicc;
+    }
+    return Criterion::r;
+}
+
+double Fit::parameter(const std::string& name) const
+{
+    for (const Estimate& e : parameters)
+        if (e.name == name)
+            return e.value;
+    throw InvalidArgument(std::string("the ") + name_of(model) + " model has no parameter \"" + name + "\"");
+}
+
+namespace {
+
+struct Params {
+    Family family;
+    bool log_time;
+    double mu, sigma, loc;
+};
+
+Params params_of(const Fit& f)
+{
+    switch (f.model) {
+    case Model::weibull2:
+        return {Family::sev, true, std::log(f.parameter("scale")), 1 / f.parameter("shape"), 0};
+    case Model::weibull3:
+        return {Family::sev, true, std::log(f.parameter("scale")), 1 / f.parameter("shape"),
+                f.parameter("location")};
+    case Model::exponential: return {Family::sev, true, std::log(f.parameter("mean")), 1, 0};
+    case Model::normal: return {Family::normal, false, f.parameter("mean"), f.parameter("sd"), 0};
+    case Model::lognormal: return {Family::normal, true, f.parameter("mu"), f.parameter("sigma"), 0};
+    }
+    return {Family::sev, true, 0, 1, 0};
+}
+
+} // namespace
+
+double Fit::cdf(double t) const
+{
+    Params p = params_of(*this);
+    if (p.log_time) {
+        if (!(t > p.loc))
+            return 0;
+        return detail::std_cdf(p.family, (std::log(t - p.loc) - p.mu) / p.sigma);
+    }
+    return detail::std_cdf(p.family, (t - p.mu) / p.sigma);
+}
+
+double Fit::pdf(double t) const
+{
+    Params p = params_of(*this);
+    if (p.log_time) {
+        if (!(t > p.loc))
+            return 0;
+        double u = t - p.loc;
+        return detail::std_pdf(p.family, (std::log(u) - p.mu) / p.sigma) / (p.sigma * u);
+    }
+    return detail::std_pdf(p.family, (t - p.mu) / p.sigma) / p.sigma;
+}
+
+double Fit::quantile(double p) const
+{
+    if (!(p > 0 && p < 1))
+        throw InvalidArgument("a probability strictly between 0 and 1 is needed (got " + number(p) + ")");
+    Params q = params_of(*this);
+    double z = detail::std_quantile(q.family, p);
+    if (q.log_time)
+        return q.loc + std::exp(q.mu + q.sigma * z);
+    return q.mu + q.sigma * z;
+}
+
+Fit fit(const LifeData& data, Model model, const FitOptions& options)
+{
+    check_options(options);
+    double r = 0;
+    Core c = core_of(data, model, options, r);
+    Fit f;
+    f.model = model;
+    f.method = options.method;
+    f.r = r;
+    f.loglik = c.ll;
+    if (!std::isfinite(f.loglik))
+        throw NotEstimable(std::string("the log-likelihood of the ") + title_of(model) +
+                           " fit is not finite at its estimate");
+    double k = c.info.parameters;
+    double n = static_cast<double>(data.units());
+    f.aicc = -2 * f.loglik + 2 * k + (n - k - 1 > 0 ? 2 * k * (k + 1) / (n - k - 1) : inf);
+    f.bic = -2 * f.loglik + k * std::log(n);
+    if (c.boundary) {
+        f.note = options.method == Method::likelihood
+                     ? "the likelihood has no interior maximum in the location: the boundary result at "
+                       "location 0 (the two-parameter Weibull fit) is given"
+                     : (c.th[2] == 0 ? "the correlation has no interior maximum in the location: the boundary "
+                                       "result at location 0 is given"
+                                     : "the correlation rises towards the first failure: the location is at its "
+                                       "upper limit");
+    }
+
+    std::vector<Quantity> quantities = parameters_of(model);
+    std::size_t n_parameters = quantities.size();
+    for (double b : options.b_percent) {
+        Quantity q;
+        q.name = b_name(b);
+        q.kind = Kind::quantile;
+        q.map = c.info.log_time ? Map::exp : Map::identity;
+        q.zp = detail::std_quantile(c.info.family, b / 100);
+        quantities.push_back(q);
+    }
+    bool bounds = options.with_bounds && options.method == Method::likelihood;
+    BoundSetup setup = setup_of(options);
+    Covariance cov;
+    if (bounds)
+        cov = covariance_of(c);
+    for (std::size_t i = 0; i < quantities.size(); ++i) {
+        const Quantity& q = quantities[i];
+        Estimate e;
+        e.name = q.name;
+        double psi = psi_of(c, q, c.th);
+        e.value = apply(q.map, psi);
+        // The location at a boundary was not estimated by the likelihood.
+        bool held = q.kind == Kind::location && c.free < 3;
+        if (bounds && !held) {
+            double se = se_of(c, cov, q);
+            std::pair<double, double> psi_bounds;
+            switch (setup.type) {
+            case BoundType::fisher: psi_bounds = {psi - setup.z * se, psi + setup.z * se}; break;
+            case BoundType::likelihood_ratio: psi_bounds = lr_interval(c, q, psi, se, setup.crit); break;
+            }
+            e.bounds = finish(psi_bounds, q.map, setup.sides, positive(q.map));
+            e.has_bounds = std::isfinite(e.bounds.lower) || std::isfinite(e.bounds.upper);
+        }
+        if (!std::isfinite(e.value))
+            throw NotEstimable("the " + q.name + " of the " + title_of(model) + " fit is not finite");
+        (i < n_parameters ? f.parameters : f.b_lives).push_back(e);
+    }
+    if (bounds) {
+        f.level = options.level;
+        f.bound_type = options.bounds;
+        f.sides = options.sides;
+    }
+    f.has_anderson_darling = anderson_darling(c, f, data, f.anderson_darling);
+    if (!f.has_anderson_darling)
+        f.anderson_darling = 0;
+    return f;
+}
+
+std::vector<CurvePoint> unreliability_bounds(const LifeData& data, const Fit& fit, const FitOptions& options,
+                                             const std::vector<double>& times)
+{
+    check_options(options);
+    std::vector<CurvePoint> out;
+    out.reserve(times.size());
+    switch (fit.method) {
+    case Method::rank_regression: {
+        double n = static_cast<double>(data.units());
+        if (!(n > 0))
+            throw InvalidData("the data set is empty: there are no units for the rank bounds");
+        for (double t : times) {
+            CurvePoint p;
+            p.time = t;
+            p.unreliability = fit.cdf(t);
+            if (p.unreliability > 0 && p.unreliability < 1) {
+                // The rank whose median rank (Benard) is the fitted unreliability.
+                double rank = p.unreliability * (n + 0.4) + 0.3;
+                p.bounds = detail::beta_binomial_bounds(rank, n, options.level, options.sides);
+            } else {
+                p.bounds = Interval{p.unreliability, p.unreliability};
+            }
+            out.push_back(p);
+        }
+        return out;
+    }
+    case Method::likelihood: break;
+    }
+    // Rebuild the likelihood at the fit's estimate.
+    FitOptions o = options;
+    o.method = Method::likelihood;
+    Core c;
+    c.model = fit.model;
+    c.info = info_of(fit.model);
+    c.prob = detail::make_problem(data, c.info.family, c.info.log_time);
+    c.t1 = first_failure(c.prob);
+    Params p = params_of(fit);
+    c.th[0] = p.mu;
+    c.th[1] = std::log(p.sigma);
+    c.th[2] = p.loc;
+    c.free = fit.model == Model::weibull3 && p.loc == 0 ? 2 : c.info.free;
+    c.ll = fit.loglik;
+    BoundSetup setup = setup_of(o);
+    Covariance cov = covariance_of(c);
+    for (double t : times) {
+        CurvePoint cp;
+        cp.time = t;
+        cp.unreliability = fit.cdf(t);
+        if (c.info.log_time && !(t > p.loc)) {
+            out.push_back(cp);
+            continue;
+        }
+        Quantity q;
+        q.name = "the unreliability at " + number(t);
+        q.kind = Kind::zvalue;
+        q.t = t;
+        double psi = psi_of(c, q, c.th);
+        double se = se_of(c, cov, q);
+        std::pair<double, double> pb;
+        switch (o.bounds) {
+        case BoundType::fisher: pb = {psi - setup.z * se, psi + setup.z * se}; break;
+        case BoundType::likelihood_ratio: pb = lr_interval(c, q, psi, se, setup.crit); break;
+        }
+        cp.bounds.lower = detail::std_cdf(c.info.family, pb.first);
+        cp.bounds.upper = detail::std_cdf(c.info.family, pb.second);
+        switch (o.sides) {
+        case Sides::two_sided: break;
+        case Sides::lower: cp.bounds.upper = 1; break;
+        case Sides::upper: cp.bounds.lower = 0; break;
+        }
+        out.push_back(cp);
+    }
+    return out;
+}
+
+std::vector<Ranked> fit_and_rank(const LifeData& data, const std::vector<Model>& models, const FitOptions& options,
+                                 Criterion criterion)
+{
+    check_options(options);
+    std::vector<Ranked> usable, unusable;
+    for (Model m : models) {
+        Ranked r;
+        r.model = m;
+        try {
+            r.fit = fit(data, m, options);
+            r.usable = true;
+            if (criterion == Criterion::anderson_darling && !r.fit.has_anderson_darling) {
+                r.usable = false;
+                r.problem = "the Anderson-Darling statistic needs complete data (exact failures only)";
+            }
+            if (criterion == Criterion::r && options.method != Method::rank_regression) {
+                r.usable = false;
+                r.problem = "the correlation r belongs to rank regression; rank likelihood fits by loglik, aicc "
+                            "or bic";
+            }
+        } catch (const Error& e) {
+            r.problem = e.what();
+        }
+        (r.usable ? usable : unusable).push_back(std::move(r));
+    }
+    auto key = [criterion](const Fit& f) {
+        switch (criterion) {
+        case Criterion::r: return -f.r;
+        case Criterion::loglik: return -f.loglik;
+        case Criterion::aicc: return f.aicc;
+        case Criterion::bic: return f.bic;
+        case Criterion::anderson_darling: return f.anderson_darling;
+        }
+        return 0.0;
+    };
+    std::stable_sort(usable.begin(), usable.end(),
+                     [&](const Ranked& a, const Ranked& b) { return key(a.fit) < key(b.fit); });
+    usable.insert(usable.end(), std::make_move_iterator(unusable.begin()), std::make_move_iterator(unusable.end()));
+    return usable;
+}
+
+} // namespace dravik3

@@ -1,0 +1,538 @@
+// Log-likelihood, gradient and Hessian of the location-scale life models, the
+// damped Newton maximiser and the Weibull shape equation.
+#include "likelihood.h"
+
+#include <boost/math/distributions/normal.hpp>
+#include <boost/math/special_functions/erf.hpp>
+#include <boost/math/tools/roots.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace dravik3::detail {
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+// ln sqrt(2 pi)
+constexpr double ln_sqrt_2pi = 0.91893853320467274178;
+constexpr double sqrt1_2 = 0.70710678118654752440;
+
+// A log-probability and its first two derivatives in z.
+struct D2 {
+    double v, d1, d2;
+};
+
+// ln S(z) of the standard normal, with the hazard f/S, accurate far in the
+// upper tail (S from erfc; beyond its range, the asymptotic series of the
+// Mills ratio).
+D2 normal_log_sf(double z)
+{
+    double S = 0.5 * boost::math::erfc(z * sqrt1_2);
+    double h;
+    double v;
+    if (S > 1e-300) {
+        v = std::log(S);
+        h = std::exp(-0.5 * z * z - ln_sqrt_2pi) / S;
+    } else {
+        // z > 37: S = f/z (1 - 1/z^2 + 3/z^4 - ...)
+        double iz2 = 1 / (z * z);
+        double m = (1 - iz2 * (1 - 3 * iz2)) / z; // S / f
+        v = -0.5 * z * z - ln_sqrt_2pi + std::log(m);
+        h = 1 / m;
+    }
+    return D2{v, -h, -h * (h - z)};
+}
+
+D2 log_pdf(Family f, double z)
+{
+    switch (f) {
+    case Family::sev: {
+        double ez = std::exp(z);
+        return D2{z - ez, 1 - ez, -ez};
+    }
+    case Family::normal: return D2{-0.5 * z * z - ln_sqrt_2pi, -z, -1};
+    }
+    return D2{0, 0, 0};
+}
+
+D2 log_sf(Family f, double z)
+{
+    switch (f) {
+    case Family::sev: {
+        double ez = std::exp(z);
+        return D2{-ez, -ez, -ez};
+    }
+    case Family::normal: return normal_log_sf(z);
+    }
+    return D2{0, 0, 0};
+}
+
+D2 log_cdf(Family f, double z)
+{
+    switch (f) {
+    case Family::sev: {
+        double ez = std::exp(z);
+        double F = -std::expm1(-ez);
+        double fz = std::exp(z - ez);
+        double q = fz / F;
+        return D2{std::log(F), q, q * (1 - ez) - q * q};
+    }
+    case Family::normal: {
+        D2 s = normal_log_sf(-z);
+        return D2{s.v, -s.d1, s.d2};
+    }
+    }
+    return D2{0, 0, 0};
+}
+
+// Derivative of the standard density.
+double std_dpdf(Family f, double z)
+{
+    switch (f) {
+    case Family::sev: return std_pdf(f, z) * (1 - std::exp(z));
+    case Family::normal: return -z * std_pdf(f, z);
+    }
+    return 0;
+}
+
+} // namespace
+
+double std_cdf(Family f, double z)
+{
+    switch (f) {
+    case Family::sev: return -std::expm1(-std::exp(z));
+    case Family::normal: return 0.5 * boost::math::erfc(-z * sqrt1_2);
+    }
+    return 0;
+}
+
+double std_sf(Family f, double z)
+{
+    switch (f) {
+    case Family::sev: return std::exp(-std::exp(z));
+    case Family::normal: return 0.5 * boost::math::erfc(z * sqrt1_2);
+    }
+    return 0;
+}
+
+double std_pdf(Family f, double z)
+{
+    switch (f) {
+    case Family::sev: return std::exp(z - std::exp(z));
+    case Family::normal: return std::exp(-0.5 * z * z - ln_sqrt_2pi);
+    }
+    return 0;
+}
+
+double std_quantile(Family f, double p)
+{
+    switch (f) {
+    case Family::sev: return std::log(-std::log1p(-p));
+    case Family::normal: return boost::math::quantile(boost::math::normal_distribution<double>(), p);
+    }
+    return 0;
+}
+
+Problem make_problem(const LifeData& data, Family family, bool log_time)
+{
+    Problem p;
+    p.family = family;
+    p.log_time = log_time;
+    p.groups.reserve(data.observations().size());
+    for (const Observation& o : data.observations()) {
+        Group g;
+        g.a = o.lower;
+        g.b = o.upper;
+        g.w = static_cast<double>(o.count);
+        g.c = o.censoring;
+        auto tr = [&](double t) { return log_time ? std::log(t) : t; };
+        switch (o.censoring) {
+        case Censoring::exact: g.ya = g.yb = tr(o.lower); break;
+        case Censoring::right: g.ya = tr(o.lower); g.yb = inf; break;
+        case Censoring::left: g.ya = -inf; g.yb = tr(o.upper); break;
+        case Censoring::interval: g.ya = tr(o.lower); g.yb = tr(o.upper); break;
+        }
+        p.units += g.w;
+        p.groups.push_back(g);
+    }
+    return p;
+}
+
+namespace {
+
+// Adds one term's derivatives: gk[k], gkl[k][l] are the derivatives of the
+// term in z_k (k < nz), z[k] its standardised times, ti[k] = 1/(t_k - location).
+struct Accumulator {
+    int free;
+    double isig;
+    bool log_time;
+    Evaluation* out;
+
+    void add(double w, int nz, const double z[2], const double ti[2], const double gk[2],
+             const double gkl[2][2]) const
+    {
+        double zp[2][3];
+        for (int k = 0; k < nz; ++k) {
+            zp[k][0] = -isig;
+            zp[k][1] = -z[k];
+            zp[k][2] = log_time ? -isig * ti[k] : 0.0;
+        }
+        for (int i = 0; i < free; ++i) {
+            double gi = 0;
+            for (int k = 0; k < nz; ++k)
+                gi += gk[k] * zp[k][i];
+            out->g[i] += w * gi;
+            for (int j = i; j < free; ++j) {
+                double hij = 0;
+                for (int k = 0; k < nz; ++k) {
+                    for (int l = 0; l < nz; ++l)
+                        hij += gkl[k][l] * zp[k][i] * zp[l][j];
+                    double zpp = 0;
+                    if (i == 0 && j == 1)
+                        zpp = isig;
+                    else if (i == 1 && j == 1)
+                        zpp = z[k];
+                    else if (i == 1 && j == 2)
+                        zpp = log_time ? isig * ti[k] : 0.0;
+                    else if (i == 2 && j == 2)
+                        zpp = log_time ? -isig * ti[k] * ti[k] : 0.0;
+                    hij += gk[k] * zpp;
+                }
+                out->h[i][j] += w * hij;
+            }
+        }
+    }
+};
+
+} // namespace
+
+bool evaluate(const Problem& p, const double theta[3], int free, bool derivatives, Evaluation& out)
+{
+    out = Evaluation{};
+    const double mu = theta[0];
+    const double s = theta[1];
+    const double loc = theta[2];
+    const double isig = std::exp(-s);
+    const bool shifted = p.log_time && loc != 0;
+    const Family fam = p.family;
+    Accumulator acc{derivatives ? free : 0, isig, p.log_time, &out};
+    double ll = 0;
+    for (const Group& g : p.groups) {
+        double ya = g.ya, yb = g.yb;
+        double ta = 0, tb = 0; // 1/(t - location)
+        Censoring c = g.c;
+        if (shifted) {
+            double da = g.a - loc;
+            double db = g.b - loc;
+            switch (c) {
+            case Censoring::exact:
+                if (da <= 0)
+                    return false;
+                ya = yb = std::log(da);
+                ta = tb = 1 / da;
+                break;
+            case Censoring::right:
+                if (da <= 0)
+                    continue; // survived to before the location: no information
+                ya = std::log(da);
+                ta = 1 / da;
+                break;
+            case Censoring::left:
+                if (db <= 0)
+                    return false;
+                yb = std::log(db);
+                tb = 1 / db;
+                break;
+            case Censoring::interval:
+                if (db <= 0)
+                    return false;
+                yb = std::log(db);
+                tb = 1 / db;
+                if (da <= 0) {
+                    c = Censoring::left;
+                } else {
+                    ya = std::log(da);
+                    ta = 1 / da;
+                }
+                break;
+            }
+        } else if (p.log_time) {
+            ta = 1 / g.a;
+            tb = 1 / g.b;
+        }
+        double z[2] = {0, 0};
+        double ti[2] = {0, 0};
+        double gk[2] = {0, 0};
+        double gkl[2][2] = {{0, 0}, {0, 0}};
+        int nz = 1;
+        switch (c) {
+        case Censoring::exact: {
+            z[0] = (ya - mu) * isig;
+            ti[0] = ta;
+            D2 d = log_pdf(fam, z[0]);
+            ll += g.w * (d.v - s - (p.log_time ? ya : 0.0));
+            gk[0] = d.d1;
+            gkl[0][0] = d.d2;
+            if (derivatives) {
+                if (free > 1)
+                    out.g[1] -= g.w;
+                if (free > 2) {
+                    out.g[2] += g.w * ta;
+                    out.h[2][2] += g.w * ta * ta;
+                }
+            }
+            break;
+        }
+        case Censoring::right: {
+            z[0] = (ya - mu) * isig;
+            ti[0] = ta;
+            D2 d = log_sf(fam, z[0]);
+            ll += g.w * d.v;
+            gk[0] = d.d1;
+            gkl[0][0] = d.d2;
+            break;
+        }
+        case Censoring::left: {
+            z[0] = (yb - mu) * isig;
+            ti[0] = tb;
+            D2 d = log_cdf(fam, z[0]);
+            ll += g.w * d.v;
+            gk[0] = d.d1;
+            gkl[0][0] = d.d2;
+            break;
+        }
+        case Censoring::interval: {
+            nz = 2;
+            z[0] = (ya - mu) * isig;
+            z[1] = (yb - mu) * isig;
+            ti[0] = ta;
+            ti[1] = tb;
+            // F(zb) - F(za), from the survival side in the upper tail.
+            double D = z[0] > 0 ? std_sf(fam, z[0]) - std_sf(fam, z[1]) : std_cdf(fam, z[1]) - std_cdf(fam, z[0]);
+            if (!(D > 0))
+                return false;
+            ll += g.w * std::log(D);
+            double fa = std_pdf(fam, z[0]);
+            double fb = std_pdf(fam, z[1]);
+            gk[0] = -fa / D;
+            gk[1] = fb / D;
+            gkl[0][0] = -std_dpdf(fam, z[0]) / D - gk[0] * gk[0];
+            gkl[1][1] = std_dpdf(fam, z[1]) / D - gk[1] * gk[1];
+            gkl[0][1] = gkl[1][0] = -gk[0] * gk[1];
+            break;
+        }
+        }
+        if (derivatives)
+            acc.add(g.w, nz, z, ti, gk, gkl);
+    }
+    out.loglik = ll;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < i; ++j)
+            out.h[i][j] = out.h[j][i];
+    if (!std::isfinite(ll))
+        return false;
+    for (int i = 0; i < free && derivatives; ++i)
+        if (!std::isfinite(out.g[i]))
+            return false;
+    return true;
+}
+
+double loglik(const Problem& p, const double theta[3])
+{
+    Evaluation e;
+    if (!evaluate(p, theta, 0, false, e))
+        return -inf;
+    return e.loglik;
+}
+
+namespace {
+
+// Cholesky factor of the k x k matrix m into l; false unless positive definite.
+bool cholesky(const double m[3][3], int k, double l[3][3])
+{
+    for (int i = 0; i < k; ++i) {
+        for (int j = 0; j <= i; ++j) {
+            double sum = m[i][j];
+            for (int q = 0; q < j; ++q)
+                sum -= l[i][q] * l[j][q];
+            if (i == j) {
+                if (!(sum > 0) || !std::isfinite(sum))
+                    return false;
+                l[i][i] = std::sqrt(sum);
+            } else {
+                l[i][j] = sum / l[j][j];
+            }
+        }
+    }
+    return true;
+}
+
+void cholesky_solve(const double l[3][3], int k, const double b[3], double x[3])
+{
+    double y[3];
+    for (int i = 0; i < k; ++i) {
+        double sum = b[i];
+        for (int q = 0; q < i; ++q)
+            sum -= l[i][q] * y[q];
+        y[i] = sum / l[i][i];
+    }
+    for (int i = k - 1; i >= 0; --i) {
+        double sum = y[i];
+        for (int q = i + 1; q < k; ++q)
+            sum -= l[q][i] * x[q];
+        x[i] = sum / l[i][i];
+    }
+}
+
+} // namespace
+
+bool invert_spd(const double m[3][3], int k, double inv[3][3])
+{
+    double l[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    if (!cholesky(m, k, l))
+        return false;
+    for (int j = 0; j < k; ++j) {
+        double e[3] = {0, 0, 0};
+        e[j] = 1;
+        double x[3];
+        cholesky_solve(l, k, e, x);
+        for (int i = 0; i < k; ++i)
+            inv[i][j] = x[i];
+    }
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j)
+            if (!std::isfinite(inv[i][j]))
+                return false;
+    return true;
+}
+
+bool maximise(const Problem& p, double theta[3], int free, Evaluation& at)
+{
+    if (!evaluate(p, theta, free, true, at))
+        return false;
+    double lambda = 0;
+    for (int iteration = 0; iteration < 500; ++iteration) {
+        double a[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+        for (int i = 0; i < free; ++i) {
+            for (int j = 0; j < free; ++j)
+                a[i][j] = -at.h[i][j];
+            a[i][i] += lambda * std::max(std::fabs(at.h[i][i]), 1e-10);
+        }
+        double l[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+        if (!cholesky(a, free, l)) {
+            lambda = std::max(lambda * 10, 1e-6);
+            if (lambda > 1e15)
+                return false;
+            continue;
+        }
+        double step[3] = {0, 0, 0};
+        cholesky_solve(l, free, at.g, step);
+        // Newton's step at convergence: nothing left to gain.
+        bool small = true;
+        for (int i = 0; i < free; ++i)
+            if (std::fabs(step[i]) > 1e-10 * (1 + std::fabs(theta[i])))
+                small = false;
+        // Limit a step of the log scale to a factor e, and of mu to a few sigmas.
+        double shrink = 1;
+        if (free > 1 && std::fabs(step[1]) > 1)
+            shrink = std::min(shrink, 1 / std::fabs(step[1]));
+        double sig = std::exp(theta[1]);
+        if (std::fabs(step[0]) > 5 * sig)
+            shrink = std::min(shrink, 5 * sig / std::fabs(step[0]));
+        double trial[3] = {theta[0], theta[1], theta[2]};
+        for (int i = 0; i < free; ++i)
+            trial[i] += shrink * step[i];
+        Evaluation next;
+        bool ok = evaluate(p, trial, free, true, next);
+        if (ok && next.loglik >= at.loglik - 1e-13 * std::fabs(at.loglik)) {
+            for (int i = 0; i < free; ++i)
+                theta[i] = trial[i];
+            at = next;
+            if (small && lambda == 0)
+                break;
+            lambda = lambda < 1e-9 ? 0 : lambda / 10;
+            if (small && lambda == 0) {
+                // one more undamped step confirms it
+            }
+        } else {
+            if (small && lambda == 0)
+                break; // rounding: the maximum is reached
+            lambda = std::max(lambda * 10, 1e-4);
+            if (lambda > 1e15)
+                return false;
+        }
+        if (iteration == 499)
+            return false;
+        if (!(theta[1] > -40 && theta[1] < 40))
+            return false;
+    }
+    // A maximum: the negative Hessian is positive definite there.
+    double a[3][3];
+    for (int i = 0; i < free; ++i)
+        for (int j = 0; j < free; ++j)
+            a[i][j] = -at.h[i][j];
+    double l[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    return cholesky(a, free, l);
+}
+
+bool weibull_profile_fit(const Problem& p, double location, double theta[3])
+{
+    // x = ln(t - location) - xmax keeps every e^(beta x) at most 1.
+    double xmax = -inf;
+    double r = 0;
+    double sumx = 0, sumx2 = 0;
+    for (const Group& g : p.groups) {
+        double t = g.a - location;
+        if (t <= 0)
+            continue;
+        double x = location == 0 ? g.ya : std::log(t);
+        xmax = std::max(xmax, x);
+        if (g.c == Censoring::exact) {
+            r += g.w;
+            sumx += g.w * x;
+            sumx2 += g.w * x * x;
+        }
+    }
+    if (!(r > 0) || !std::isfinite(xmax))
+        return false;
+    double lbar = sumx / r - xmax;
+    double var = std::max(sumx2 / r - (sumx / r) * (sumx / r), 0.0);
+    auto sums = [&](double beta, double& B, double& A, double& C) {
+        B = A = C = 0;
+        for (const Group& g : p.groups) {
+            double t = g.a - location;
+            if (t <= 0)
+                continue;
+            double x = (location == 0 ? g.ya : std::log(t)) - xmax;
+            double e = g.w * std::exp(beta * x);
+            B += e;
+            A += e * x;
+            C += e * x * x;
+        }
+    };
+    auto shape_equation = [&](double beta) {
+        double B, A, C;
+        sums(beta, B, A, C);
+        double m = A / B;
+        return std::make_pair(m - 1 / beta - lbar, C / B - m * m + 1 / (beta * beta));
+    };
+    double lo = 1e-3, hi = 1e3;
+    if (!(shape_equation(lo).first < 0) || !(shape_equation(hi).first > 0))
+        return false;
+    double guess = var > 0 ? std::clamp(1.28 / std::sqrt(var), 2 * lo, hi / 2) : 1.0;
+    std::uintmax_t iterations = 200;
+    double beta = boost::math::tools::newton_raphson_iterate(shape_equation, guess, lo, hi, 50, iterations);
+    if (iterations >= 200 || !std::isfinite(beta))
+        return false;
+    double B, A, C;
+    sums(beta, B, A, C);
+    theta[0] = xmax + std::log(B / r) / beta;
+    theta[1] = -std::log(beta);
+    theta[2] = location;
+    return std::isfinite(theta[0]);
+}
+
+} // namespace dravik3::detail
