@@ -1,5 +1,6 @@
-// The C interface to the analysis library's life-data fits and the
-// Kaplan-Meier estimate: plain arrays in, fixed-size structs out.
+// The C interface to the analysis library's life-data fits: plain arrays in,
+// fixed-size structs out.
+#include "c_api_data.h"
 #include "c_api_status.h"
 
 #include "dravik3/fit.h"
@@ -29,48 +30,6 @@ void copy_text(char (&to)[N], const std::string& text)
     std::size_t length = std::min(text.size(), N - 1);
     std::memcpy(to, text.data(), length);
     to[length] = '\0';
-}
-
-// Each observation checked by the data set itself; its message gains the
-// observation's index.
-template <class Add>
-void add_observation(std::size_t i, Add&& add)
-{
-    try {
-        add();
-    } catch (const InvalidData& e) {
-        throw InvalidData("observation " + std::to_string(i) + ": " + e.what());
-    }
-}
-
-dravik3_int64 count_at(const dravik3_int64* counts, std::size_t i)
-{
-    return counts ? counts[i] : 1;
-}
-
-LifeData interval_data(const double* lower, const double* upper, const dravik3_int64* counts, std::size_t n)
-{
-    require_array(lower, n, "lower");
-    require_array(upper, n, "upper");
-    LifeData data;
-    for (std::size_t i = 0; i < n; ++i)
-        add_observation(i, [&] { data.add_interval(lower[i], upper[i], count_at(counts, i)); });
-    return data;
-}
-
-LifeData times_data(const double* times, const unsigned char* failed, const dravik3_int64* counts, std::size_t n)
-{
-    require_array(times, n, "times");
-    LifeData data;
-    for (std::size_t i = 0; i < n; ++i) {
-        add_observation(i, [&] {
-            if (!failed || failed[i])
-                data.add_failure(times[i], count_at(counts, i));
-            else
-                data.add_suspension(times[i], count_at(counts, i));
-        });
-    }
-    return data;
 }
 
 FitOptions options_of(const dravik3_fit_options* c)
@@ -169,6 +128,7 @@ void fill_result(dravik3_fit_result& to, const Fit& from)
     result.aicc = from.aicc;
     result.bic = from.bic;
     result.anderson_darling = from.anderson_darling;
+    result.has_anderson_darling = from.has_anderson_darling ? 1 : 0;
     copy_text(result.note, from.note);
     to = result;
 }
@@ -271,31 +231,6 @@ int dravik3_fit_evaluate(const dravik3_fit_result* fit, const char* function, co
         for (std::size_t i = 0; i < n; ++i)
             values[i] = (f.*member)(x[i]);
         std::copy(values.begin(), values.end(), out);
-    });
-}
-
-int dravik3_kaplan_meier(const double* times, const unsigned char* failed, const dravik3_int64* counts, size_t n,
-                         double level, double* step_times, double* reliability, double* greenwood_se, double* lower,
-                         double* upper, size_t* n_steps, dravik3_status* status)
-{
-    return guarded(status, [&] {
-        require_array(step_times, n, "step_times");
-        require_array(reliability, n, "reliability");
-        require_array(greenwood_se, n, "greenwood_se");
-        require_array(lower, n, "lower");
-        require_array(upper, n, "upper");
-        require_pointer(n_steps, "n_steps");
-        auto steps = dravik3::kaplan_meier(times_data(times, failed, counts, n), level);
-        if (steps.size() > n)
-            refuse(DRAVIK3_INTERNAL_ERROR, "more Kaplan-Meier steps than observations");
-        for (std::size_t k = 0; k < steps.size(); ++k) {
-            step_times[k] = steps[k].time;
-            reliability[k] = steps[k].reliability;
-            greenwood_se[k] = steps[k].greenwood_se;
-            lower[k] = steps[k].bounds.lower;
-            upper[k] = steps[k].bounds.upper;
-        }
-        *n_steps = steps.size();
     });
 }
 

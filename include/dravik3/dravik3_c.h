@@ -177,6 +177,7 @@ typedef struct dravik3_fit_result {
     double aicc;
     double bic;
     double anderson_darling;
+    int has_anderson_darling; /* 0: not computed (censored data), the value 0 */
     char note[DRAVIK3_MESSAGE_SIZE];
 } dravik3_fit_result;
 

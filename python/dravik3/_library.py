@@ -97,6 +97,7 @@ class FitResult(ctypes.Structure):
         ("aicc", ctypes.c_double),
         ("bic", ctypes.c_double),
         ("anderson_darling", ctypes.c_double),
+        ("has_anderson_darling", ctypes.c_int),
         ("note", ctypes.c_char * MESSAGE_SIZE),
     ]
 

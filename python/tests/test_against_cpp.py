@@ -108,3 +108,12 @@ def test_life_data_fits(reference, name, model, method):
         values += [value, lower, upper]
     values += [r.r, r.loglik, r.aicc, r.bic, r.anderson_darling, r.cdf(100.0), r.quantile(0.25)]
     assert bits(values) == bits(reference[key])
+
+
+@pytest.mark.parametrize("name", SAMPLES)
+def test_kaplan_meier(reference, name):
+    times, failed = sample(reference, name)
+    km = dravik3.kaplan_meier(times, failed, level=0.95)
+    for field in ["times", "reliability", "lower", "upper"]:
+        assert bits(getattr(km, field)) == bits(reference[f"km.{name}.{field}"]), field
+    assert bits(km.greenwood_se) == bits(reference[f"km.{name}.se"])

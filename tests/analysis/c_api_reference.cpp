@@ -13,10 +13,8 @@
 #include <string>
 #include <vector>
 
-#ifdef DRAVIK3_REFERENCE_LIFE_FITS
 #include "dravik3/fit.h"
 #include "dravik3/life_data.h"
-#endif
 
 using Quorvel::Dravik3MathFuncs;
 using Quorvel::Dravik3StatFuncs;
@@ -157,8 +155,7 @@ void growth()
     print("duane.growth", {a, b, l, beta});
 }
 
-#ifdef DRAVIK3_REFERENCE_LIFE_FITS
-void life_fits(const Sample& s)
+dravik3::LifeData life_data(const Sample& s)
 {
     dravik3::LifeData data;
     for (std::size_t i = 0; i < s.times.size(); ++i) {
@@ -167,6 +164,28 @@ void life_fits(const Sample& s)
         else
             data.add_suspension(s.times[i]);
     }
+    return data;
+}
+
+void kaplan_meier(const Sample& s)
+{
+    std::vector<double> times, reliability, se, lower, upper;
+    for (const auto& step : dravik3::kaplan_meier(life_data(s), 0.95)) {
+        times.push_back(step.time);
+        reliability.push_back(step.reliability);
+        se.push_back(step.greenwood_se);
+        lower.push_back(step.bounds.lower);
+        upper.push_back(step.bounds.upper);
+    }
+    for (const auto& [name, values] : {std::pair{"times", times}, {"reliability", reliability}, {"se", se},
+                                       {"lower", lower}, {"upper", upper}})
+        print("km." + s.name + "." + name, values);
+}
+
+#ifdef DRAVIK3_REFERENCE_LIFE_FITS
+void life_fits(const Sample& s)
+{
+    dravik3::LifeData data = life_data(s);
     for (const char* model : {"weibull", "exponential", "normal", "lognormal", "weibull3"}) {
         for (auto method : {dravik3::Method::rank_regression, dravik3::Method::likelihood}) {
             dravik3::FitOptions options;
@@ -201,6 +220,7 @@ int main()
         print("sample." + s->name + ".times", s->times);
         print("sample." + s->name + ".failed", s->failed);
         rank_regressions(*s);
+        kaplan_meier(*s);
 #ifdef DRAVIK3_REFERENCE_LIFE_FITS
         life_fits(*s);
 #endif
