@@ -251,7 +251,7 @@ void start_of(const Problem& p, double th[3])
 {
     double sw = 0, s1 = 0, s2 = 0;
     for (const detail::Group& g : p.groups) {
-        double y;
+        double y = 0;
         switch (g.c) {
         case Censoring::exact: y = g.ya; break;
         case Censoring::interval: y = 0.5 * (g.ya + g.yb); break;
@@ -1077,7 +1077,8 @@ std::vector<CurvePoint> unreliability_bounds(const LifeData& data, const Fit& fi
             p.unreliability = fit.cdf(t);
             if (p.unreliability > 0 && p.unreliability < 1) {
                 // The rank whose median rank (Benard) is the fitted unreliability.
-                double rank = p.unreliability * (n + 0.4) + 0.3;
+                // Beyond the first and the last rank the bounds of those ranks are given.
+                double rank = std::clamp(p.unreliability * (n + 0.4) + 0.3, 1.0, n);
                 p.bounds = detail::beta_binomial_bounds(rank, n, options.level, options.sides);
             } else {
                 p.bounds = Interval{p.unreliability, p.unreliability};

@@ -454,12 +454,14 @@ bool maximise(const Problem& p, double theta[3], int free, Evaluation& at)
             if (small && lambda == 0)
                 break;
             lambda = lambda < 1e-9 ? 0 : lambda / 10;
-            if (small && lambda == 0) {
-                // one more undamped step confirms it
-            }
         } else {
-            if (small && lambda == 0)
-                break; // rounding: the maximum is reached
+            // Rounding: the maximum is reached when Newton's step no longer
+            // gains, or would gain less than the rounding of the sum.
+            double gain = 0;
+            for (int i = 0; i < free; ++i)
+                gain += at.g[i] * step[i];
+            if (lambda == 0 && (small || gain < 1e-9 * std::max(1.0, std::fabs(at.loglik))))
+                break;
             lambda = std::max(lambda * 10, 1e-4);
             if (lambda > 1e15)
                 return false;

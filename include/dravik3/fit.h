@@ -62,7 +62,7 @@ struct Estimate {
     Interval bounds;
 };
 
-struct Fit {
+struct DRAVIK3_ANALYSIS_API Fit {
     Model model = Model::weibull2;
     Method method = Method::rank_regression;
     // The model's parameters by name:

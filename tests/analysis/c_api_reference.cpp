@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dravik3/error.h"
 #include "dravik3/fit.h"
 #include "dravik3/life_data.h"
 
