@@ -293,9 +293,15 @@ def _fixed_library_sample(times: npt.ArrayLike, failed: Any, counts: Any) -> np.
             raise Dravik3Error(f"counts[{i}] = {int(c[i])} must be >= 0", INVALID_DATA_CODE)
         t = np.repeat(t, c)
         is_failure = np.repeat(is_failure, c)
-    order = np.lexsort((~is_failure, t))
-    sample = np.where(is_failure[order], t[order], -t[order])
-    return np.ascontiguousarray(sample)
+    # One sort of 64-bit keys: the bits of a time >= 0 order as the time
+    # does, shifted left to make room for the state (0 failure, 1
+    # suspension) in the lowest bit. (+0.0 for -0.0, whose sign bit would
+    # break the order.)
+    key = ((t + 0.0).view(np.uint64) << np.uint64(1)) | (~is_failure).astype(np.uint64)
+    key.sort()
+    suspended = (key & np.uint64(1)).astype(bool)
+    times_sorted = (key >> np.uint64(1)).view(np.float64)
+    return np.ascontiguousarray(np.where(suspended, -times_sorted, times_sorted))
 
 
 INVALID_DATA_CODE = _library.INVALID_DATA

@@ -117,3 +117,20 @@ def test_kaplan_meier(reference, name):
     for field in ["times", "reliability", "lower", "upper"]:
         assert bits(getattr(km, field)) == bits(reference[f"km.{name}.{field}"]), field
     assert bits(km.greenwood_se) == bits(reference[f"km.{name}.se"])
+
+
+@pytest.mark.parametrize("times,failed,fixed_form", [
+    # At equal times a failure goes before a suspension, whatever the input order.
+    ([20.0, 10.0, 20.0, 30.0, 40.0], [0, 1, 1, 1, 1], [10.0, 20.0, -20.0, 30.0, 40.0]),
+    ([5.0, 0.0, 5.0, 9.0, 12.0], [1, 0, 0, 1, 1], [0.0, 5.0, -5.0, 9.0, 12.0]),
+    ([-0.0, 3.0, 1.0, 2.0], [0, 1, 1, 1], [0.0, 1.0, 2.0, 3.0]),
+])
+def test_the_fixed_librarys_form_of_a_sample(times, failed, fixed_form):
+    import ctypes
+    from dravik3 import _library
+    sample = np.array(fixed_form)
+    line = _library.LineFit()
+    _library.call(_library.require("dravik3_rank_regression"), b"weibull", 1, _library.doubles(sample), sample.size,
+                  ctypes.byref(line))
+    got = dravik3.rank_regression(times, failed)
+    assert bits([*got.parameters.values(), got.r]) == bits([line.parameters[0], line.parameters[1], line.r])
