@@ -209,6 +209,108 @@ DRAVIK3_ANALYSIS_API int dravik3_kaplan_meier(const double* times, const unsigne
                                               double* lower, double* upper, size_t* n_steps,
                                               dravik3_status* status);
 
+/* ---- Reliability growth: the Crow-AMSAA power-law process --------------
+
+   Cumulative failure times of one system, ascending, each finite and > 0
+   (equal times are simultaneous failures); at least 3 failures. */
+
+typedef struct dravik3_growth_options {
+    int time_terminated;  /* 1: the test ended at end; 0: at the last failure */
+    double end;           /* the end of a time-terminated test */
+    double level;         /* two-sided confidence level of the bounds, in (0, 1) */
+    double significance;  /* of the goodness-of-fit and trend tests */
+    int has_at;           /* 1: also evaluate the process at time at */
+    double at;
+} dravik3_growth_options;
+
+/* Failure-terminated, bounds at 90 %, tests at 10 % significance. */
+DRAVIK3_ANALYSIS_API void dravik3_growth_options_default(dravik3_growth_options* options);
+
+/* The fitted process at one time. */
+typedef struct dravik3_growth_at {
+    double time;
+    double cumulative_mtbf;
+    double instantaneous_mtbf;
+    double intensity;
+    double expected_failures;
+} dravik3_growth_at;
+
+typedef struct dravik3_bound {
+    double lower;
+    double upper;
+    char method[DRAVIK3_MESSAGE_SIZE]; /* how the bound was had */
+} dravik3_bound;
+
+#define DRAVIK3_TREND_GROWTH 0
+#define DRAVIK3_TREND_DETERIORATION 1
+#define DRAVIK3_TREND_NONE 2
+
+/* A test of a constant failure intensity against a trend. */
+typedef struct dravik3_trend_test {
+    char name[DRAVIK3_NAME_SIZE];         /* "laplace", "mil-hdbk-189" */
+    double statistic;
+    char distribution[DRAVIK3_NAME_SIZE * 2]; /* of the statistic without a trend */
+    double degrees_of_freedom;            /* 0 for a normal statistic */
+    double p_value;                       /* two-sided */
+    double significance;
+    double acceptance_lower;              /* no trend while lower <= statistic <= upper */
+    double acceptance_upper;
+    int verdict;                          /* DRAVIK3_TREND_... */
+} dravik3_trend_test;
+
+typedef struct dravik3_crow_amsaa_fit {
+    int time_terminated;
+    dravik3_int64 failures;
+    double end;
+    double beta;               /* maximum likelihood */
+    double beta_unbiased;
+    double lambda;
+    double log_likelihood;
+    dravik3_growth_at at_end;
+    int has_at;
+    dravik3_growth_at at;
+    double level;
+    dravik3_bound beta_bounds;
+    dravik3_bound lambda_bounds;
+    dravik3_bound instantaneous_mtbf_bounds; /* at the end of the test */
+    dravik3_int64 cvm_m;       /* Cramer-von Mises goodness of fit */
+    double cvm_statistic;
+    double cvm_significance;
+    double cvm_critical_value;
+    int cvm_passed;            /* 1: the power law is not rejected */
+    dravik3_trend_test laplace;
+    dravik3_trend_test mil_hdbk_189;
+} dravik3_crow_amsaa_fit;
+
+DRAVIK3_ANALYSIS_API int dravik3_crow_amsaa(const double* cumulative_times, size_t n,
+                                            const dravik3_growth_options* options, dravik3_crow_amsaa_fit* result,
+                                            dravik3_status* status);
+
+/* Failures counted per interval: interval i runs from interval_ends[i-1] (0
+   for the first) to interval_ends[i]. At least 3 intervals and 3 failures.
+   expected, when not null, receives the fitted failures of each interval. */
+typedef struct dravik3_grouped_growth_fit {
+    dravik3_int64 failures;
+    double end;
+    double beta;
+    double lambda;
+    double log_likelihood;
+    dravik3_growth_at at_end;
+    int has_at;
+    dravik3_growth_at at;
+    double chi_square;          /* goodness of fit */
+    dravik3_int64 degrees_of_freedom;
+    double p_value;
+    double significance;
+    double critical_value;
+    int passed;
+} dravik3_grouped_growth_fit;
+
+DRAVIK3_ANALYSIS_API int dravik3_crow_amsaa_grouped(const double* interval_ends, const dravik3_int64* counts,
+                                                    size_t n, const dravik3_growth_options* options,
+                                                    dravik3_grouped_growth_fit* result, double* expected,
+                                                    dravik3_status* status);
+
 #ifdef __cplusplus
 }
 #endif

@@ -47,14 +47,15 @@ def flag_array(values: Any, like: np.ndarray, name: str) -> Optional[np.ndarray]
     return np.ascontiguousarray(array.astype(np.uint8))
 
 
-def count_array(values: Any, like: np.ndarray, name: str = "counts") -> Optional[np.ndarray]:
+def count_array(values: Any, like: np.ndarray, name: str = "counts",
+                like_name: str = "times") -> Optional[np.ndarray]:
     """Whole numbers per entry as int64; the library checks their sign."""
     if values is None:
         return None
     array = np.asarray(values)
     if array.ndim != 1:
         raise _refuse(f"{name} must be a 1-dimensional array, not of shape {array.shape}")
-    same_length(array, like, name, "times")
+    same_length(array, like, name, like_name)
     if array.dtype.kind in "iub":
         if array.dtype.kind == "u" and array.size and int(array.max()) > np.iinfo(np.int64).max:
             raise _refuse(f"{name} holds a value too large for a count")

@@ -102,6 +102,85 @@ class FitResult(ctypes.Structure):
     ]
 
 
+class GrowthOptions(ctypes.Structure):
+    _fields_ = [
+        ("time_terminated", ctypes.c_int),
+        ("end", ctypes.c_double),
+        ("level", ctypes.c_double),
+        ("significance", ctypes.c_double),
+        ("has_at", ctypes.c_int),
+        ("at", ctypes.c_double),
+    ]
+
+
+class GrowthAt(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_double) for name in
+                ("time", "cumulative_mtbf", "instantaneous_mtbf", "intensity", "expected_failures")]
+
+
+class Bound(ctypes.Structure):
+    _fields_ = [("lower", ctypes.c_double), ("upper", ctypes.c_double), ("method", ctypes.c_char * MESSAGE_SIZE)]
+
+
+class TrendTest(ctypes.Structure):
+    _fields_ = [
+        ("name", ctypes.c_char * NAME_SIZE),
+        ("statistic", ctypes.c_double),
+        ("distribution", ctypes.c_char * (NAME_SIZE * 2)),
+        ("degrees_of_freedom", ctypes.c_double),
+        ("p_value", ctypes.c_double),
+        ("significance", ctypes.c_double),
+        ("acceptance_lower", ctypes.c_double),
+        ("acceptance_upper", ctypes.c_double),
+        ("verdict", ctypes.c_int),
+    ]
+
+
+class CrowAmsaaFit(ctypes.Structure):
+    _fields_ = [
+        ("time_terminated", ctypes.c_int),
+        ("failures", ctypes.c_int64),
+        ("end", ctypes.c_double),
+        ("beta", ctypes.c_double),
+        ("beta_unbiased", ctypes.c_double),
+        ("lambda_", ctypes.c_double),
+        ("log_likelihood", ctypes.c_double),
+        ("at_end", GrowthAt),
+        ("has_at", ctypes.c_int),
+        ("at", GrowthAt),
+        ("level", ctypes.c_double),
+        ("beta_bounds", Bound),
+        ("lambda_bounds", Bound),
+        ("instantaneous_mtbf_bounds", Bound),
+        ("cvm_m", ctypes.c_int64),
+        ("cvm_statistic", ctypes.c_double),
+        ("cvm_significance", ctypes.c_double),
+        ("cvm_critical_value", ctypes.c_double),
+        ("cvm_passed", ctypes.c_int),
+        ("laplace", TrendTest),
+        ("mil_hdbk_189", TrendTest),
+    ]
+
+
+class GroupedGrowthFit(ctypes.Structure):
+    _fields_ = [
+        ("failures", ctypes.c_int64),
+        ("end", ctypes.c_double),
+        ("beta", ctypes.c_double),
+        ("lambda_", ctypes.c_double),
+        ("log_likelihood", ctypes.c_double),
+        ("at_end", GrowthAt),
+        ("has_at", ctypes.c_int),
+        ("at", GrowthAt),
+        ("chi_square", ctypes.c_double),
+        ("degrees_of_freedom", ctypes.c_int64),
+        ("p_value", ctypes.c_double),
+        ("significance", ctypes.c_double),
+        ("critical_value", ctypes.c_double),
+        ("passed", ctypes.c_int),
+    ]
+
+
 _double_p = ctypes.POINTER(ctypes.c_double)
 _int64_p = ctypes.POINTER(ctypes.c_int64)
 _uchar_p = ctypes.POINTER(ctypes.c_ubyte)
@@ -125,6 +204,11 @@ _SIGNATURES = {
                              _status_p],
     "dravik3_kaplan_meier": [_double_p, _uchar_p, _int64_p, ctypes.c_size_t, ctypes.c_double, _double_p,
                              _double_p, _double_p, _double_p, _double_p, _size_p, _status_p],
+    "dravik3_growth_options_default": [ctypes.POINTER(GrowthOptions)],
+    "dravik3_crow_amsaa": [_double_p, ctypes.c_size_t, ctypes.POINTER(GrowthOptions), ctypes.POINTER(CrowAmsaaFit),
+                           _status_p],
+    "dravik3_crow_amsaa_grouped": [_double_p, _int64_p, ctypes.c_size_t, ctypes.POINTER(GrowthOptions),
+                                   ctypes.POINTER(GroupedGrowthFit), _double_p, _status_p],
     "dravik3_version": [],
     "dravik3_status_name": [ctypes.c_int],
 }
@@ -132,6 +216,7 @@ _RESULT_TYPES = {
     "dravik3_version": ctypes.c_char_p,
     "dravik3_status_name": ctypes.c_char_p,
     "dravik3_fit_options_default": None,
+    "dravik3_growth_options_default": None,
 }
 
 

@@ -134,3 +134,28 @@ def test_the_fixed_librarys_form_of_a_sample(times, failed, fixed_form):
                   ctypes.byref(line))
     got = dravik3.rank_regression(times, failed)
     assert bits([*got.parameters.values(), got.r]) == bits([line.parameters[0], line.parameters[1], line.r])
+
+
+@pytest.mark.parametrize("termination,end", [("failure", None), ("time", 700.0)])
+def test_crow_amsaa(reference, termination, end):
+    r = dravik3.crow_amsaa(reference["growth.times"], end=end, ci=0.95, at=1000.0)
+    assert r.termination == termination and r.failures == 22
+    values = [r.end, r.beta, r.beta_unbiased, r.lambda_, r.log_likelihood]
+    for at in (r.at_end, r.at):
+        values += [at.time, at.cumulative_mtbf, at.instantaneous_mtbf, at.intensity, at.expected_failures]
+    for name in ("beta", "lambda", "instantaneous_mtbf"):
+        values += list(r.bounds[name])
+    values += [r.cramer_von_mises["statistic"], r.cramer_von_mises["critical_value"], r.laplace.statistic,
+               r.laplace.p_value, r.mil_hdbk_189.statistic, r.mil_hdbk_189.p_value]
+    assert bits(values) == bits(reference[f"crow.{termination}"])
+    assert r.laplace.verdict in ("growth", "deterioration", "no significant trend")
+
+
+def test_crow_amsaa_grouped(reference):
+    r = dravik3.crow_amsaa_grouped(reference["grouped.ends"], reference["grouped.counts"].astype(int), at=1000.0)
+    values = [r.end, r.beta, r.lambda_, r.log_likelihood, r.chi_square["statistic"], r.chi_square["p_value"],
+              r.chi_square["critical_value"]]
+    for at in (r.at_end, r.at):
+        values += [at.time, at.cumulative_mtbf, at.instantaneous_mtbf, at.intensity, at.expected_failures]
+    values += list(r.expected)
+    assert bits(values) == bits(reference["grouped.fit"])

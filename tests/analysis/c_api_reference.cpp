@@ -15,6 +15,7 @@
 
 #include "dravik3/error.h"
 #include "dravik3/fit.h"
+#include "dravik3/growth.h"
 #include "dravik3/life_data.h"
 
 using Quorvel::Dravik3MathFuncs;
@@ -154,6 +155,56 @@ void growth()
     Dravik3MathFuncs::RGrowthFit(indexed.data(), static_cast<int>(cumulative.size()), &a, &b, &l, &beta);
     print("growth.times", cumulative);
     print("duane.growth", {a, b, l, beta});
+
+    auto at_values = [](const dravik3::GrowthAt& g) {
+        return std::vector<double>{g.time, g.cumulative_mtbf, g.instantaneous_mtbf, g.intensity,
+                                   g.expected_failures};
+    };
+    for (bool time_terminated : {false, true}) {
+        dravik3::GrowthOptions options;
+        if (time_terminated)
+            options.end = 700.0;
+        options.at = 1000.0;
+        options.level = 0.95;
+        auto f = dravik3::crow_amsaa_fit(cumulative, options);
+        std::vector<double> v{f.end, f.beta, f.beta_unbiased, f.lambda, f.log_likelihood};
+        for (const auto& g : {f.at_end, *f.at}) {
+            auto w = at_values(g);
+            v.insert(v.end(), w.begin(), w.end());
+        }
+        for (const auto* b : {&f.bounds.beta, &f.bounds.lambda, &f.bounds.instantaneous_mtbf})
+            v.insert(v.end(), {b->interval.lower, b->interval.upper});
+        v.insert(v.end(), {f.cramer_von_mises.statistic, f.cramer_von_mises.critical_value, f.laplace.statistic,
+                           f.laplace.p_value, f.mil_hdbk_189.statistic, f.mil_hdbk_189.p_value});
+        print(std::string("crow.") + (time_terminated ? "time" : "failure"), v);
+    }
+
+    // The same failures counted per 100 hours.
+    dravik3::GroupedFailures grouped;
+    for (int k = 1; k <= 7; ++k) {
+        double end = 100.0 * k;
+        grouped.interval_ends.push_back(end);
+        std::int64_t count = 0;
+        for (double t : cumulative)
+            if (t > end - 100.0 && t <= end)
+                ++count;
+        grouped.counts.push_back(count);
+    }
+    dravik3::GrowthOptions options;
+    options.at = 1000.0;
+    auto g = dravik3::crow_amsaa_grouped_fit(grouped, options);
+    std::vector<double> v{g.end, g.beta, g.lambda, g.log_likelihood, g.chi_square.statistic, g.chi_square.p_value,
+                          g.chi_square.critical_value};
+    for (const auto& a : {g.at_end, *g.at}) {
+        auto w = at_values(a);
+        v.insert(v.end(), w.begin(), w.end());
+    }
+    for (const auto& interval : g.intervals)
+        v.push_back(interval.expected);
+    std::vector<double> counts(grouped.counts.begin(), grouped.counts.end());
+    print("grouped.ends", grouped.interval_ends);
+    print("grouped.counts", counts);
+    print("grouped.fit", v);
 }
 
 dravik3::LifeData life_data(const Sample& s)

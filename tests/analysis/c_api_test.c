@@ -167,6 +167,36 @@ static void duane_line(void)
     CHECK(dravik3_duane(between, 1, &fit, &status) == DRAVIK3_INVALID_DATA);
 }
 
+#ifdef DRAVIK3_TEST_GROWTH
+static void crow_amsaa(void)
+{
+    /* The 22 failures of the MIL-HDBK-189 example: beta 0.6142 by
+       likelihood, failure-terminated at 620 hours. */
+    static const double times[22] = {2.7,   10.3,  12.5,  30.6,  57,    61.3,  80,    109.5, 125,   128.6, 143.8,
+                                     167.9, 229.2, 296.7, 320.6, 328.2, 366.2, 396.7, 421.1, 438.2, 501.2, 620};
+    static const dravik3_int64 counts[3] = {7, 5, 10};
+    static const double ends[3] = {100, 200, 620};
+    dravik3_growth_options options;
+    dravik3_crow_amsaa_fit fit;
+    dravik3_grouped_growth_fit grouped;
+    double expected[3];
+    dravik3_status status;
+    dravik3_growth_options_default(&options);
+    CHECK(dravik3_crow_amsaa(times, 22, &options, &fit, &status) == DRAVIK3_OK);
+    CHECK(fit.time_terminated == 0 && fit.failures == 22 && fit.end == 620);
+    CHECK(fabs(fit.beta - 0.6142) < 5e-5);
+    CHECK(fit.beta_bounds.lower < fit.beta && fit.beta < fit.beta_bounds.upper && fit.beta_bounds.method[0] != 0);
+    CHECK(strcmp(fit.laplace.name, "laplace") == 0);
+    options.time_terminated = 1;
+    options.end = 600;
+    CHECK(dravik3_crow_amsaa(times, 22, &options, &fit, &status) == DRAVIK3_INVALID_DATA);
+    CHECK(contains(status.message, "before the last failure"));
+    dravik3_growth_options_default(&options);
+    CHECK(dravik3_crow_amsaa_grouped(ends, counts, 3, &options, &grouped, expected, &status) == DRAVIK3_OK);
+    CHECK(grouped.failures == 22 && fabs(expected[0] + expected[1] + expected[2] - 22) < 1e-9);
+}
+#endif
+
 static void status_names(void)
 {
     CHECK(strcmp(dravik3_status_name(DRAVIK3_OK), "ok") == 0);
@@ -220,6 +250,9 @@ int main(void)
     rank_regression_and_median_ranks();
     duane_line();
     status_names();
+#ifdef DRAVIK3_TEST_GROWTH
+    crow_amsaa();
+#endif
 #ifdef DRAVIK3_TEST_LIFE_FITS
     life_data_fit();
 #endif
