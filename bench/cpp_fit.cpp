@@ -2,9 +2,11 @@
 // reads times and failed flags (doubles, then bytes) from a file and prints
 // the median wall time of each fit over the repetitions as JSON.
 //   dravik3_cpp_fit FILE REPETITIONS
-// "rr": the Weibull rank-regression line through Dravik3DLL, from unsorted
+// "line": the Weibull rank-regression line through Dravik3DLL, from unsorted
 // times and flags (sort, the fixed library's form, fitDistribution);
-// "mle": the Weibull likelihood fit with Fisher bounds of the analysis library.
+// "rr" and "mle": the analysis library's Weibull fit by rank regression and
+// by likelihood, with Fisher bounds and B lives, from a data set built from
+// the same arrays.
 #include "dravik3/fit.h"
 #include "dravik3/life_data.h"
 
@@ -57,7 +59,7 @@ int main(int argc, char** argv)
     in.read(reinterpret_cast<char*>(failed.data()), static_cast<std::streamsize>(count));
     int repetitions = std::atoi(argv[2]);
 
-    double rr = median_seconds(repetitions, [&] {
+    double line = median_seconds(repetitions, [&] {
         std::vector<std::size_t> order(count);
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -73,18 +75,23 @@ int main(int argc, char** argv)
                                                    &unused);
         sink = scale + shape + r;
     });
-    double mle = median_seconds(repetitions, [&] {
-        dravik3::LifeData data;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (failed[i])
-                data.add_failure(t[i]);
-            else
-                data.add_suspension(t[i]);
-        }
-        dravik3::FitOptions options;
-        options.method = dravik3::Method::likelihood;
-        sink = dravik3::fit(data, dravik3::Model::weibull2, options).parameter("shape");
-    });
-    std::printf("{\"n\": %lld, \"rr\": %.6g, \"mle\": %.6g}\n", static_cast<long long>(n), rr, mle);
+    auto analysis_fit = [&](dravik3::Method method) {
+        return median_seconds(repetitions, [&] {
+            dravik3::LifeData data;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (failed[i])
+                    data.add_failure(t[i]);
+                else
+                    data.add_suspension(t[i]);
+            }
+            dravik3::FitOptions options;
+            options.method = method;
+            sink = dravik3::fit(data, dravik3::Model::weibull2, options).parameter("shape");
+        });
+    };
+    double rr = analysis_fit(dravik3::Method::rank_regression);
+    double mle = analysis_fit(dravik3::Method::likelihood);
+    std::printf("{\"n\": %lld, \"line\": %.6g, \"rr\": %.6g, \"mle\": %.6g}\n", static_cast<long long>(n), line,
+                rr, mle);
     return 0;
 }

@@ -3,6 +3,12 @@
 C++ (the cost of the call and of the conversions) and against a numpy/scipy
 pipeline a Python user would write instead.
 
+Rows: "line", the fixed library's Weibull rank-regression line
+(dravik3.rank_regression); "rr" and "mle", the analysis library's Weibull
+fit (dravik3.fit) by rank regression and by likelihood, with Fisher bounds
+and B lives. The numpy peer is the rank-regression line alone; the scipy
+peer the likelihood estimate alone (BFGS, no bounds).
+
     bench/python_fit.py [--n 1000000] [--repetitions 5] [--cpp build/bench/bench/dravik3_cpp_fit]
 
 Needs the analysis library (DRAVIK3_LIBRARY, or the package's own search),
@@ -91,7 +97,9 @@ def main():
 
     t, failed = sample(args.n, np.random.default_rng(1))
     figures = {"n": args.n}
-    figures["python_rr"] = median_seconds(args.repetitions, lambda: dravik3.rank_regression(t, failed))
+    figures["python_line"] = median_seconds(args.repetitions, lambda: dravik3.rank_regression(t, failed))
+    figures["python_rr"] = median_seconds(
+        args.repetitions, lambda: dravik3.fit(t, failed, dist="weibull", method="rr"))
     figures["python_mle"] = median_seconds(
         args.repetitions, lambda: dravik3.fit(t, failed, dist="weibull", method="mle"))
     figures["numpy_rr"] = median_seconds(args.repetitions, lambda: numpy_rank_regression(t, failed))
@@ -111,15 +119,15 @@ def main():
         finally:
             os.unlink(path)
         cpp = json.loads(out)
-        figures["cpp_rr"], figures["cpp_mle"] = cpp["rr"], cpp["mle"]
+        figures["cpp_line"], figures["cpp_rr"], figures["cpp_mle"] = cpp["line"], cpp["rr"], cpp["mle"]
     print(json.dumps(figures))
     print(f"n = {args.n}, median of {args.repetitions} runs, seconds", file=sys.stderr)
-    for method in ("rr", "mle"):
+    for method in ("line", "rr", "mle"):
         py = figures[f"python_{method}"]
         line = f"  {method:4s} python {py:.4f}"
         if f"cpp_{method}" in figures:
             line += f"   C++ {figures[f'cpp_{method}']:.4f}   python/C++ {py / figures[f'cpp_{method}']:.3f}"
-        peer = figures.get("numpy_rr" if method == "rr" else "scipy_mle")
+        peer = figures.get("scipy_mle" if method == "mle" else "numpy_rr")
         if peer:
             line += f"   peer {peer:.4f}   peer/python {peer / py:.2f}"
         print(line, file=sys.stderr)
