@@ -148,6 +148,13 @@ Fit fit_of(const dravik3_fit_result& c)
         e.value = c.parameters[k].value;
         fit.parameters.push_back(e);
     }
+    fit.level = c.level;
+    fit.r = c.r;
+    fit.loglik = c.loglik;
+    fit.aicc = c.aicc;
+    fit.bic = c.bic;
+    fit.anderson_darling = c.anderson_darling;
+    fit.has_anderson_darling = c.has_anderson_darling != 0;
     return fit;
 }
 
@@ -160,6 +167,19 @@ int fit_into(const char* model, const LifeData& data, const dravik3_fit_options*
     Fit fit = dravik3::fit(data, m, options_of(options));
     fill_result(*result, fit);
     return DRAVIK3_OK;
+}
+
+Criterion criterion_of(int c, Method method)
+{
+    switch (c) {
+    case DRAVIK3_CRITERION_DEFAULT: return default_criterion(method);
+    case DRAVIK3_CRITERION_R: return Criterion::r;
+    case DRAVIK3_CRITERION_LOGLIK: return Criterion::loglik;
+    case DRAVIK3_CRITERION_AICC: return Criterion::aicc;
+    case DRAVIK3_CRITERION_BIC: return Criterion::bic;
+    case DRAVIK3_CRITERION_ANDERSON_DARLING: return Criterion::anderson_darling;
+    default: refuse(DRAVIK3_INVALID_ARGUMENT, "criterion = " + std::to_string(c) + " is not a criterion");
+    }
 }
 
 } // namespace
@@ -198,6 +218,61 @@ int dravik3_fit_times(const char* model, const double* times, const unsigned cha
                       dravik3_fit_result* result, dravik3_status* status)
 {
     return guarded(status, [&] { fit_into(model, times_data(times, failed, counts, n), options, result); });
+}
+
+int dravik3_unreliability_bounds(const double* times, const unsigned char* failed, const dravik3_int64* counts,
+                                 size_t n, const dravik3_fit_options* options, const dravik3_fit_result* fit,
+                                 const double* at, size_t m, double* unreliability, double* lower, double* upper,
+                                 dravik3_status* status)
+{
+    return guarded(status, [&] {
+        require_pointer(fit, "fit");
+        require_array(at, m, "at");
+        require_array(unreliability, m, "unreliability");
+        require_array(lower, m, "lower");
+        require_array(upper, m, "upper");
+        for (std::size_t i = 0; i < m; ++i)
+            if (!std::isfinite(at[i]))
+                refuse(DRAVIK3_INVALID_ARGUMENT, "at[" + std::to_string(i) + "] is not a finite time");
+        auto points = dravik3::unreliability_bounds(times_data(times, failed, counts, n), fit_of(*fit),
+                                                    options_of(options), std::vector<double>(at, at + m));
+        if (points.size() != m)
+            refuse(DRAVIK3_INTERNAL_ERROR, "the curve has a different number of points");
+        for (std::size_t i = 0; i < m; ++i) {
+            unreliability[i] = points[i].unreliability;
+            lower[i] = points[i].bounds.lower;
+            upper[i] = points[i].bounds.upper;
+        }
+    });
+}
+
+int dravik3_fit_and_rank(const char* const* models, size_t n_models, const double* times, const unsigned char* failed,
+                         const dravik3_int64* counts, size_t n, const dravik3_fit_options* options, int criterion,
+                         dravik3_ranked* ranked, dravik3_status* status)
+{
+    return guarded(status, [&] {
+        require_array(models, n_models, "models");
+        require_array(ranked, n_models, "ranked");
+        std::vector<dravik3::Model> list;
+        for (std::size_t k = 0; k < n_models; ++k) {
+            require_pointer(models[k], "models[k]");
+            list.push_back(dravik3::model_from_name(models[k]));
+        }
+        dravik3::FitOptions o = options_of(options);
+        auto order = dravik3::fit_and_rank(times_data(times, failed, counts, n), list, o,
+                                           criterion_of(criterion, o.method));
+        if (order.size() != n_models)
+            refuse(DRAVIK3_INTERNAL_ERROR, "the ranking has a different number of models");
+        std::vector<dravik3_ranked> out(n_models);
+        for (std::size_t k = 0; k < n_models; ++k) {
+            copy_text(out[k].model, dravik3::name_of(order[k].model));
+            out[k].usable = order[k].usable ? 1 : 0;
+            if (order[k].usable)
+                fill_result(out[k].fit, order[k].fit);
+            copy_text(out[k].problem, order[k].problem);
+        }
+        std::copy(out.begin(), out.end(), ranked);
+    });
 }
 
 int dravik3_fit_evaluate(const dravik3_fit_result* fit, const char* function, const double* x, size_t n, double* out,

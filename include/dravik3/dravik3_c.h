@@ -199,6 +199,41 @@ DRAVIK3_ANALYSIS_API int dravik3_fit_times(const char* model, const double* time
 DRAVIK3_ANALYSIS_API int dravik3_fit_evaluate(const dravik3_fit_result* fit, const char* function,
                                               const double* x, size_t n, double* out, dravik3_status* status);
 
+/* Bounds on the unreliability curve of a fit of these times (the same data,
+   options and result as dravik3_fit_times) at the times at[0..m-1]: Fisher
+   or likelihood-ratio for a likelihood fit, beta-binomial for rank
+   regression, at the options' level and sides. */
+DRAVIK3_ANALYSIS_API int dravik3_unreliability_bounds(const double* times, const unsigned char* failed,
+                                                      const dravik3_int64* counts, size_t n,
+                                                      const dravik3_fit_options* options,
+                                                      const dravik3_fit_result* fit, const double* at, size_t m,
+                                                      double* unreliability, double* lower, double* upper,
+                                                      dravik3_status* status);
+
+/* Criteria for ranking fits. */
+#define DRAVIK3_CRITERION_DEFAULT (-1) /* r for rank regression, AICc for likelihood */
+#define DRAVIK3_CRITERION_R 0
+#define DRAVIK3_CRITERION_LOGLIK 1
+#define DRAVIK3_CRITERION_AICC 2
+#define DRAVIK3_CRITERION_BIC 3
+#define DRAVIK3_CRITERION_ANDERSON_DARLING 4
+
+/* One entry of a comparison of models: the fit, or why there is none. */
+typedef struct dravik3_ranked {
+    char model[DRAVIK3_NAME_SIZE];
+    int usable;
+    dravik3_fit_result fit;          /* when usable */
+    char problem[DRAVIK3_MESSAGE_SIZE]; /* when not */
+} dravik3_ranked;
+
+/* Fits each of the n_models models to the times and writes them to
+   ranked[0..n_models-1], the usable fits best first by the criterion, the
+   unusable ones after them with their reason. */
+DRAVIK3_ANALYSIS_API int dravik3_fit_and_rank(const char* const* models, size_t n_models, const double* times,
+                                              const unsigned char* failed, const dravik3_int64* counts, size_t n,
+                                              const dravik3_fit_options* options, int criterion,
+                                              dravik3_ranked* ranked, dravik3_status* status);
+
 /* Kaplan-Meier estimate of right-censored times (failed and counts may be
    null), with Greenwood's standard error and bounds at level: one step per
    distinct failure time, at most n. Writes the number of steps to *n_steps;

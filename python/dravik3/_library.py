@@ -181,6 +181,15 @@ class GroupedGrowthFit(ctypes.Structure):
     ]
 
 
+class Ranked(ctypes.Structure):
+    _fields_ = [
+        ("model", ctypes.c_char * NAME_SIZE),
+        ("usable", ctypes.c_int),
+        ("fit", FitResult),
+        ("problem", ctypes.c_char * MESSAGE_SIZE),
+    ]
+
+
 _double_p = ctypes.POINTER(ctypes.c_double)
 _int64_p = ctypes.POINTER(ctypes.c_int64)
 _uchar_p = ctypes.POINTER(ctypes.c_ubyte)
@@ -201,6 +210,12 @@ _SIGNATURES = {
     "dravik3_fit_times": [ctypes.c_char_p, _double_p, _uchar_p, _int64_p, ctypes.c_size_t,
                           ctypes.POINTER(FitOptions), ctypes.POINTER(FitResult), _status_p],
     "dravik3_fit_evaluate": [ctypes.POINTER(FitResult), ctypes.c_char_p, _double_p, ctypes.c_size_t, _double_p,
+                             _status_p],
+    "dravik3_unreliability_bounds": [_double_p, _uchar_p, _int64_p, ctypes.c_size_t, ctypes.POINTER(FitOptions),
+                                     ctypes.POINTER(FitResult), _double_p, ctypes.c_size_t, _double_p, _double_p,
+                                     _double_p, _status_p],
+    "dravik3_fit_and_rank": [ctypes.POINTER(ctypes.c_char_p), ctypes.c_size_t, _double_p, _uchar_p, _int64_p,
+                             ctypes.c_size_t, ctypes.POINTER(FitOptions), ctypes.c_int, ctypes.POINTER(Ranked),
                              _status_p],
     "dravik3_kaplan_meier": [_double_p, _uchar_p, _int64_p, ctypes.c_size_t, ctypes.c_double, _double_p,
                              _double_p, _double_p, _double_p, _double_p, _size_p, _status_p],

@@ -5,7 +5,7 @@ from __future__ import annotations
 
 import ctypes
 from dataclasses import dataclass, field
-from typing import Any, Dict, Optional, Sequence, Tuple, Union
+from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -25,7 +25,8 @@ _SIDES = {"two-sided": 0, "lower": 1, "upper": 2}
 
 def _choice(value: str, table: Dict[str, int], name: str) -> int:
     if value not in table:
-        raise Dravik3Error(f"unknown {name} {value!r} (known: {', '.join(table)})", INVALID_ARGUMENT)
+        raise Dravik3Error(f"unknown {name} {value!r} (known: {', '.join(str(k) for k in table)})",
+                           INVALID_ARGUMENT)
     return table[value]
 
 
@@ -72,9 +73,11 @@ class FitResult:
         "two-sided", "lower" or "upper".
     r : float
         Correlation of the probability plot (rank regression).
-    loglik, aicc, bic, anderson_darling : float
-        Log-likelihood at the estimate and the criteria derived from it; the
-        Anderson-Darling statistic of the fit against the data.
+    loglik, aicc, bic : float
+        Log-likelihood at the estimate and the criteria derived from it.
+    anderson_darling : float or None
+        The Anderson-Darling statistic of the fit against the data; None
+        where the library does not compute it (censored data).
     note : str
         A remark of the library on the fit, e.g. a boundary estimate.
     """
@@ -91,15 +94,17 @@ class FitResult:
     loglik: float
     aicc: float
     bic: float
-    anderson_darling: float
+    anderson_darling: Optional[float]
     note: str
     _result: Any = field(repr=False, compare=False)
     _times: Optional[np.ndarray] = field(default=None, repr=False, compare=False)
     _failed: Optional[np.ndarray] = field(default=None, repr=False, compare=False)
+    _data: Any = field(default=None, repr=False, compare=False)
+    _options: Any = field(default=None, repr=False, compare=False)
 
     @classmethod
     def _from(cls, result: _library.FitResult, times: Optional[np.ndarray] = None,
-              failed: Optional[np.ndarray] = None) -> "FitResult":
+              failed: Optional[np.ndarray] = None, data: Any = None, options: Any = None) -> "FitResult":
         parameters: Dict[str, float] = {}
         b_lives: Dict[str, float] = {}
         bounds: Dict[str, Tuple[float, float]] = {}
@@ -115,8 +120,9 @@ class FitResult:
                    b_lives=b_lives, bounds=bounds, level=result.level,
                    bound_type=_name(_BOUND_TYPES, result.bound_type), sides=_name(_SIDES, result.sides),
                    r=result.r, loglik=result.loglik, aicc=result.aicc, bic=result.bic,
-                   anderson_darling=result.anderson_darling, note=_text(result.note), _result=result,
-                   _times=times, _failed=failed)
+                   anderson_darling=result.anderson_darling if result.has_anderson_darling else None,
+                   note=_text(result.note), _result=result, _times=times, _failed=failed, _data=data,
+                   _options=options)
 
     def _evaluate(self, function: str, x: npt.ArrayLike) -> ArrayOrFloat:
         values = float_array(x, "x")
@@ -141,6 +147,30 @@ class FitResult:
     def quantile(self, p: npt.ArrayLike) -> ArrayOrFloat:
         """The time at unreliability p, for 0 < p < 1."""
         return self._evaluate("quantile", p)
+
+    def unreliability_bounds(self, t: npt.ArrayLike) -> Tuple[np.ndarray, np.ndarray, np.ndarray]:
+        """Bounds on the unreliability curve at the times t, at the fit's
+        level and sides: Fisher or likelihood-ratio for a likelihood fit,
+        beta-binomial (rank bounds) for rank regression.
+
+        Returns
+        -------
+        (numpy.ndarray, numpy.ndarray, numpy.ndarray)
+            F(t), its lower and its upper bound, each of the shape of t.
+        """
+        if self._data is None:
+            raise Dravik3Error("curve bounds need the fit's data: available for fits made by fit()",
+                               INVALID_ARGUMENT)
+        times, failed, counts = self._data
+        values = float_array(t, "t")
+        flat = values.reshape(-1)
+        outputs = [np.empty_like(flat) for _ in range(3)]
+        _library.call(_library.require("dravik3_unreliability_bounds"), _library.doubles(times),
+                      _library.flags(failed), _library.int64s(counts), times.size, ctypes.byref(self._options),
+                      ctypes.byref(self._result), _library.doubles(flat), flat.size,
+                      *(_library.doubles(o) for o in outputs))
+        F, lower, upper = (o.reshape(values.shape) for o in outputs)
+        return F, lower, upper
 
     def plot(self, ax: Any = None) -> Any:
         """Draws the fitted unreliability curve and, for right-censored data,
@@ -249,7 +279,62 @@ def fit(times: npt.ArrayLike, failed: Optional[npt.ArrayLike] = None, counts: Op
                   _library.int64s(c), t.size, ctypes.byref(options), ctypes.byref(result))
     expanded_t, expanded_f = (t, f) if c is None else (np.repeat(t, np.maximum(c, 0)),
                                                        None if f is None else np.repeat(f, np.maximum(c, 0)))
-    return FitResult._from(result, expanded_t, expanded_f)
+    return FitResult._from(result, expanded_t, expanded_f, data=(t, f, c), options=options)
+
+
+_CRITERIA = {None: -1, "r": 0, "loglik": 1, "aicc": 2, "bic": 3, "ad": 4}
+
+
+@dataclass
+class Ranked:
+    """One entry of :func:`fit_and_rank`: the fit, or why there is none."""
+
+    model: str
+    usable: bool
+    fit: Optional[FitResult]
+    problem: str
+
+
+def fit_and_rank(times: npt.ArrayLike, failed: Optional[npt.ArrayLike] = None,
+                 counts: Optional[npt.ArrayLike] = None,
+                 dists: Sequence[str] = ("weibull", "weibull3", "exponential", "normal", "lognormal"),
+                 method: str = "rr", rank_by: Optional[str] = None, ci: Optional[float] = 0.90,
+                 bounds: str = "fisher", sides: str = "two-sided", b: Sequence[float] = (1, 10, 50),
+                 regression: str = "x") -> List[Ranked]:
+    """Fits each distribution and orders the usable fits best first.
+
+    Parameters
+    ----------
+    times, failed, counts, method, ci, bounds, sides, b, regression
+        As for :func:`fit`.
+    dists : sequence of str
+        The models to compare.
+    rank_by : {None, "r", "loglik", "aicc", "bic", "ad"}
+        The criterion; None is r for rank regression and AICc for likelihood.
+
+    Returns
+    -------
+    list of Ranked
+        The usable fits best first, then the unusable ones with their reason.
+    """
+    names = [name_bytes(d, "dists[]") for d in dists]
+    criterion = _choice(rank_by, _CRITERIA, "criterion")  # type: ignore[arg-type]
+    t, f, c = _life_arrays(times, failed, counts)
+    options = _options(method, ci, bounds, sides, b, regression)
+    models = (ctypes.c_char_p * len(names))(*names)
+    out = (_library.Ranked * max(len(names), 1))()
+    _library.call(_library.require("dravik3_fit_and_rank"), models, len(names), _library.doubles(t),
+                  _library.flags(f), _library.int64s(c), t.size, ctypes.byref(options), criterion, out)
+    ranked = []
+    for k in range(len(names)):
+        entry = out[k]
+        fit_result = None
+        if entry.usable:
+            single = _library.FitResult.from_buffer_copy(entry.fit)
+            fit_result = FitResult._from(single, data=(t, f, c), options=options)
+        ranked.append(Ranked(model=_text(entry.model), usable=bool(entry.usable), fit=fit_result,
+                             problem=_text(entry.problem)))
+    return ranked
 
 
 def fit_intervals(lower: npt.ArrayLike, upper: npt.ArrayLike, counts: Optional[npt.ArrayLike] = None,

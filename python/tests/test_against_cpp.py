@@ -106,7 +106,8 @@ def test_life_data_fits(reference, name, model, method):
     for name_, value in [*r.parameters.items(), *r.b_lives.items()]:
         lower, upper = r.bounds.get(name_, (0.0, 0.0))
         values += [value, lower, upper]
-    values += [r.r, r.loglik, r.aicc, r.bic, r.anderson_darling, r.cdf(100.0), r.quantile(0.25)]
+    ad = 0.0 if r.anderson_darling is None else r.anderson_darling
+    values += [r.r, r.loglik, r.aicc, r.bic, ad, r.cdf(100.0), r.quantile(0.25)]
     assert bits(values) == bits(reference[key])
 
 
@@ -159,3 +160,30 @@ def test_crow_amsaa_grouped(reference):
         values += [at.time, at.cumulative_mtbf, at.instantaneous_mtbf, at.intensity, at.expected_failures]
     values += list(r.expected)
     assert bits(values) == bits(reference["grouped.fit"])
+
+
+CURVE_TIMES = [50.0, 200.0, 400.0, 650.0]
+
+
+@pytest.mark.parametrize("method", ["rr", "mle"])
+@pytest.mark.parametrize("bounds", ["fisher", "lr"])
+def test_unreliability_bounds(reference, method, bounds):
+    times, failed = sample(reference, "censored")
+    r = dravik3.fit(times, failed, dist="weibull", method=method, bounds=bounds, ci=0.95)
+    F, lower, upper = r.unreliability_bounds(CURVE_TIMES)
+    assert bits([*F, *lower, *upper]) == bits(reference[f"curve.censored.{method}.{bounds}"])
+
+
+@pytest.mark.parametrize("name", SAMPLES)
+@pytest.mark.parametrize("method,rank_by", [("rr", None), ("mle", None), ("mle", "bic")])
+def test_fit_and_rank(reference, name, method, rank_by):
+    times, failed = sample(reference, name)
+    ranked = dravik3.fit_and_rank(times, failed, method=method, rank_by=rank_by)
+    key = f"rank.{name}.{method}.{rank_by or 'default'}"
+    expected = reference[key]
+    models = ["weibull", "weibull3", "exponential", "normal", "lognormal"]
+    got = []
+    for entry in ranked:
+        got += [float(models.index(entry.model)), float(entry.usable)]
+        got += [entry.fit.loglik if entry.usable else 0.0]
+    assert bits(got) == bits(expected)

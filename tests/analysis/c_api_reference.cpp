@@ -235,6 +235,53 @@ void kaplan_meier(const Sample& s)
 }
 
 #ifdef DRAVIK3_REFERENCE_LIFE_FITS
+// The unreliability curve's bounds of Weibull fits of the censored sample,
+// and the ranking of the five models.
+void curves_and_ranks(const Sample& s)
+{
+    dravik3::LifeData data = life_data(s);
+    if (s.name == "censored") {
+        for (auto method : {dravik3::Method::rank_regression, dravik3::Method::likelihood}) {
+            for (auto type : {dravik3::BoundType::fisher, dravik3::BoundType::likelihood_ratio}) {
+                dravik3::FitOptions options;
+                options.method = method;
+                options.bounds = type;
+                options.level = 0.95;
+                auto f = dravik3::fit(data, dravik3::Model::weibull2, options);
+                auto curve = dravik3::unreliability_bounds(data, f, options, {50.0, 200.0, 400.0, 650.0});
+                std::vector<double> F, lower, upper;
+                for (const auto& p : curve) {
+                    F.push_back(p.unreliability);
+                    lower.push_back(p.bounds.lower);
+                    upper.push_back(p.bounds.upper);
+                }
+                F.insert(F.end(), lower.begin(), lower.end());
+                F.insert(F.end(), upper.begin(), upper.end());
+                print("curve." + s.name + "." + dravik3::name_of(method) + "." + dravik3::name_of(type), F);
+            }
+        }
+    }
+    const std::vector<dravik3::Model> models{dravik3::Model::weibull2, dravik3::Model::weibull3,
+                                             dravik3::Model::exponential, dravik3::Model::normal,
+                                             dravik3::Model::lognormal};
+    const struct {
+        dravik3::Method method;
+        bool by_bic;
+    } cases[] = {{dravik3::Method::rank_regression, false}, {dravik3::Method::likelihood, false},
+                 {dravik3::Method::likelihood, true}};
+    for (const auto& c : cases) {
+        dravik3::FitOptions options;
+        options.method = c.method;
+        auto criterion = c.by_bic ? dravik3::Criterion::bic : dravik3::default_criterion(c.method);
+        std::vector<double> v;
+        for (const auto& r : dravik3::fit_and_rank(data, models, options, criterion)) {
+            auto index = std::find(models.begin(), models.end(), r.model) - models.begin();
+            v.insert(v.end(), {static_cast<double>(index), r.usable ? 1.0 : 0.0, r.usable ? r.fit.loglik : 0.0});
+        }
+        print("rank." + s.name + "." + dravik3::name_of(c.method) + "." + (c.by_bic ? "bic" : "default"), v);
+    }
+}
+
 void life_fits(const Sample& s)
 {
     dravik3::LifeData data = life_data(s);
@@ -275,6 +322,7 @@ int main()
         kaplan_meier(*s);
 #ifdef DRAVIK3_REFERENCE_LIFE_FITS
         life_fits(*s);
+        curves_and_ranks(*s);
 #endif
     }
     distributions();
