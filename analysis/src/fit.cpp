@@ -104,7 +104,7 @@ bool positive(Map m)
 {
     switch (m) {
     case Map::identity: return false;
-    case Map::exp: return true;
+    case Map::exp:
     case Map::exp_neg: return true;
     }
     return false;
@@ -397,24 +397,40 @@ void mle_core(Core& c)
             return -inf;
         return ll;
     };
-    double at = 0;
-    brent_max(profile, 0, hi, at);
     double th0[3];
     double ll0 = 0;
     if (!fit_at(c, 0, th0, ll0))
         throw NotEstimable(std::string("maximum likelihood for the three-parameter Weibull model did not "
                                        "converge: ") +
                            no_maximum);
-    double llat = profile(at);
-    if (at > t1 * (1 - 1e-5) && llat >= ll0) {
-        double th[3];
-        double ll = 0;
-        bool ok = fit_at(c, at, th, ll);
-        if (!ok || std::exp(-th[1]) < 1)
-            throw NotEstimable("the three-parameter Weibull likelihood grows without bound as the location "
-                               "approaches the first failure (" + number(t1) +
-                               "): it has no maximum; fit the two-parameter Weibull model instead");
+    // A grid first: the profile rises without bound towards the first
+    // failure, where Brent's method alone may run past an interior maximum.
+    constexpr int steps = 40;
+    double grid[steps + 1];
+    double values[steps + 1];
+    for (int j = 0; j <= steps; ++j) {
+        grid[j] = j == steps ? hi : t1 * j / steps;
+        values[j] = j == 0 ? ll0 : profile(grid[j]);
     }
+    int best = -1;
+    for (int j = 1; j < steps; ++j)
+        if (values[j] >= values[j - 1] && values[j] >= values[j + 1] && (best < 0 || values[j] > values[best]))
+            best = j;
+    double at = 0;
+    if (best > 0) {
+        brent_max(profile, grid[best - 1], grid[best + 1], at);
+    } else if (values[1] <= values[0]) {
+        brent_max(profile, 0, grid[1], at);
+    } else {
+        throw NotEstimable("the three-parameter Weibull likelihood grows without bound as the location "
+                           "approaches the first failure (" + number(t1) +
+                           "): it has no maximum; fit the two-parameter Weibull model instead");
+    }
+    if (at > t1 * (1 - 1e-3))
+        throw NotEstimable("the three-parameter Weibull likelihood grows without bound as the location "
+                           "approaches the first failure (" + number(t1) +
+                           "): it has no maximum; fit the two-parameter Weibull model instead");
+    double llat = profile(at);
     if (!(llat > ll0) || at < t1 * 1e-6) {
         std::copy(th0, th0 + 3, c.th);
         c.ll = ll0;
@@ -428,7 +444,7 @@ void mle_core(Core& c)
     // Polish all three together; this also checks for a maximum.
     detail::Evaluation e;
     double polished[3] = {th[0], th[1], th[2]};
-    if (detail::maximise(c.prob, polished, 3, e) && polished[2] >= 0 && polished[2] < t1 && e.loglik >= ll) {
+    if (detail::maximise(c.prob, polished, 3, e) && polished[2] >= 0 && polished[2] < t1 * (1 - 1e-3) && e.loglik >= ll) {
         std::copy(polished, polished + 3, c.th);
         c.ll = e.loglik;
     } else {
@@ -697,11 +713,21 @@ std::pair<double, double> lr_interval(const Core& c, const Quantity& q, double p
         bool closed = false;
         for (int k = 0; k < 60; ++k) {
             b = psi_hat + dir * step;
-            if (q.kind == Kind::location) {
-                if (b <= 0) {
-                    b = 0;
-                } else if (b >= c.t1) {
-                    b = c.t1 * (1 - 1e-9);
+            if (q.kind == Kind::location && (b <= 0 || b >= c.t1)) {
+                // The location's limits: 0, and the first failure, towards
+                // which the likelihood rises again without bound. Look for the
+                // first crossing on a grid that closes in on the limit.
+                double limit = b <= 0 ? 0.0 : c.t1 * (1 - 1e-9);
+                b = limit;
+                for (int j = 1; j <= 64; ++j) {
+                    double x = a + (limit - a) * (1 - std::pow(0.8, j));
+                    double fx = f(x);
+                    if (fx < 0) {
+                        b = x;
+                        break;
+                    }
+                    a = x;
+                    fa = fx;
                 }
             }
             fb = f(b);
@@ -811,22 +837,7 @@ Core core_of(const LifeData& data, Model model, const FitOptions& o, double& r)
             if (ob.censoring == Censoring::exact && ob.lower <= 0)
                 throw InvalidData(std::string("the ") + title_of(model) +
                                   " model needs failure times above 0 (a failure at time 0 was given)");
-    // Suspensions at time 0 of a log-time model carry no information.
-    LifeData kept;
-    const LifeData* used = &data;
-    if (c.info.log_time) {
-        bool any = false;
-        for (const Observation& ob : data.observations())
-            any = any || (ob.censoring == Censoring::right && ob.lower == 0);
-        if (any) {
-            for (const Observation& ob : data.observations())
-                if (!(ob.censoring == Censoring::right && ob.lower == 0))
-                    kept.add_interval(ob.lower, ob.upper, ob.count);
-            used = &kept;
-        }
-    }
-    c.prob = detail::make_problem(*used, c.info.family, c.info.log_time);
-    c.prob.units = static_cast<double>(data.units());
+    c.prob = detail::make_problem(data, c.info.family, c.info.log_time);
     c.t1 = first_failure(c.prob);
     switch (o.method) {
     case Method::rank_regression: rr_core(data, c, o.regression, r); break;

@@ -143,6 +143,10 @@ Problem make_problem(const LifeData& data, Family family, bool log_time)
     p.log_time = log_time;
     p.groups.reserve(data.observations().size());
     for (const Observation& o : data.observations()) {
+        p.units += static_cast<double>(o.count);
+        // A suspension at time 0 of a log-time model carries no information.
+        if (log_time && o.censoring == Censoring::right && o.lower == 0)
+            continue;
         Group g;
         g.a = o.lower;
         g.b = o.upper;
@@ -155,7 +159,6 @@ Problem make_problem(const LifeData& data, Family family, bool log_time)
         case Censoring::left: g.ya = -inf; g.yb = tr(o.upper); break;
         case Censoring::interval: g.ya = tr(o.lower); g.yb = tr(o.upper); break;
         }
-        p.units += g.w;
         p.groups.push_back(g);
     }
     return p;

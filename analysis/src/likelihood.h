@@ -37,6 +37,8 @@ struct Problem {
     double units = 0;
 };
 
+// Suspensions at time 0 of a log-time model are left out (they carry no
+// information) but counted in units.
 Problem make_problem(const LifeData& data, Family family, bool log_time);
 
 // Parameters: theta[0] = mu, theta[1] = s = ln sigma, theta[2] = location.

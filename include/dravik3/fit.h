@@ -101,9 +101,11 @@ struct DRAVIK3_ANALYSIS_API Fit {
 // singular information) or InvalidArgument (a level outside (0, 1)).
 DRAVIK3_ANALYSIS_API Fit fit(const LifeData& data, Model model, const FitOptions& options = {});
 
-// Bounds on the unreliability curve at each time, at the fit's level and
-// sides: Fisher or likelihood-ratio for a likelihood fit, beta-binomial
-// (5 %/95 % ranks at the chosen level) for rank regression.
+// Bounds on the unreliability curve at each time, at the options' level,
+// sides and bound type: Fisher or likelihood-ratio for a likelihood fit,
+// beta-binomial (5 %/95 % ranks at the chosen level) for rank regression, at
+// the rank whose median rank is the fitted unreliability, held within the
+// first and the last rank. `data` must be the data the fit was made from.
 struct CurvePoint {
     double time = 0;
     double unreliability = 0;

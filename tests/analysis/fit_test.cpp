@@ -244,6 +244,14 @@ TEST(Refusals, EachHasItsTypeAndMessage)
     intervals.add_interval(5, 15);
     LifeData same = failures({10, 10, 10, 10});
     LifeData at_zero = failures({0, 10, 20});
+    // Falling hazard after a threshold: the likelihood rises all the way to
+    // the first failure.
+    // A likelihood "fit" far from the maximum, as a host could make one.
+    Fit far_off;
+    far_off.model = Model::weibull2;
+    far_off.method = Method::likelihood;
+    far_off.parameters = {{"scale", 1, false, {}}, {"shape", 20, false, {}}};
+    LifeData early = failures({50, 51, 53, 56, 60, 66, 75, 90, 115, 160});
     FitOptions bad_level;
     bad_level.level = 1;
     FitOptions bad_b;
@@ -265,6 +273,10 @@ TEST(Refusals, EachHasItsTypeAndMessage)
          "rank regression takes exact failures and suspensions only"},
         {"a failure at 0", [&] { dravik3::fit(at_zero, Model::lognormal, mle()); }, Refusal::data,
          "failure times above 0"},
+        {"weibull3 unbounded", [&] { dravik3::fit(early, Model::weibull3, mle()); }, Refusal::estimable,
+         "grows without bound as the location approaches the first failure (50)"},
+        {"information not positive definite", [&] { dravik3::unreliability_bounds(two, far_off, mle(), {15}); },
+         Refusal::estimable, "information matrix of the two-parameter Weibull fit is singular"},
         {"no spread", [&] { dravik3::fit(same, Model::weibull2, mle()); }, Refusal::estimable, "no maximum"},
         {"no spread, normal", [&] { dravik3::fit(same, Model::normal, mle()); }, Refusal::estimable,
          "no maximum"},
@@ -343,6 +355,63 @@ TEST(Ranking, OrdersByTheCriterionAndKeepsTheRefused)
     r = dravik3::fit_and_rank(censored, {Model::weibull2}, FitOptions{}, dravik3::Criterion::anderson_darling);
     EXPECT_FALSE(r[0].usable);
     EXPECT_NE(r[0].problem.find("complete data"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The fitted distribution's functions agree with each other for every
+// model: the density integrates (Simpson's rule) to the rise of the cdf,
+// and the quantile inverts the cdf; below the Weibull location nothing
+// has failed.
+TEST(FittedDistribution, DensityCdfAndQuantileAgree)
+{
+    LifeData d = failures(bearings);
+    for (Model m : {Model::weibull2, Model::weibull3, Model::exponential, Model::normal, Model::lognormal}) {
+        SCOPED_TRACE(dravik3::name_of(m));
+        Fit f = dravik3::fit(d, m, mle());
+        for (double p : {0.001, 0.1, 0.5, 0.9, 0.999})
+            EXPECT_NEAR(f.cdf(f.quantile(p)), p, 1e-12);
+        double a = f.quantile(0.05), b = f.quantile(0.95);
+        const int steps = 2000;
+        double h = (b - a) / steps, sum = f.pdf(a) + f.pdf(b);
+        for (int i = 1; i < steps; ++i)
+            sum += (i % 2 ? 4 : 2) * f.pdf(a + i * h);
+        EXPECT_NEAR(sum * h / 3, 0.90, 1e-9);
+    }
+    Fit f3 = dravik3::fit(d, Model::weibull3, mle());
+    double location = f3.parameter("location");
+    EXPECT_GT(location, 0);
+    EXPECT_EQ(f3.cdf(location), 0);
+    EXPECT_EQ(f3.pdf(location * 0.5), 0);
+    EXPECT_THROW(f3.quantile(1), dravik3::InvalidArgument);
+}
+
+} // namespace
+
+namespace {
+
+// Units suspended at time 0 tell a log-time model nothing: the likelihood
+// estimate and its curve bounds stay as without them, while they count as
+// units for BIC.
+TEST(CensoringForms, SuspensionsAtTimeZeroCarryNoInformation)
+{
+    LifeData plain = failures(bearings);
+    LifeData with_zero = plain;
+    with_zero.add_suspension(0, 4);
+    for (Model m : {Model::weibull2, Model::exponential, Model::lognormal}) {
+        SCOPED_TRACE(dravik3::name_of(m));
+        Fit a = dravik3::fit(with_zero, m, mle()), b = dravik3::fit(plain, m, mle());
+        expect_same_fit(a, b, 1e-12);
+        EXPECT_NEAR(a.loglik, b.loglik, 1e-9);
+        double k = m == Model::exponential ? 1 : 2;
+        EXPECT_NEAR(a.bic - b.bic, k * std::log(27.0 / 23.0), 1e-9);
+        std::vector<dravik3::CurvePoint> ca = dravik3::unreliability_bounds(with_zero, a, mle(), {50});
+        std::vector<dravik3::CurvePoint> cb = dravik3::unreliability_bounds(plain, b, mle(), {50});
+        EXPECT_NEAR(ca[0].bounds.lower, cb[0].bounds.lower, 1e-9);
+        EXPECT_NEAR(ca[0].bounds.upper, cb[0].bounds.upper, 1e-9);
+    }
 }
 
 } // namespace

@@ -169,3 +169,39 @@ TEST(ReferenceFits, AgreeWithR)
 }
 
 } // namespace
+
+namespace {
+
+// On every stored data set and model that the likelihood fits, the
+// likelihood-ratio bounds on the unreliability and on the B lives come from
+// one profile: at the upper bound of B10 the lower bound of F is 10 %, and
+// at its lower bound the upper bound of F. Left- and interval-censored data
+// and the three-parameter Weibull included.
+TEST(ReferenceFits, LikelihoodRatioCurveInvertsTheBLives)
+{
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (const Case& c : read_fits()) {
+        if (c.method != "mle" || c.bounds != "-")
+            continue;
+        SCOPED_TRACE(c.dataset + " " + c.model);
+        dravik3::LifeData data = read_dataset(c.dataset);
+        dravik3::FitOptions o;
+        o.method = dravik3::Method::likelihood;
+        o.bounds = dravik3::BoundType::likelihood_ratio;
+        o.b_percent = {10};
+        dravik3::Fit fit = dravik3::fit(data, dravik3::model_from_name(c.model), o);
+        const dravik3::Interval b10 = fit.b_lives.at(0).bounds;
+        std::vector<dravik3::CurvePoint> curve =
+            dravik3::unreliability_bounds(data, fit, o, {b10.lower, fit.b_lives[0].value, b10.upper});
+        ASSERT_EQ(curve.size(), 3u);
+        EXPECT_NEAR(curve[0].bounds.upper, 0.10, 1e-6);
+        EXPECT_NEAR(curve[1].unreliability, 0.10, 1e-12);
+        EXPECT_LT(curve[1].bounds.lower, 0.10);
+        EXPECT_GT(curve[1].bounds.upper, 0.10);
+        EXPECT_NEAR(curve[2].bounds.lower, 0.10, 1e-6);
+        seen.emplace_back(c.dataset, c.model);
+    }
+    EXPECT_GE(seen.size(), 25u);
+}
+
+} // namespace

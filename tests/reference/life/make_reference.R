@@ -145,6 +145,15 @@ loglik_ls <- function(model, d, m, s, gamma = 0) {
     lo <- d$lower - gamma
     up <- d$upper - gamma
     Fz <- function(t) if (model == "normal") pnorm((t - m) / s) else ifelse(t <= 0, 0, f$G((log(t) - m) / s))
+    # The survival function and its log computed directly, not as 1 - F,
+    # which loses every digit far in the upper tail.
+    logSz <- function(t) {
+        if (model == "normal") return(pnorm((t - m) / s, lower.tail = FALSE, log.p = TRUE))
+        if (t <= 0) return(0)
+        z <- (log(t) - m) / s
+        if (model == "weibull") -exp(z) else pnorm(z, lower.tail = FALSE, log.p = TRUE)
+    }
+    between <- function(a, b) if (Fz(a) > 0.5) exp(logSz(a)) - exp(logSz(b)) else Fz(b) - Fz(a)
     for (i in seq_len(nrow(d))) {
         ll[i] <- switch(k[i],
             exact = {
@@ -156,9 +165,9 @@ loglik_ls <- function(model, d, m, s, gamma = 0) {
                     dnorm((log(t) - m) / s, log = TRUE) - log(s) - log(t)
                 } else dnorm((t - m) / s, log = TRUE) - log(s)
             },
-            right = log1p(-Fz(lo[i])),
-            left = if (model == "normal") log(Fz(up[i])) else log(Fz(up[i])),
-            interval = log(Fz(up[i]) - Fz(lo[i])))
+            right = logSz(lo[i]),
+            left = log(Fz(up[i])),
+            interval = log(between(lo[i], up[i])))
     }
     sum(d$count * ll)
 }
@@ -232,12 +241,33 @@ cdf_of <- function(model, m, s, gamma = 0) {
         normal = function(t) pnorm(t, m, s))
 }
 
+# survreg's log-likelihood at a given estimate (no iterations), a check of
+# the one computed here.
+survreg_loglik <- function(model, d, m, s, gamma = 0) {
+    dd <- d
+    dd$lower <- ifelse(kind(d) == "left", 0, d$lower - gamma)
+    dd$upper <- d$upper - gamma
+    dist <- if (model == "normal") "gaussian" else model
+    if (model == "exponential") {
+        sr <- survreg(surv_of(dd) ~ 1, weights = d$count, dist = "exponential", init = m,
+                      control = survreg.control(maxiter = 0))
+    } else {
+        sr <- survreg(surv_of(dd) ~ 1, weights = d$count, dist = dist, init = c(m, log(s)),
+                      control = survreg.control(maxiter = 0))
+    }
+    sr$loglik[2]
+}
+check_loglik <- function(ll, ref, what) {
+    if (abs(ll - ref) > 1e-9 * abs(ref)) stop(paste("loglik disagrees with survreg:", what, ll, ref))
+}
+
 emit_point <- function(ds, model, method, d, m, s, gamma = 0) {
     p <- named_parameters(model, m, s, gamma)
     for (q in names(p)) emit(ds, model, method, "-", "-", q, p[[q]])
     for (b in b_percent) emit(ds, model, method, "-", "-", paste0("B", b), b_life(model, m, s, b / 100, gamma))
     base <- if (model == "weibull3") "weibull" else model
     ll <- loglik_ls(base, d, m, s, gamma)
+    check_loglik(ll, survreg_loglik(base, d, m, s, gamma), paste(ds, model, method))
     emit_criteria(ds, model, method, d, ll)
     if (complete(d)) emit(ds, model, method, "-", "-", "ad", anderson_darling(d, cdf_of(model, m, s, gamma)))
     ll
@@ -304,6 +334,7 @@ for (ds in names(datasets)) {
         emit(ds, "exponential", method, "-", "-", "mean", mean)
         for (b in b_percent) emit(ds, "exponential", method, "-", "-", paste0("B", b), -mean * log1p(-b / 100))
         ll <- loglik_exp(d, mean)
+        check_loglik(ll, survreg_loglik("exponential", d, log(mean), 1), paste(ds, "exponential", method))
         emit_criteria(ds, "exponential", method, d, ll)
         if (complete(d)) emit(ds, "exponential", method, "-", "-", "ad", anderson_darling(d, function(x) pexp(x, 1 / mean)))
         # Weibull 3-parameter: the location in [0, first failure) with the
