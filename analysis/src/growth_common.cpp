@@ -3,6 +3,7 @@
 #include "dravik3/error.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 namespace dravik3::growth_detail {
@@ -18,7 +19,7 @@ std::string show(double value)
         std::ostringstream shorter;
         shorter.precision(digits);
         shorter << value;
-        if (!std::isfinite(value) || std::stod(shorter.str()) == value)
+        if (!std::isfinite(value) || std::strtod(shorter.str().c_str(), nullptr) == value)
             return shorter.str();
     }
     std::ostringstream out;

@@ -380,6 +380,9 @@ TEST(GrowthInput, EndTimeAndOptionsAreChecked)
     const Case cases[] = {
         {with([](auto& o) { o.end = 600.0; }), true, "end time of the test (600) lies before the last failure (620)"},
         {with([&](auto& o) { o.end = nan; }), true, "end time of the test is not a finite number"},
+        // A subnormal end time still reads back in the message.
+        {with([](auto& o) { o.end = std::numeric_limits<double>::denorm_min(); }), true,
+         "lies before the last failure (620)"},
         {with([](auto& o) { o.level = 1.0; }), false, "confidence level must lie strictly between 0 and 1"},
         {with([&](auto& o) { o.level = nan; }), false, "confidence level must lie strictly between 0 and 1"},
         {with([](auto& o) { o.significance = 0.07; }), false, "tabulated at 0.20, 0.15, 0.10, 0.05 and 0.01"},

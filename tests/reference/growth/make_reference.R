@@ -88,12 +88,16 @@ for (f in fits) {
   value(id, "at.instantaneous_mtbf", 1 / rate(at))
   value(id, "at.intensity", rate(at))
   a <- 1 - level
+  # beta bounds: 2 n beta / beta_hat ~ chi-square(2n) time-, chi-square(2n - 2) failure-terminated
   df <- if (timed) 2 * n else 2 * (n - 1)
   value(id, "beta.lower", beta * qchisq(a / 2, df) / (2 * n))
   value(id, "beta.upper", beta * qchisq(1 - a / 2, df) / (2 * n))
+  # lambda bounds: chi-square bounds on the expected count lambda T^beta, over T^beta_hat
   value(id, "lambda.lower", qchisq(a / 2, 2 * n) / (2 * end^beta))
   value(id, "lambda.upper", qchisq(1 - a / 2, if (timed) 2 * n + 2 else 2 * n) / (2 * end^beta))
   M <- 1 / rate(end)
+  # instantaneous MTBF: time-terminated Fisher matrix (Var ln M = 2/n);
+  # failure-terminated exact, M / M_hat = 4 n^2 / (X Y) (Crow 1982)
   if (timed) {
     z <- qnorm(1 - a / 2)
     value(id, "mtbf.lower", M * exp(-z * sqrt(2 / n)))
@@ -102,11 +106,14 @@ for (f in fits) {
     value(id, "mtbf.lower", M * 4 * n^2 / product_quantile(1 - a / 2, 2 * n - 2, 2 * n))
     value(id, "mtbf.upper", M * 4 * n^2 / product_quantile(a / 2, 2 * n - 2, 2 * n))
   }
+  # Cramer-von Mises with the unbiased beta over the m failures before the end
   bbar <- (m - 1) / s
   value(id, "cvm.statistic", 1 / (12 * m) + sum(((t[1:m] / end)^bbar - (2 * (1:m) - 1) / (2 * m))^2))
+  # Laplace trend test, normal(0, 1) without trend
   u <- (mean(t[1:m]) - end / 2) / (end * sqrt(1 / (12 * m)))
   value(id, "laplace.statistic", u)
   value(id, "laplace.p_value", 2 * pnorm(-abs(u)))
+  # the handbook's trend test: 2 sum ln(T / t_i) ~ chi-square(2m) without trend
   x2 <- 2 * s
   value(id, "mil.statistic", x2)
   value(id, "mil.p_value", min(1, 2 * min(pchisq(x2, 2 * m), pchisq(x2, 2 * m, lower.tail = FALSE))))
