@@ -120,8 +120,8 @@ DRAVIK3_ANALYSIS_API int dravik3_duane(const double* times_between, size_t n, dr
      suspension        upper == +infinity (HUGE_VAL)
      left-censored     lower == 0
      interval          0 < lower < upper < infinity
-   dravik3_life_data_from_times builds the same from times and a failed flag
-   (failed null: all failed). */
+   The _times variants take times and a failed flag instead (failed null:
+   all failed; a unit not failed is a suspension at its time). */
 
 #define DRAVIK3_MAX_PARAMETERS 4
 #define DRAVIK3_MAX_B_LIVES 16
