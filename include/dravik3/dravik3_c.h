@@ -13,6 +13,9 @@
 #ifndef DRAVIK3_C_H
 #define DRAVIK3_C_H
 
+/* A C header: C's headers and typedefs, not C++'s.
+   NOLINTBEGIN(modernize-deprecated-headers, modernize-use-using, modernize-redundant-void-arg) */
+
 #include "dravik3/export.h"
 
 #include <stddef.h>
@@ -349,5 +352,7 @@ DRAVIK3_ANALYSIS_API int dravik3_crow_amsaa_grouped(const double* interval_ends,
 #ifdef __cplusplus
 }
 #endif
+
+/* NOLINTEND(modernize-deprecated-headers, modernize-use-using, modernize-redundant-void-arg) */
 
 #endif
