@@ -187,3 +187,30 @@ def test_fit_and_rank(reference, name, method, rank_by):
         got += [float(models.index(entry.model)), float(entry.usable)]
         got += [entry.fit.loglik if entry.usable else 0.0]
     assert bits(got) == bits(expected)
+
+
+@pytest.mark.parametrize("model", ["weibull", "exponential", "normal", "lognormal"])
+def test_interval_censored_fits(reference, model):
+    key = f"intervalfit.censored.{model}"
+    lower, upper = reference["intervals.censored.lower"], reference["intervals.censored.upper"]
+    assert np.isinf(upper).any() and (lower == 0).any() and ((lower > 0) & (lower < upper) & np.isfinite(upper)).any()
+    if f"{key}.error" in reference:
+        with pytest.raises(ValueError) as caught:
+            dravik3.fit_intervals(lower, upper, dist=model)
+        assert str(caught.value) == reference[f"{key}.error"]
+        return
+    r = dravik3.fit_intervals(lower, upper, dist=model)
+    values = []
+    for name_, value in [*r.parameters.items(), *r.b_lives.items()]:
+        values += [value, *r.bounds.get(name_, (0.0, 0.0))]
+    values += [r.loglik, r.aicc, r.bic]
+    assert bits(values) == bits(reference[key])
+
+
+@pytest.mark.parametrize("method", ["rr", "mle"])
+def test_a_suspension_written_as_an_interval_to_infinity_is_the_same_fit(reference, method):
+    times, failed = sample(reference, "censored")
+    by_times = dravik3.fit(times, failed, method=method)
+    upper = np.where(failed, times, np.inf)
+    by_intervals = dravik3.fit_intervals(times, upper, method=method)
+    assert bits(list(by_times.parameters.values())) == bits(list(by_intervals.parameters.values()))

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -282,6 +283,61 @@ void curves_and_ranks(const Sample& s)
     }
 }
 
+// The censored sample with every fifth failure known only to lie within
+// 10 % of its time and every seventh only to have happened before it.
+struct Intervals {
+    std::vector<double> lower, upper;
+};
+
+Intervals intervals_of(const Sample& s)
+{
+    Intervals v;
+    for (std::size_t i = 0; i < s.times.size(); ++i) {
+        double t = s.times[i];
+        if (s.failed[i] == 0) {
+            v.lower.push_back(t);
+            v.upper.push_back(std::numeric_limits<double>::infinity());
+        } else if (i % 7 == 0) {
+            v.lower.push_back(0.0);
+            v.upper.push_back(t);
+        } else if (i % 5 == 0) {
+            v.lower.push_back(t * 0.9);
+            v.upper.push_back(t * 1.1);
+        } else {
+            v.lower.push_back(t);
+            v.upper.push_back(t);
+        }
+    }
+    return v;
+}
+
+void interval_fits(const Sample& s)
+{
+    Intervals v = intervals_of(s);
+    print("intervals." + s.name + ".lower", v.lower);
+    print("intervals." + s.name + ".upper", v.upper);
+    dravik3::LifeData data;
+    for (std::size_t i = 0; i < v.lower.size(); ++i)
+        data.add_interval(v.lower[i], v.upper[i]);
+    for (const char* model : {"weibull", "exponential", "normal", "lognormal"}) {
+        dravik3::FitOptions options;
+        options.method = dravik3::Method::likelihood;
+        std::string key = "intervalfit." + s.name + "." + model;
+        try {
+            dravik3::Fit f = dravik3::fit(data, dravik3::model_from_name(model), options);
+            std::vector<double> values;
+            for (const auto& e : f.parameters)
+                values.insert(values.end(), {e.value, e.bounds.lower, e.bounds.upper});
+            for (const auto& e : f.b_lives)
+                values.insert(values.end(), {e.value, e.bounds.lower, e.bounds.upper});
+            values.insert(values.end(), {f.loglik, f.aicc, f.bic});
+            print(key, values);
+        } catch (const dravik3::Error& e) {
+            std::printf("%s.error: %s\n", key.c_str(), e.what());
+        }
+    }
+}
+
 void life_fits(const Sample& s)
 {
     dravik3::LifeData data = life_data(s);
@@ -323,6 +379,8 @@ int main()
 #ifdef DRAVIK3_REFERENCE_LIFE_FITS
         life_fits(*s);
         curves_and_ranks(*s);
+        if (s->name == "censored")
+            interval_fits(*s);
 #endif
     }
     distributions();
