@@ -232,6 +232,23 @@ static void life_data_fit(void)
     CHECK(dravik3_fit_evaluate(&by_times, "quantile", &p, 1, &q, &status) == DRAVIK3_OK);
     CHECK(dravik3_fit_evaluate(&by_times, "cdf", &q, 1, &back, &status) == DRAVIK3_OK);
     CHECK(fabs(back - 0.5) < 1e-12);
+    {
+        /* Curve bounds of the fit: F inside its bounds; the ranking of three
+           models, best first by AICc. */
+        static const double at[2] = {20, 60};
+        static const char* const models[3] = {"normal", "weibull", "lognormal"};
+        double F[2], lower[2], upper[2];
+        dravik3_ranked ranked[3];
+        CHECK(dravik3_unreliability_bounds(times, failed, counts, 6, &options, &by_times, at, 2, F, lower, upper,
+                                           &status) == DRAVIK3_OK);
+        CHECK(lower[0] < F[0] && F[0] < upper[0] && F[0] < F[1]);
+        CHECK(dravik3_fit_and_rank(models, 3, times, failed, counts, 6, &options, DRAVIK3_CRITERION_DEFAULT, ranked,
+                                   &status) == DRAVIK3_OK);
+        CHECK(ranked[0].usable && ranked[1].usable && ranked[2].usable);
+        CHECK(ranked[0].fit.aicc <= ranked[1].fit.aicc && ranked[1].fit.aicc <= ranked[2].fit.aicc);
+        CHECK(dravik3_fit_and_rank(models, 3, times, failed, counts, 6, &options, 9, ranked, &status) ==
+              DRAVIK3_INVALID_ARGUMENT);
+    }
     counts[2] = -1;
     CHECK(dravik3_fit_times("weibull", times, failed, counts, 6, &options, &by_times, &status) ==
           DRAVIK3_INVALID_DATA);
