@@ -36,3 +36,33 @@ def test_messages_belong_to_their_call():
     for thread in pool:
         thread.join()
     assert problems == []
+
+
+def test_fit_messages_belong_to_their_call():
+    # Thread t puts its NaN at observation t; its message must name t.
+    threads = 6
+    rounds = 60
+    problems = []
+    good_times = np.linspace(10.0, 200.0, 40)
+    expected = dravik3.fit(good_times, method="mle").parameters
+
+    def work(t):
+        bad = good_times.copy()
+        bad[t] = np.nan
+        for k in range(rounds):
+            if k % 2 == 0:
+                try:
+                    dravik3.fit(bad, method="mle")
+                    problems.append(f"thread {t}: no error")
+                except ValueError as error:
+                    if not str(error).startswith(f"observation {t}:"):
+                        problems.append(f"thread {t}: {error}")
+            elif dravik3.fit(good_times, method="mle").parameters != expected:
+                problems.append(f"thread {t}: wrong fit")
+
+    pool = [threading.Thread(target=work, args=(t,)) for t in range(threads)]
+    for thread in pool:
+        thread.start()
+    for thread in pool:
+        thread.join()
+    assert problems == []
