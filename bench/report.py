@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Prints the benchmark table from Google Benchmark's JSON, the numpy timings
 and the peak-memory figures: median ns per call or per element, and ratios.
+Every ratio is peer time / library time: above 1, the library is faster.
 
-Usage: report.py RESULTS.json NUMPY.json MEMORY.json
+Usage: report.py RESULTS.json NUMPY.json MEMORY.json PIPELINES.json [BASELINE_PIPELINES.json]
 """
 import json
 import sys
@@ -22,6 +23,43 @@ def load_medians(path):
         per_item = 1e9 / b["items_per_second"]
         medians[name] = per_item
     return data.get("context", {}), medians
+
+
+def pipeline_rows(path):
+    rows = defaultdict(dict)
+    for k, v in load_medians(path)[1].items():
+        name, n = k.split("/")[:2]
+        rows[name][int(n)] = v
+    return rows
+
+
+def pipelines(path, baseline_path, numpy_rows):
+    """The fit pipelines: ns per element, the peer ratio against numpy +
+    scipy, and (with a baseline run) the speed-up over the baseline."""
+    ours = pipeline_rows(path)
+    base = pipeline_rows(baseline_path) if baseline_path else {}
+    sizes = sorted({n for r in ours.values() for n in r})
+    head = "".join("%9s" % ("1e%d" % (len(str(n)) - 1)) for n in sizes)
+    print("Fit pipelines (fitDistribution, rank regression on X; sorted Weibull samples, complete or every")
+    print("tenth unit suspended): library ns per element, then peer time / library time (> 1: library faster)")
+    print("%-44s%s" % ("", head))
+    for kind in ("normal", "lognormal", "weibull"):
+        for cens in ("complete", "suspended"):
+            key = "%s_%s" % (kind, cens)
+            lib = ours["pipeline_" + key]
+            print("%-44s%s" % ("%s %s: library ns/element" % (kind, cens),
+                               "".join("%9.2f" % lib[n] for n in sizes)))
+            peer = numpy_rows.get("numpy_" + key, {})
+            print("%-44s%s" % ("  numpy + scipy / library",
+                               "".join("%9.2f" % (peer[n] / lib[n]) if n in peer else "%9s" % "-" for n in sizes)))
+            old = base.get("pipeline_" + key)
+            if old:
+                print("%-44s%s" % ("  baseline build / library (speed-up)",
+                                   "".join("%9.2f" % (old[n] / lib[n]) for n in sizes)))
+            lanes8 = ours.get("lanes8_" + key)
+            if lanes8:
+                print("%-44s%s" % ("  on the baseline 8 lanes / library",
+                                   "".join("%9.2f" % (lanes8[n] / lib[n]) for n in sizes)))
 
 
 def main():
@@ -80,20 +118,20 @@ def main():
         print(line)
     print()
 
-    print("Ratios from this run (> 1: the library is faster)")
-    ours, numpy = rows["array_fitDistribution_weibull"], rows["numpy_weibull_fit"]
-    print("  numpy Weibull pipeline / fitDistribution Weibull: " +
-          ", ".join("1e%d %.2f" % (len(str(n)) - 1, numpy[n] / ours[n]) for n in sizes if n in numpy))
+    print("Peer ratios from this run (peer time / library time, > 1: the library is faster)")
     for fit in ("NormalRRFit", "LogNormalRRFit", "WeibullRRFit"):
         plain, fast = rows["plain_" + fit], rows["array_" + fit]
         print("  plain loop / %-14s: " % fit + ", ".join(
             "1e%d %.2f" % (len(str(n)) - 1, plain[n] / fast[n]) for n in sizes))
+    print("Overheads from this run (library time / a reference, > 1: the library takes longer)")
     floor = rows["floor_one_log_per_element"]
     print("  WeibullRRFit / one log per element: " + ", ".join(
         "1e%d %.2f" % (len(str(n)) - 1, rows["array_WeibullRRFit"][n] / floor[n]) for n in sizes))
     print("  operation / its kernel: NormalCDF %.2f, NormalInvCDF %.2f, Gammln %.2f" % (
         med["call_NormalCDF"] / med["kernel_normal_cdf"], med["call_NormalInvCDF"] / med["kernel_normal_quantile"],
         med["call_Gammln"] / med["kernel_gammln"]))
+    print()
+    pipelines(sys.argv[4], sys.argv[5] if len(sys.argv) > 5 else None, rows)
     print()
     print("Peak heap of fitDistribution at n = 1e7 (three arrays of n doubles = %.1f MB)" % (
         memory[0]["three_arrays_bytes"] / 1e6))

@@ -1,10 +1,11 @@
 # Runs the debug-channel probe and checks that the three strings of one
 # allocation-failure report reach the debug channel, in order, and nothing
 # else. Under Wine the channel is OutputDebugStringA, which Wine traces with
-# WINEDEBUG=+debugstr; elsewhere it is standard error.
+# WINEDEBUG=+debugstr (the rest of Wine's environment is the test's, from
+# the toolchain file); elsewhere it is standard error.
 #   cmake -DPROBE=... [-DEMULATOR=wine] -P CheckDebugChannel.cmake
 if(EMULATOR)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEDEBUG=+debugstr "WINEDLLOVERRIDES=mscoree,mshtml=" ${EMULATOR} ${PROBE}
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEDEBUG=+debugstr ${EMULATOR} ${PROBE}
         OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
 else()
     execute_process(COMMAND ${PROBE} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)

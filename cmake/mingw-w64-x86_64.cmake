@@ -16,3 +16,6 @@ find_program(DRAVIK3_WINE NAMES wine64 wine)
 if(DRAVIK3_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR "${DRAVIK3_WINE}")
 endif()
+# The environment of every program run under Wine: no trace output, and no
+# offer to install Mono or Gecko into a fresh Wine prefix.
+set(DRAVIK3_EMULATOR_ENVIRONMENT "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")

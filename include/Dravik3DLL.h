@@ -64,8 +64,9 @@ public:
     static double WeibullMean(double scale, double shape);
     // Natural logarithm of the gamma function, for x > 0.
     static double Gammln(double x);
-    // Uniform deviate in [0, 1) from a generator seeded with the clock's
-    // second; the arguments are ignored.
+    // Uniform deviate in [0, 1] from a generator seeded with the clock's
+    // second; the arguments are ignored. (A 64-bit draw times 2^-64, rounded
+    // to the nearest double: draws within 2^10 of 2^64 give 1.)
     static double NormalRan(double mu, double sig);
     // Not implemented: throws std::runtime_error.
     static double LogNormalRan(double mu, double sig);

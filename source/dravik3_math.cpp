@@ -2,6 +2,30 @@
 // rank-regression fits, the reliability-growth fit, the analysis-method rule
 // and the test routines. Every check of the allocation-failure report stands
 // in this file.
+//
+// The work arrays. The interface fixes which work arrays each routine
+// requests from the heap and in which order it checks them, and a host sees
+// both: a request that fails (or a negative count, which no heap can
+// satisfy) raises the allocation-failure report, which names the line of the
+// check. Each group is requested in full, then checked in the order
+// requested (n: the count passed; m: the number of failures):
+//
+//   calcBarnerdsRanks            RankArrays: reverse ranks (n), adjusted ranks (m)
+//   NormalRRFit, WeibullRRFit,   FitArrays: failures (n), rank values (n)
+//   LogNormalRRFit
+//   fitDistribution              median ranks (n), checked at once; then
+//                                RankArrays; then, for codes 1 to 3, FitArrays
+//   RGrowthFit                   T, X, Q, M, Y, P (n + 1 each)
+//
+// tests/alloc_failure_test.cpp holds the same table and checks it from a
+// host, request by request.
+//
+// The arithmetic does not use these arrays. It streams through blocks small
+// enough for the cache, in the order of the array-by-array course and so with
+// its bits; filling large fresh arrays would cost more in page faults than
+// the arithmetic that passes through them. The arrays are still requested,
+// and released untouched, because the requests and their checks are part of
+// what the routines promise a host.
 #include "Dravik3DLL.h"
 #include "kernels.h"
 #include "report.h"
@@ -16,17 +40,10 @@ namespace Quorvel {
 namespace {
 
 // A work array of doubles from the general heap, released when it goes out
-// of scope. A negative count, or one whose byte size cannot be represented,
-// yields no array, as does a heap that cannot satisfy the request; a count of
-// zero yields a valid empty array.
-//
-// The interface fixes which work arrays each routine requests and in which
-// order they are checked: a host sees it in the allocation-failure report,
-// for a heap that runs out and for a negative count alike. The arithmetic
-// itself streams through blocks small enough for the cache and leaves the
-// arrays untouched: faulting in the fresh pages of a large array would cost
-// more than the arithmetic that passes through them, and the bits of every
-// result are those of the array-by-array course.
+// of scope (see the top of the file for why it is never written). A negative
+// count, or one whose byte size cannot be represented, yields no array, as
+// does a heap that cannot satisfy the request; a count of zero yields a
+// valid empty array.
 class WorkArray {
 public:
     explicit WorkArray(std::int64_t count) noexcept : data_(obtain(count)) {}
@@ -133,21 +150,45 @@ struct FitArrays {
 // Median ranks of the failures of a sample of n, one failure at a time in
 // sample order: Johnson's adjusted rank from the reverse rank n - j of the
 // failure's position j, in closed form, then Benard's approximation.
+//
+// Up to the first suspension the failure at position j follows failures at
+// every earlier position, its predecessor's adjusted rank is exactly j, and
+// the recurrence gives ((n - j) * j + n + 1) / (n - j + 1) = j + 1 exactly:
+// every intermediate is an integer of at most n * n / 4 + n + 1, which for
+// n <= 2^27 stays below 2^53, so each operation is exact and the rounded
+// quotient is j + 1 itself. That stretch skips the chain of divisions,
+// with the same bits.
 class MedianRanks {
 public:
-    explicit MedianRanks(int n) : n_(n), N_(static_cast<double>(n)), denominator_(N_ + 0.4) {}
+    explicit MedianRanks(int n)
+        : n_(n), N_(static_cast<double>(n)), denominator_(N_ + 0.4), in_prefix_(n <= exact_prefix_limit)
+    {
+    }
 
     double next(int position)
     {
+        if (in_prefix_) {
+            if (position == failures_) {
+                ++failures_;
+                adjusted_ = static_cast<double>(position) + 1.0;
+                return (adjusted_ - 0.3) / denominator_;
+            }
+            in_prefix_ = false; // the first suspension has passed
+        }
         double reverse_rank = static_cast<double>(n_ - position);
         adjusted_ = (reverse_rank * adjusted_ + N_ + 1.0) / (reverse_rank + 1.0);
         return (adjusted_ - 0.3) / denominator_;
     }
 
+    // The largest n for which the shortcut is exact (see above).
+    static constexpr int exact_prefix_limit = 1 << 27;
+
 private:
     int n_;
     double N_, denominator_;
     double adjusted_ = 0.0;
+    bool in_prefix_;   // no suspension seen yet
+    int failures_ = 0; // failures ranked in the prefix
 };
 
 constexpr int block_size = 256;
@@ -223,6 +264,29 @@ void fit_with_ranks(Fit fit, int direction, const double* sample, int n, const d
 }
 
 } // namespace
+
+namespace detail {
+
+void add_growth_terms(const double* x, std::int64_t first, std::int64_t last, GrowthSums& sums)
+{
+    // Per failure i: cumulative time T, X = ln T, Q = X*X, cumulative MTBF
+    // M (T itself for the first failure, T / i after), Y = ln M, P = Y*X.
+    // The index is 64 bits wide: last may be the largest int.
+    for (std::int64_t i = first; i <= last; ++i) {
+        sums.cumulative = i == 1 ? x[1] : sums.cumulative + x[i];
+        double log_time = std::log(sums.cumulative);
+        double square = log_time * log_time;
+        double mtbf = i == 1 ? sums.cumulative : sums.cumulative / static_cast<double>(i);
+        double log_mtbf = std::log(mtbf);
+        double product = log_mtbf * log_time;
+        sums.x += log_time;
+        sums.xx += square;
+        sums.y += log_mtbf;
+        sums.xy += product;
+    }
+}
+
+} // namespace detail
 
 int Dravik3MathFuncs::PositiveNumber(double* const sample, int n)
 {
@@ -318,27 +382,12 @@ void Dravik3MathFuncs::RGrowthFit(double* const x, int n, double* mtbfAtUnitTime
     if (!Y) detail::report_alloc_failure(__FILE__, __LINE__);
     if (!P) detail::report_alloc_failure(__FILE__, __LINE__);
 
-    // Per failure i: cumulative time T, X = ln T, Q = X*X, cumulative MTBF
-    // M (T itself for the first failure, T / i after), Y = ln M, P = Y*X;
-    // each of the four sums runs from 1 to n.
-    double sum_x = 0.0, sum_xx = 0.0, sum_y = 0.0, sum_xy = 0.0;
-    double cumulative = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        cumulative = i == 1 ? x[1] : cumulative + x[i];
-        double log_time = std::log(cumulative);
-        double square = log_time * log_time;
-        double mtbf = i == 1 ? cumulative : cumulative / static_cast<double>(i);
-        double log_mtbf = std::log(mtbf);
-        double product = log_mtbf * log_time;
-        sum_x += log_time;
-        sum_xx += square;
-        sum_y += log_mtbf;
-        sum_xy += product;
-    }
-
+    // The four sums, each from 1 to n in increasing index order.
+    detail::GrowthSums sums;
+    detail::add_growth_terms(x, 1, n, sums);
     double N = static_cast<double>(n);
-    double b = (sum_xy - (sum_y * sum_x) / N) / (sum_xx - (sum_x * sum_x) / N);
-    double a = (1.0 / N) * (sum_y - sum_x * b);
+    double b = (sums.xy - (sums.y * sums.x) / N) / (sums.xx - (sums.x * sums.x) / N);
+    double a = (1.0 / N) * (sums.y - sums.x * b);
     double E = std::exp(a);
     *slope = b;
     *mtbfAtUnitTime = E;

@@ -48,14 +48,14 @@ double normal_inv_cdf(double p, double mu, double sig)
     return mu - erfcinv(2.0 * p) * (sig * sqrt_2);
 }
 
-void standard_normal_quantiles(const double* p, double* out, int count)
+void standard_normal_quantiles_baseline(const double* p, double* out, int count)
 {
     // Eight lanes at a time: the two erfc evaluations of each inverse are a
     // long serial chain, and interleaving independent chains lets them
     // overlap. The arithmetic of each lane is that of normal_inv_cdf.
     constexpr int lanes = 8;
     int i = 0;
-    for (; i + lanes <= count; i += lanes) {
+    for (; count - i >= lanes; i += lanes) { // i + lanes could pass the largest int
         double q[lanes], x[lanes];
         for (int l = 0; l < lanes; ++l) {
             double pl = p[i + l];

@@ -7,6 +7,10 @@
 
 namespace Quorvel {
 namespace detail {
+// Internal linkage: the wide-vector translation unit compiles these same
+// templates for another instruction set, and its copies must never stand in
+// for the baseline ones (or the reverse) when the objects are linked.
+namespace {
 
 // Chebyshev coefficients c0..c27 of erfc(z) = t*exp(...), t = 2/(2+z).
 // Source: Numerical Recipes, 3rd edition (Press et al., 2007), section 6.2,
@@ -101,6 +105,7 @@ inline void erfcinv_lanes(const double* p, double* out)
         out[l] = p[l] >= 2.0 ? -100.0 : p[l] <= 0.0 ? 100.0 : p[l] < 1.0 ? x[l] : -x[l];
 }
 
+} // namespace
 } // namespace detail
 } // namespace Quorvel
 

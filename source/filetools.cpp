@@ -3,7 +3,6 @@
 #include "Dravik3DLL.h"
 #include "platform.h"
 
-#include <cstdio>
 #include <string>
 
 namespace Quorvel {
@@ -45,12 +44,7 @@ std::string FileTools::Trim(std::string text)
 bool FileTools::File_Exist(const std::string& path)
 {
     // c_str() ends the name at its first zero byte, as the C run time reads it.
-    std::FILE* stream = std::fopen(path.c_str(), "r");
-    if (stream == nullptr)
-        return false;
-    bool directory = detail::stream_is_directory(stream);
-    std::fclose(stream);
-    return !directory;
+    return detail::opens_for_reading(path.c_str());
 }
 
 std::string FileTools::File_GetFilePath(const std::string& path)

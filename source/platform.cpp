@@ -1,5 +1,6 @@
 #include "platform.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -10,6 +11,7 @@
 #  include <windows.h>
 #else
 #  include <cerrno>
+#  include <fcntl.h>
 #  include <sys/stat.h>
 #  include <sys/uio.h>
 #  include <unistd.h>
@@ -54,18 +56,44 @@ std::int64_t calendar_seconds() noexcept
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 
-bool stream_is_directory(std::FILE* stream) noexcept
+bool opens_for_reading(const char* path) noexcept
 {
 #if defined(_WIN32)
+    // The C run time's stream open asks for read access and shares the file
+    // for reading and writing; it refuses a directory, checked again here.
+    std::FILE* stream = std::fopen(path, "r");
+    if (stream == nullptr)
+        return false;
     struct _stat64 info;
-    if (_fstat64(_fileno(stream), &info) != 0)
-        return false;
-    return (info.st_mode & _S_IFMT) == _S_IFDIR;
+    bool directory = _fstat64(_fileno(stream), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFDIR;
+    std::fclose(stream);
+    return !directory;
 #else
-    struct stat info;
-    if (::fstat(::fileno(stream), &info) != 0)
+    // The descriptor open of a stream open for reading, without waiting: a
+    // blocking open of a FIFO waits for a writer. A directory opens here and
+    // is turned away by its type.
+    int fd;
+    do
+        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
         return false;
-    return S_ISDIR(info.st_mode);
+    struct stat info;
+    bool directory = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    ::close(fd);
+    return !directory;
+#endif
+}
+
+bool cpu_has_avx2() noexcept
+{
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+    // The compiler run-time's CPUID probe, which counts AVX2 only when the
+    // system has enabled the YMM state (XGETBV).
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+#else
+    return false;
 #endif
 }
 

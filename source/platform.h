@@ -4,7 +4,6 @@
 #define DRAVIK3_PLATFORM_H
 
 #include <cstdint>
-#include <cstdio>
 
 namespace Quorvel {
 namespace detail {
@@ -16,8 +15,14 @@ void debug_output(const char* text) noexcept;
 // Calendar time in whole seconds since 1970-01-01 00:00:00 UTC.
 std::int64_t calendar_seconds() noexcept;
 
-// True when an open stream refers to a directory.
-bool stream_is_directory(std::FILE* stream) noexcept;
+// True when the path (up to its first zero byte) names something that is
+// not a directory and that opens for reading; nothing is read and nothing is
+// left open. The open never waits: a FIFO without a writer answers at once.
+bool opens_for_reading(const char* path) noexcept;
+
+// True when the processor and the operating system let a program use the
+// AVX2 instructions (the 256-bit registers saved by the system included).
+bool cpu_has_avx2() noexcept;
 
 } // namespace detail
 } // namespace Quorvel

@@ -29,6 +29,11 @@ struct DigitsCase {
     int digits;
 };
 
+// Reference values from R 4.2.2's distribution functions (pnorm, dnorm,
+// qnorm, qlnorm, dexp, pexp, qexp, pweibull, dweibull, gamma, lgamma), made
+// by tests/reference/distribution_values.R (R gives -38.4674056171443 for
+// the quantile of the smallest double, which the library reaches to 4
+// digits).
 TEST(Distributions, PublishedValuesToTheirDigits)
 {
     const DigitsCase cases[] = {
@@ -38,7 +43,7 @@ TEST(Distributions, PublishedValuesToTheirDigits)
         {"NormalInvCDF(0.975,0,1)", Dravik3StatFuncs::NormalInvCDF(0.975, 0, 1), "1.95996398454005", 15},
         {"NormalInvCDF(0.025,0,1)", Dravik3StatFuncs::NormalInvCDF(0.025, 0, 1), "-1.95996398454005", 15},
         {"NormalInvCDF(1e-10,0,1)", Dravik3StatFuncs::NormalInvCDF(1e-10, 0, 1), "-6.36134090240406", 15},
-        {"NormalInvCDF(below 1,0,1)", Dravik3StatFuncs::NormalInvCDF(below_one, 0, 1), "8.2095", 5},
+        {"NormalInvCDF(below 1,0,1)", Dravik3StatFuncs::NormalInvCDF(below_one, 0, 1), "8.20953615160139", 15},
         {"NormalInvCDF(denorm_min,0,1)", Dravik3StatFuncs::NormalInvCDF(tiny, 0, 1), "-38.47", 4},
         {"LogNormalInvCDF(0.5,2,1)", Dravik3StatFuncs::LogNormalInvCDF(0.5, 2, 1), "7.38905609893065", 15},
         {"ExpP(1,2)", Dravik3StatFuncs::ExpP(1, 2), "0.270670566473225", 15},

@@ -22,34 +22,47 @@ struct Result {
     double first, second, r;
 };
 
-// Rank regression written out one element at a time.
+// The rank-regression fit by its definition, one element at a time: the
+// failures compacted by GetPositiveElement, each put on the fit's axes (time
+// axis t, ln t or ln t; rank axis the standard normal quantile by the public
+// NormalInvCDF, or ln(-ln(1 - F)) for the Weibull fit), the line by the public
+// calcLeastSquaresAndCorrelation, and the parameters read off the line. The
+// last step is written from the models, not from the library's text:
+//   normal, log-normal  t' = mu + sigma z;   Weibull  z = shape (ln t - ln scale)
+// so a line z = a + b t' (direction 1) gives mu = -a/b, sigma = 1/b,
+// shape = b, scale = e^(-a/b), and a line t' = a + b z (direction 2) gives
+// mu = a, sigma = b, scale = e^a, shape = 1/b. The log-normal fit reports the
+// mean e^(mu + sigma^2/2) and the standard deviation
+// sqrt(e^(2 mu + sigma^2) (e^(sigma^2) - 1)) of the time itself. Halving,
+// doubling and the order of the operands of + and * are exact, so these give
+// the bits of any evaluation with the same roundings.
 Result plain_fit(Kind kind, int direction, std::vector<double>& sample, const std::vector<double>& ranks)
 {
     int n = static_cast<int>(sample.size());
-    std::vector<double> x(sample.size()), y(sample.size());
-    int m = Dravik3MathFuncs::GetPositiveElement(sample.data(), n, x.data());
-    for (int i = 0; i < m; ++i) {
-        double F = ranks[static_cast<size_t>(i)];
-        y[i] = kind == Kind::weibull ? std::log(-std::log(1.0 - F)) : Dravik3StatFuncs::NormalInvCDF(F, 0.0, 1.0);
+    std::vector<double> t(sample.size()), z(sample.size());
+    int m = Dravik3MathFuncs::GetPositiveElement(sample.data(), n, t.data());
+    for (size_t i = 0; i < static_cast<size_t>(m); ++i) {
+        double F = ranks[i];
+        z[i] = kind == Kind::weibull ? std::log(-std::log(1.0 - F)) : Dravik3StatFuncs::NormalInvCDF(F, 0.0, 1.0);
         if (kind != Kind::normal)
-            x[i] = std::log(x[i]);
+            t[i] = std::log(t[i]);
     }
     double a, b, r;
-    Dravik3MathFuncs::calcLeastSquaresAndCorrelation(direction, x.data(), y.data(), m, &a, &b, &r);
+    Dravik3MathFuncs::calcLeastSquaresAndCorrelation(direction, t.data(), z.data(), m, &a, &b, &r);
     Result out;
-    bool on_x = direction == 2;
-    if (kind == Kind::weibull) {
-        out.first = on_x ? std::exp(a) : std::exp(-a / b);
-        out.second = on_x ? 1.0 / b : b;
-    } else {
-        out.first = on_x ? a : -a / b;
-        out.second = on_x ? b : 1.0 / b;
-    }
     out.r = r;
+    if (direction == 2) {
+        out.first = kind == Kind::weibull ? std::exp(a) : a; // scale or mu
+        out.second = kind == Kind::weibull ? 1.0 / b : b;    // shape or sigma
+    } else {
+        double location = -a / b;
+        out.first = kind == Kind::weibull ? std::exp(location) : location;
+        out.second = kind == Kind::weibull ? b : 1.0 / b;
+    }
     if (kind == Kind::lognormal) {
-        double sigma = out.second, mu = out.first;
-        out.first = std::exp((sigma * 0.5) * sigma + mu);
-        out.second = std::sqrt(std::exp((mu + mu) + sigma * sigma) * (std::exp(sigma * sigma) - 1.0));
+        double mu = out.first, sigma = out.second, variance = sigma * sigma;
+        out.first = std::exp(mu + variance / 2);
+        out.second = std::sqrt(std::exp(2 * mu + variance) * (std::exp(variance) - 1.0));
     }
     return out;
 }

@@ -3,7 +3,9 @@
 
 #include <Dravik3DLL.h>
 
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <random>
 #include <string>
 
@@ -11,6 +13,8 @@
 #  include <process.h>
 #else
 #  include <dirent.h>
+#  include <fcntl.h>
+#  include <sys/stat.h>
 #  include <unistd.h>
 #endif
 
@@ -236,6 +240,32 @@ TEST_F(FileExist, LeavesNoDescriptorOpen)
         FileTools::File_Exist(file + ".missing");
     }
     EXPECT_EQ(open_descriptors(), before);
+#endif
+}
+
+// A FIFO without a writer: opening it for reading in the ordinary blocking
+// way waits until some process opens it for writing, which may be never.
+TEST_F(FileExist, AnswersAtOnceForAFifoWithoutWriter)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "no FIFOs in the file system";
+#else
+    std::string fifo = file + ".fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto answer = std::async(std::launch::async, [&] { return FileTools::File_Exist(fifo); });
+    if (answer.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Release the waiting open (a writer may open without blocking once
+        // a reader waits), so that the failure is reported, not a hang.
+        int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        answer.wait();
+        if (writer >= 0)
+            close(writer);
+        std::remove(fifo.c_str());
+        FAIL() << "File_Exist waited for a writer of the FIFO";
+    }
+    // It can be opened for reading, as a file can.
+    EXPECT_TRUE(answer.get());
+    std::remove(fifo.c_str());
 #endif
 }
 

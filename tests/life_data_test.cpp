@@ -190,6 +190,55 @@ TEST(MedianRanks, InPlaceGivesTheSameRanks)
     EXPECT_EQ(sample[6], 31);
 }
 
+// Before the first suspension every failure's adjusted rank is its order
+// number, so the ranks are Benard's (i - 0.3) / (n + 0.4) of the order
+// numbers i = 1, 2, ...; after it, each adjusted rank grows by Johnson's
+// increment (n + 1 - previous) / (1 + units at or after the failure) (to
+// 1e-12: the double recurrence rounds at every step).
+TEST(MedianRanks, OrderNumbersUpToTheFirstSuspensionJohnsonsIncrementsAfter)
+{
+    for (int n : {1, 2, 3, 17, 256, 1000, 65537}) {
+        for (int first_suspension : {-1, 0, 1, n / 2, n - 1}) {
+            if (first_suspension >= n)
+                continue;
+            SCOPED_TRACE(testing::Message() << "n " << n << ", first suspension at " << first_suspension);
+            std::vector<double> sample(static_cast<size_t>(n));
+            for (int j = 0; j < n; ++j)
+                sample[static_cast<size_t>(j)] = 1.0 + j;
+            for (int j = first_suspension; j >= 0 && j < n; j += 7)
+                sample[static_cast<size_t>(j)] = -sample[static_cast<size_t>(j)];
+            std::vector<double> ranks(static_cast<size_t>(n), sentinel);
+            Dravik3MathFuncs::calcBarnerdsRanks(sample.data(), n, ranks.data());
+            int before = first_suspension < 0 ? n : first_suspension;
+            for (int k = 0; k < before; ++k)
+                ASSERT_EQ(bits(ranks[static_cast<size_t>(k)]), bits((static_cast<double>(k + 1) - 0.3) / (n + 0.4)))
+                    << " rank " << k;
+            long double adjusted = before;
+            int k = before;
+            for (int j = before; j < n; ++j) {
+                if (sample[static_cast<size_t>(j)] <= 0)
+                    continue;
+                adjusted += (n + 1.0L - adjusted) / (1.0L + (n - j));
+                double expected = static_cast<double>((adjusted - 0.3L) / (n + 0.4L));
+                ASSERT_NEAR(ranks[static_cast<size_t>(k)], expected, 1e-12) << " rank " << k;
+                ++k;
+            }
+        }
+    }
+}
+
+// The order-number shortcut rests on exact integer arithmetic: for n up to
+// 2^27 the recurrence's ((n - j) * j + n + 1) / (n - j + 1) is j + 1 in
+// doubles, at the largest products (j near n / 2) and at both ends.
+TEST(MedianRanks, RecurrenceOfACompleteSampleIsExactUpTo2To27)
+{
+    const double n = 134217728.0; // 2^27
+    for (double j : {0.0, 1.0, 2.0, n / 2 - 1, n / 2, n / 2 + 1, n / 2 + 12345, n - 2, n - 1}) {
+        double reverse = n - j;
+        EXPECT_EQ((reverse * j + n + 1.0) / (reverse + 1.0), j + 1.0) << " at j = " << show(j);
+    }
+}
+
 // ---- rank-regression fits --------------------------------------------------
 
 using FitFunction = void (*)(int, double* const, int, double* const, double*, double*, double*);

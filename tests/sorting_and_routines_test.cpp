@@ -85,9 +85,11 @@ TEST(Sorting, NaNsGoLastAndNothingPastTheCountIsTouched)
     }
 }
 
-TEST(Routines, AddSumOutAndPlaceholders)
+TEST(Routines, AddAndSumOut)
 {
-    EXPECT_EQ(Dravik3MathFuncs::Add(0.1, 0.2), 0.1 + 0.2);
+    // The double nearest 0.1 plus the double nearest 0.2, rounded to
+    // nearest: 0.30000000000000004, one ulp above the double nearest 0.3.
+    EXPECT_BITS_EQ(Dravik3MathFuncs::Add(0.1, 0.2), from_bits(0x3FD3333333333334ULL));
     EXPECT_TRUE(std::isnan(Dravik3MathFuncs::Add(std::numeric_limits<double>::infinity(),
                                                  -std::numeric_limits<double>::infinity())));
     struct Case {
@@ -100,8 +102,21 @@ TEST(Routines, AddSumOutAndPlaceholders)
         EXPECT_EQ(Dravik3MathFuncs::SumOut(c.a, c.b, &out), c.sum) << c.a << " + " << c.b;
         EXPECT_EQ(out, c.sum);
     }
-    Quorvel::Dravik3Core::ShipSpare(3);
-    Quorvel::Dravik3Util::sortdblArray(-1);
+}
+
+// The placeholders return, whatever their argument, and show nothing: no
+// text on standard output or on the debug channel, no exception.
+TEST(Routines, PlaceholdersReturnAndWriteNothing)
+{
+    for (int argument : {3, 0, -1, INT_MIN, INT_MAX}) {
+        SCOPED_TRACE(argument);
+        for (auto call : {&Quorvel::Dravik3Core::ShipSpare, &Quorvel::Dravik3Util::sortdblArray}) {
+            Outcome o = run_as_host([&] { call(argument); });
+            EXPECT_EQ(o.kind, Outcome::Kind::returned);
+            EXPECT_EQ(o.out, "");
+            EXPECT_EQ(o.debug, "");
+        }
+    }
 }
 
 TEST(Routines, CharTestAppendsAndCopies)

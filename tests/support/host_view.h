@@ -4,6 +4,8 @@
 #ifndef DRAVIK3_TESTS_HOST_VIEW_H
 #define DRAVIK3_TESTS_HOST_VIEW_H
 
+#include "support/bits.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -121,29 +123,6 @@ inline int expect_alloc_debug_strings(const std::string& debug)
     }
     EXPECT_TRUE(ends_with(lines[1], "source/dravik3_math.cpp")) << lines[1];
     return std::atoi(lines[2].c_str());
-}
-
-inline std::uint64_t bits(double x)
-{
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-inline double from_bits(std::uint64_t b)
-{
-    double x;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
-
-// The bits of a result with every NaN made one: IEEE 754 leaves open which
-// operand's NaN an operation passes on (x86 keeps the first operand's, and a
-// compiler may swap the operands of a commutative operation), so the sign and
-// payload of a NaN are not part of a result.
-inline std::uint64_t value_bits(double x)
-{
-    return std::isnan(x) ? 0x7ff8000000000000ULL : bits(x);
 }
 
 // Bit-for-bit equality, NaN payloads and the sign of zero included.

@@ -4,140 +4,205 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
+#include <unordered_set>
 
 using Quorvel::Dravik3StatFuncs;
 
 namespace dravik3_tool {
 namespace {
 
-constexpr double panel_width = 520, panel_height = 460;
-constexpr double left = 70, right = 20, top = 50, bottom = 60;
-constexpr int max_points = 2000; // more failures are thinned evenly
+// Page geometry, in SVG pixels.
+constexpr double panel_width = 560;
+constexpr double frame_left = 74, frame_right = 48; // room for the y labels, and the 63.2 % label
+constexpr double frame_height = 400;
+constexpr double legend_row = 16;
+constexpr double tick_font = 11, legend_font = 11.5;
+constexpr std::size_t all_points_up_to = 2000; // beyond, markers closer than a pixel are merged
+constexpr std::size_t curve_steps = 240;
 
-std::string escape(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+// Okabe and Ito's palette for colour-blind readers (Color Universal Design, 2002).
+const char* const palette[] = {"#0072B2", "#D55E00", "#009E73", "#CC79A7", "#E69F00", "#56B4E9", "#000000"};
+constexpr int palette_size = 7;
 
-std::string number(double v, const char* format = "%.6g")
+std::string number(double v)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, format, v);
+    std::snprintf(buf, sizeof buf, "%.6g", v);
     return buf;
 }
 
-// A linear map from data to the pixels of one panel.
-struct Axis {
-    double lo, hi, pixel_lo, pixel_hi;
-    double operator()(double v) const { return pixel_lo + (v - lo) / (hi - lo) * (pixel_hi - pixel_lo); }
+// Pixel coordinates: at most two decimals, never NaN (callers clamp first).
+std::string px(double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    std::string s = buf;
+    while (s.back() == '0')
+        s.pop_back();
+    if (s.back() == '.')
+        s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+struct Rect {
+    double x, y, w, h;
 };
 
-// The SVG elements both plots are made of.
-class Canvas {
+// A linear map from axis units to pixels.
+struct Map {
+    double lo, hi, pixel_lo, pixel_hi;
+    double operator()(double v) const { return pixel_lo + (v - lo) / (hi - lo) * (pixel_hi - pixel_lo); }
+    // Kept a little outside the frame, for the clip path to cut.
+    double clamped(double v) const
+    {
+        double p = (*this)(v);
+        double a = std::min(pixel_lo, pixel_hi) - 20, b = std::max(pixel_lo, pixel_hi) + 20;
+        return std::isfinite(p) ? std::clamp(p, a, b) : (v > 0 ? b : a);
+    }
+};
+
+// Lines at most `width` pixels wide: the parts between "; " stay whole
+// where they fit, others break between words.
+std::vector<std::string> wrap(const std::string& text, double width, double font_size)
+{
+    std::vector<std::string> units;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find("; ", start);
+        std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (end != std::string::npos)
+            part += ";";
+        if (label_width(part, font_size) <= width) {
+            units.push_back(part);
+        } else {
+            std::istringstream in(part);
+            std::string word;
+            while (in >> word)
+                units.push_back(word);
+        }
+        if (end == std::string::npos)
+            break;
+        start = end + 2;
+    }
+    std::vector<std::string> lines;
+    std::string line;
+    for (const std::string& unit : units) {
+        std::string candidate = line;
+        if (!candidate.empty())
+            candidate += ' ';
+        candidate += unit;
+        if (!line.empty() && label_width(candidate, font_size) > width) {
+            lines.push_back(line);
+            line = unit;
+        } else {
+            line = candidate;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    if (lines.empty())
+        lines.emplace_back();
+    return lines;
+}
+
+class Svg {
 public:
-    explicit Canvas(std::ostringstream& out) : svg_(out) {}
+    std::ostringstream out;
 
-    void line(const char* cls, double x1, double y1, double x2, double y2, const char* stroke)
+    void head(double width, double height, const std::string& title)
     {
-        svg_ << "<line class=\"" << cls << "\" x1=\"" << number(x1) << "\" y1=\"" << number(y1) << "\" x2=\""
-             << number(x2) << "\" y2=\"" << number(y2) << "\" stroke=\"" << stroke << "\"/>\n";
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" "
+            << "width=\"" << px(width) << "\" height=\"" << px(height) << "\" viewBox=\"0 0 " << px(width) << " "
+            << px(height) << "\" font-family=\"DejaVu Sans, Arial, sans-serif\">\n<title>" << xml_text(title)
+            << "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    }
+    void tail() { out << "</svg>\n"; }
+
+    void line(const char* cls, double x1, double y1, double x2, double y2, const char* stroke, double width = 1,
+              const char* dash = nullptr)
+    {
+        out << "<line class=\"" << cls << "\" x1=\"" << px(x1) << "\" y1=\"" << px(y1) << "\" x2=\"" << px(x2)
+            << "\" y2=\"" << px(y2) << "\" stroke=\"" << stroke << "\"";
+        if (width != 1)
+            out << " stroke-width=\"" << px(width) << "\"";
+        if (dash)
+            out << " stroke-dasharray=\"" << dash << "\"";
+        out << "/>\n";
     }
 
-    void text(const char* cls, double x, double y, const char* anchor, int size, const std::string& content)
+    void text(const char* cls, double x, double y, const char* anchor, double size, const std::string& content,
+              const char* extra = "")
     {
-        svg_ << "<text class=\"" << cls << "\" x=\"" << number(x) << "\" y=\"" << number(y) << "\" text-anchor=\""
-             << anchor << "\" font-size=\"" << size << "\">" << escape(content) << "</text>\n";
+        out << "<text class=\"" << cls << "\" x=\"" << px(x) << "\" y=\"" << px(y) << "\" text-anchor=\"" << anchor
+            << "\" font-size=\"" << px(size) << "\"" << extra << ">" << xml_text(content) << "</text>\n";
     }
 
-    // A vertical grid line at x with its label under the frame.
-    void x_tick(const Axis& Y, double x, const std::string& label, const char* stroke)
+    void rect(const char* cls, const Rect& r, const char* fill, const char* stroke)
     {
-        line("grid", x, Y.pixel_hi, x, Y.pixel_lo, stroke);
-        text("tick-label x", x, Y.pixel_lo + 16, "middle", 11, label);
+        out << "<rect class=\"" << cls << "\" x=\"" << px(r.x) << "\" y=\"" << px(r.y) << "\" width=\"" << px(r.w)
+            << "\" height=\"" << px(r.h) << "\" fill=\"" << fill << "\" stroke=\"" << stroke << "\"/>\n";
     }
 
-    // A horizontal grid line at y with its label left of the frame.
-    void y_tick(const Axis& X, double y, const std::string& label)
+    void path(const char* cls, const std::string& d, const std::string& clip, const char* stroke, double width,
+              const char* dash = nullptr, const char* fill = "none", const char* fill_opacity = nullptr)
     {
-        line("grid", X.pixel_lo, y, X.pixel_hi, y, "#ddd");
-        text("tick-label y", X.pixel_lo - 6, y + 4, "end", 11, label);
-    }
-
-    // The white frame of a panel and its title above it.
-    void frame(const Axis& X, const Axis& Y, const std::string& title)
-    {
-        svg_ << "<rect class=\"frame\" x=\"" << number(X.pixel_lo) << "\" y=\"" << number(Y.pixel_hi)
-             << "\" width=\"" << number(X.pixel_hi - X.pixel_lo) << "\" height=\"" << number(Y.pixel_lo - Y.pixel_hi)
-             << "\" fill=\"white\" stroke=\"#333\"/>\n";
-        svg_ << "<text class=\"title\" x=\"" << number((X.pixel_lo + X.pixel_hi) / 2)
-             << "\" y=\"28\" text-anchor=\"middle\" font-size=\"16\" font-weight=\"bold\">" << escape(title)
-             << "</text>\n";
-    }
-
-    void axis_labels(const Axis& X, const Axis& Y, double y_label_x, const std::string& x_label,
-                     const std::string& y_label)
-    {
-        text("axis-label x", (X.pixel_lo + X.pixel_hi) / 2, panel_height - 18, "middle", 13, x_label);
-        svg_ << "<text class=\"axis-label y\" transform=\"translate(" << number(y_label_x) << ","
-             << number((Y.pixel_lo + Y.pixel_hi) / 2) << ") rotate(-90)\" text-anchor=\"middle\" font-size=\"13\">"
-             << escape(y_label) << "</text>\n";
-    }
-
-    // A straight or curved line through the points "x,y x,y ...", drawn
-    // inside the clip path of its panel when one is given.
-    void fit_line(const std::string& points, const std::string& clip)
-    {
-        svg_ << "<path class=\"fit-line\"";
+        if (d.empty())
+            return;
+        out << "<path class=\"" << cls << "\"";
         if (!clip.empty())
-            svg_ << " clip-path=\"url(#" << clip << ")\"";
-        svg_ << " d=\"" << points << "\" fill=\"none\" stroke=\"#c0392b\" stroke-width=\"2\"/>\n";
+            out << " clip-path=\"url(#" << clip << ")\"";
+        out << " d=\"" << d << "\" fill=\"" << fill << "\"";
+        if (fill_opacity)
+            out << " fill-opacity=\"" << fill_opacity << "\"";
+        out << " stroke=\"" << stroke << "\" stroke-width=\"" << px(width) << "\"";
+        if (dash)
+            out << " stroke-dasharray=\"" << dash << "\"";
+        out << "/>\n";
     }
 
-    void points(const std::vector<double>& xs, const std::vector<double>& ys, std::size_t stride)
+    void clip(const std::string& id, const Rect& r)
     {
-        svg_ << "<g class=\"points\" fill=\"#1f5fa8\">\n";
-        for (std::size_t i = 0; i < xs.size(); i += stride)
-            svg_ << "<circle class=\"point\" cx=\"" << number(xs[i]) << "\" cy=\"" << number(ys[i]) << "\" r=\"3.5\"/>\n";
-        svg_ << "</g>\n";
+        out << "<clipPath id=\"" << id << "\"><rect x=\"" << px(r.x) << "\" y=\"" << px(r.y) << "\" width=\""
+            << px(r.w) << "\" height=\"" << px(r.h) << "\"/></clipPath>\n";
     }
 
-    void legend(double x, double y, double width, const std::vector<std::string>& lines)
+    // Marker shapes by sample: circle, square, triangle, diamond.
+    void marker(int shape, double x, double y, const char* colour, const char* cls = "point")
     {
-        double height = legend_height(lines.size());
-        svg_ << "<g class=\"legend\">\n<rect x=\"" << number(x) << "\" y=\"" << number(y) << "\" width=\""
-             << number(width) << "\" height=\"" << number(height)
-             << "\" fill=\"white\" fill-opacity=\"0.9\" stroke=\"#666\"/>\n";
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            svg_ << "<text x=\"" << number(x + 8) << "\" y=\"" << number(y + 18 + 16.0 * static_cast<double>(i))
-                 << "\" font-size=\"12\">" << escape(lines[i]) << "</text>\n";
-        svg_ << "</g>\n";
+        const double r = 3.6;
+        switch (shape % 4) {
+        case 0:
+            out << "<circle class=\"" << cls << "\" cx=\"" << px(x) << "\" cy=\"" << px(y) << "\" r=\"" << px(r)
+                << "\" fill=\"" << colour << "\"/>\n";
+            break;
+        case 1:
+            out << "<rect class=\"" << cls << "\" x=\"" << px(x - r * 0.9) << "\" y=\"" << px(y - r * 0.9)
+                << "\" width=\"" << px(r * 1.8) << "\" height=\"" << px(r * 1.8) << "\" fill=\"" << colour
+                << "\"/>\n";
+            break;
+        case 2:
+            out << "<path class=\"" << cls << "\" d=\"M" << px(x) << "," << px(y - r * 1.15) << " L"
+                << px(x + r * 1.05) << "," << px(y + r * 0.75) << " L" << px(x - r * 1.05) << ","
+                << px(y + r * 0.75) << " Z\" fill=\"" << colour << "\"/>\n";
+            break;
+        default:
+            out << "<path class=\"" << cls << "\" d=\"M" << px(x) << "," << px(y - r * 1.2) << " L"
+                << px(x + r * 1.2) << "," << px(y) << " L" << px(x) << "," << px(y + r * 1.2) << " L"
+                << px(x - r * 1.2) << "," << px(y) << " Z\" fill=\"" << colour << "\"/>\n";
+        }
     }
 
-    static double legend_height(std::size_t lines) { return 8 + 16.0 * static_cast<double>(lines); }
-
-    void raw(const std::string& s) { svg_ << s; }
-
-private:
-    std::ostringstream& svg_;
+    void raw(const std::string& s) { out << s; }
 };
 
 // The probability scale of a distribution's paper.
 double paper_y(Distribution d, double F)
 {
     if (d == Distribution::weibull)
-        return std::log(-std::log(1.0 - F));
+        return std::log(-std::log1p(-F));
     return Dravik3StatFuncs::NormalInvCDF(F, 0.0, 1.0);
 }
 
@@ -146,226 +211,733 @@ bool log_time(Distribution d)
     return d != Distribution::normal;
 }
 
-// Round tick spacing for a linear axis.
-double nice_step(double span)
+void require(bool ok, const std::string& what)
 {
-    double raw = span / 6;
-    double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double f : {1.0, 2.0, 5.0, 10.0})
-        if (raw <= f * magnitude)
-            return f * magnitude;
-    return 10 * magnitude;
+    if (!ok)
+        throw PlotError("cannot draw the plot: " + what);
 }
 
-std::string decade_label(int k)
+int colour_of(const PlotSample& s, std::size_t position)
 {
-    return number(std::pow(10.0, k), "%.10g");
+    int c = s.colour >= 0 ? s.colour : static_cast<int>(position % palette_size);
+    return c % palette_size;
 }
 
-// Whole decades around [lo, hi] of a base-10 logarithm, at least one.
-void decades(double lo, double hi, double& from, double& to)
+// Where a legend row's key is drawn, and what it shows.
+enum class Key { none, marker, line, band, steps, suspension, dashed, dotted, dash_dot };
+
+struct LegendRow {
+    Key key = Key::none;
+    int colour = 0, shape = 0;
+    std::string text;
+};
+
+// Rows in lines that fit `width`; the key sits in the first line of its row.
+double legend_height(const std::vector<LegendRow>& rows, double width)
 {
-    from = std::floor(lo);
-    to = std::ceil(hi);
-    if (to <= from)
-        to = from + 1;
+    double lines = 0;
+    for (const LegendRow& r : rows)
+        lines += static_cast<double>(wrap(r.text, width - 44, legend_font).size());
+    return lines * legend_row + 12;
 }
 
-std::vector<std::string> fit_legend(const Fit& fit, const PlotContext& context, std::size_t stride)
+void draw_key(Svg& svg, const LegendRow& r, double x, double y)
 {
-    const Distribution d = fit.distribution;
-    std::vector<std::string> lines;
-    lines.push_back(title_of(d) + std::string(", ") + context.method);
-    if (fit.usable) {
-        if (d == Distribution::weibull) {
-            lines.push_back("\xce\xb7 (scale) = " + number(fit.first));
-            lines.push_back("\xce\xb2 (shape) = " + number(fit.second));
-        } else if (d == Distribution::normal) {
-            lines.push_back("\xce\xbc (mean) = " + number(fit.first));
-            lines.push_back("\xcf\x83 (std. dev.) = " + number(fit.second));
-        } else {
-            lines.push_back("\xce\xbc (log mean) = " + number(fit.mu));
-            lines.push_back("\xcf\x83 (log std. dev.) = " + number(fit.sigma));
+    const char* c = palette[r.colour];
+    switch (r.key) {
+    case Key::marker: svg.marker(r.shape, x + 14, y, c, "key-point"); break;
+    case Key::line: svg.line("key-line", x + 2, y, x + 28, y, c, 2); break;
+    case Key::band:
+        svg.out << "<rect class=\"key-band\" x=\"" << px(x + 2) << "\" y=\"" << px(y - 5) << "\" width=\"26\" "
+                << "height=\"10\" fill=\"" << c << "\" fill-opacity=\"0.18\" stroke=\"" << c
+                << "\" stroke-dasharray=\"3 2\"/>\n";
+        break;
+    case Key::steps:
+        svg.path("key-steps", "M" + px(x + 2) + "," + px(y + 4) + " H" + px(x + 14) + " V" + px(y - 4) + " H" +
+                                  px(x + 28),
+                 "", c, 1.6);
+        break;
+    case Key::suspension:
+        svg.path("key-suspension", "M" + px(x + 15) + "," + px(y - 5) + " L" + px(x + 19) + "," + px(y + 4) + " L" +
+                                       px(x + 11) + "," + px(y + 4) + " Z",
+                 "", c, 1, nullptr, "none");
+        break;
+    case Key::dashed: svg.line("key-line", x + 2, y, x + 28, y, c, 1.6, "6 4"); break;
+    case Key::dotted: svg.line("key-line", x + 2, y, x + 28, y, c, 1.6, "2 3"); break;
+    case Key::dash_dot: svg.line("key-line", x + 2, y, x + 28, y, c, 1.6, "8 3 2 3"); break;
+    case Key::none: break;
+    }
+}
+
+void draw_legend(Svg& svg, const std::vector<LegendRow>& rows, const Rect& box)
+{
+    svg.raw("<g class=\"legend\">\n");
+    svg.rect("legend-box", box, "white", "#888");
+    double y = box.y + 6 + legend_row * 0.7;
+    for (const LegendRow& r : rows) {
+        draw_key(svg, r, box.x + 6, y - 4);
+        for (const std::string& line : wrap(r.text, box.w - 44, legend_font)) {
+            svg.text("legend-text", box.x + 40, y, "start", legend_font, line);
+            y += legend_row;
         }
-        lines.push_back("r\xc2\xb2 = " + number(fit.r * fit.r));
-    } else {
-        lines.push_back("no fit: " + fit.problem);
     }
-    lines.push_back(std::to_string(context.failures) + " failures, " + std::to_string(context.suspensions) +
-                    " suspensions");
-    if (stride > 1)
-        lines.push_back("every " + std::to_string(stride) + "th failure shown");
-    return lines;
+    svg.raw("</g>\n");
 }
 
-void panel(Canvas& canvas, const Fit& fit, const PlotPoints& points, const PlotContext& context, double offset)
+long long total(const std::vector<RankedFailure>& f)
 {
-    const Distribution d = fit.distribution;
+    long long n = 0;
+    for (const auto& x : f)
+        n += x.count;
+    return n;
+}
+
+long long total(const std::vector<Suspension>& s)
+{
+    long long n = 0;
+    for (const auto& x : s)
+        n += x.count;
+    return n;
+}
+
+std::string plural(long long n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+const PlotFit* fit_on(const PlotSample& s, Distribution d)
+{
+    for (const PlotFit& f : s.fits)
+        if (f.distribution == d)
+            return &f;
+    return nullptr;
+}
+
+struct Panel {
+    Distribution paper;
+    std::vector<LegendRow> legend;
+    double legend_h = 0;
+};
+
+// Legend rows of one panel, before drawing, to size the page.
+std::vector<LegendRow> panel_legend(const std::vector<PlotSample>& samples, Distribution d,
+                                    const PlotOptions& options)
+{
+    std::vector<LegendRow> rows;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const PlotSample& s = samples[i];
+        int c = colour_of(s, i);
+        int shape = static_cast<int>(i % 4);
+        long long nf = total(s.failures), ns = total(s.suspensions);
+        std::string text = (s.name.empty() ? std::string("failures") : s.name) + ": " +
+                           plural(nf, "failure", "failures");
+        if (ns > 0)
+            text += ", " + plural(ns, "suspension", "suspensions");
+        if (s.failures.size() > all_points_up_to)
+            text += " (one marker per 1.5-pixel cell)";
+        rows.push_back({Key::marker, c, shape, text});
+        if (ns > 0)
+            rows.push_back({Key::suspension, c, shape, "suspensions, at their times along the time axis"});
+        const PlotFit* f = fit_on(s, d);
+        const int lc = samples.size() == 1 ? 1 : c; // a lone sample's line is drawn in the second colour
+        if (f && f->cdf) {
+            std::string fit_text = std::string(title_of(d)) + " fit" + (f->method.empty() ? "" : ", " + f->method);
+            for (const std::string& p : f->parameters)
+                fit_text += "; " + p;
+            rows.push_back({Key::line, lc, shape, fit_text});
+            if (options.bands && !f->band.empty())
+                rows.push_back({Key::band, lc, shape, f->band_label.empty() ? "confidence bounds" : f->band_label});
+        } else if (f) {
+            rows.push_back({Key::none, c, shape, std::string("no ") + title_of(d) + " fit: " + f->problem});
+        }
+        if (options.kaplan_meier && !s.kaplan_meier.empty()) {
+            rows.push_back({Key::steps, c, shape, s.kaplan_meier_label});
+            rows.push_back({Key::dotted, c, shape, "its pointwise bounds"});
+        }
+    }
+    if (d == Distribution::weibull)
+        rows.push_back({Key::dashed, 6, 0, "63.2 %: unreliability at the characteristic life \xce\xb7"});
+    return rows;
+}
+
+// Every marker, in time order, when there are few; when there are many, one
+// per cell of a grid of 1.5-pixel cells, so that the document stays small
+// whatever the number and order of the points.
+std::vector<std::size_t> markers_to_draw(const std::vector<double>& xs, const std::vector<double>& ys)
+{
+    std::vector<std::size_t> out;
+    if (xs.size() <= all_points_up_to) {
+        out.resize(xs.size());
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = i;
+        std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) {
+            return xs[a] < xs[b] || (xs[a] == xs[b] && ys[a] > ys[b]);
+        });
+        return out;
+    }
+    std::unordered_set<long long> taken;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        // Pixel coordinates lie within a few hundred pixels of the frame.
+        auto cx = static_cast<long long>(std::floor(std::clamp(xs[i], -1e6, 1e6) / 1.5));
+        auto cy = static_cast<long long>(std::floor(std::clamp(ys[i], -1e6, 1e6) / 1.5));
+        if (taken.insert(cx * 4000003 + cy).second)
+            out.push_back(i);
+    }
+    return out;
+}
+
+void check_sample(const PlotSample& s)
+{
+    for (const RankedFailure& f : s.failures) {
+        require(std::isfinite(f.time), "a failure time is not a finite number");
+        require(f.rank > 0 && f.rank < 1, "a plotting position is not between 0 and 1");
+        require(f.count >= 1, "a failure count is below 1");
+    }
+    for (const Suspension& x : s.suspensions) {
+        require(std::isfinite(x.time), "a suspension time is not a finite number");
+        require(x.count >= 1, "a suspension count is below 1");
+    }
+    for (const PlotFit& f : s.fits)
+        for (const BandPoint& b : f.band)
+            require(std::isfinite(b.time) && std::isfinite(b.lower) && std::isfinite(b.upper),
+                    "a confidence bound is not a finite number");
+    for (const KaplanMeierStep& k : s.kaplan_meier)
+        require(std::isfinite(k.time) && std::isfinite(k.F) && std::isfinite(k.lower) && std::isfinite(k.upper),
+                "a Kaplan-Meier value is not a finite number");
+}
+
+void draw_panel(Svg& svg, const std::vector<PlotSample>& samples, const PlotOptions& options, const Panel& panel,
+                double offset, double top, std::size_t index)
+{
+    const Distribution d = panel.paper;
     const bool logx = log_time(d);
+    auto usable_time = [&](double t) { return !logx || t > 0; };
     auto tx = [&](double t) { return logx ? std::log10(t) : t; };
+    auto py = [&](double F) { return paper_y(d, F); };
 
-    // Time range: the failures and the fitted 1% to 99% lives.
-    double tmin = *std::min_element(points.times.begin(), points.times.end());
-    double tmax = *std::max_element(points.times.begin(), points.times.end());
-    if (fit.usable) {
-        double q1 = fit.quantile(0.01), q99 = fit.quantile(0.99);
-        if (std::isfinite(q1) && (!logx || q1 > 0))
-            tmin = std::min(tmin, q1);
-        if (std::isfinite(q99))
-            tmax = std::max(tmax, q99);
+    // Ranges of the data shown on this paper.
+    double tlo = INFINITY, thi = -INFINITY, Flo = 0.5, Fhi = 0.5;
+    for (const PlotSample& s : samples) {
+        for (const RankedFailure& f : s.failures)
+            if (usable_time(f.time)) {
+                tlo = std::min(tlo, f.time);
+                thi = std::max(thi, f.time);
+                Flo = std::min(Flo, f.rank);
+                Fhi = std::max(Fhi, f.rank);
+            }
+        for (const Suspension& x : s.suspensions)
+            if (usable_time(x.time)) {
+                tlo = std::min(tlo, x.time);
+                thi = std::max(thi, x.time);
+            }
+        if (options.kaplan_meier)
+            for (const KaplanMeierStep& k : s.kaplan_meier)
+                if (usable_time(k.time)) {
+                    tlo = std::min(tlo, k.time);
+                    thi = std::max(thi, k.time);
+                    if (k.F > 0 && k.F < 1) {
+                        Flo = std::min(Flo, k.F);
+                        Fhi = std::max(Fhi, k.F);
+                    }
+                }
     }
-    double xlo, xhi;
-    if (logx) {
-        decades(std::log10(tmin), std::log10(tmax), xlo, xhi);
-    } else {
-        double pad = (tmax - tmin) * 0.05 + (tmax == tmin ? 1 : 0);
-        xlo = tmin - pad;
-        xhi = tmax + pad;
-    }
+    require(tlo <= thi, logx ? "no positive time to place on a log scale" : "no time to place");
 
-    // Probability range: 1% to 99%, widened to hold every point.
-    double Flo = 0.01, Fhi = 0.99;
-    for (double F : points.ranks) {
-        Flo = std::min(Flo, F);
-        Fhi = std::max(Fhi, F);
-    }
-    double ylo = paper_y(d, Flo) - 0.2, yhi = paper_y(d, Fhi) + 0.2;
+    const Rect frame{offset + frame_left, top, panel_width - frame_left - frame_right, frame_height};
+    AxisLayout yaxis = probability_axis(Flo, Fhi, py, frame.h, tick_font);
 
-    Axis X{xlo, xhi, offset + left, offset + panel_width - right};
-    Axis Y{ylo, yhi, panel_height - bottom, top};
-    const std::string clip = std::string("clip-") + name_of(d);
-
-    canvas.raw(std::string("<g class=\"panel\" id=\"panel-") + name_of(d) + "\">\n");
-    canvas.raw("<clipPath id=\"" + clip + "\"><rect x=\"" + number(X.pixel_lo) + "\" y=\"" + number(top) +
-               "\" width=\"" + number(X.pixel_hi - X.pixel_lo) + "\" height=\"" + number(Y.pixel_lo - Y.pixel_hi) +
-               "\"/></clipPath>\n");
-    canvas.frame(X, Y, title_of(d) + std::string(" probability plot"));
-
-    // Unreliability ticks.
-    for (double pc : {1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 63.2, 90.0, 99.0})
-        canvas.y_tick(X, Y(paper_y(d, pc / 100)), number(pc, "%g"));
-    // Time ticks: decades on log paper, round numbers on linear paper.
-    if (logx) {
-        for (int k = static_cast<int>(xlo); k <= static_cast<int>(xhi); ++k) {
-            canvas.x_tick(Y, X(k), decade_label(k), "#ccc");
-            for (int m = 2; m <= 9 && k < static_cast<int>(xhi); ++m) {
-                double xm = X(k + std::log10(m));
-                canvas.line("minor-grid", xm, Y.pixel_hi, xm, Y.pixel_lo, "#eee");
+    // Where the fitted lines cross the paper, to widen the time axis towards.
+    double want_lo = tlo, want_hi = thi;
+    {
+        double a = tx(tlo), b = tx(thi);
+        double ext = logx ? 1.0 : std::max((b - a) / 2, std::fabs(a) * 1e-6);
+        for (const PlotSample& s : samples) {
+            const PlotFit* f = fit_on(s, d);
+            if (!f || !f->cdf)
+                continue;
+            for (std::size_t i = 0; i <= curve_steps; ++i) {
+                double u = (a - ext) + (b - a + 2 * ext) * static_cast<double>(i) / curve_steps;
+                double t = logx ? std::pow(10.0, u) : u;
+                double F = f->cdf(t);
+                if (!(F > 0 && F < 1))
+                    continue;
+                double y = py(F);
+                if (y >= yaxis.lo && y <= yaxis.hi) {
+                    want_lo = std::min(want_lo, t);
+                    want_hi = std::max(want_hi, t);
+                }
             }
         }
-    } else {
-        double step = nice_step(xhi - xlo);
-        for (double v = std::ceil(xlo / step) * step; v <= xhi; v += step)
-            canvas.x_tick(Y, X(v), number(std::fabs(v) < step / 1e6 ? 0 : v), "#ddd");
     }
-    canvas.axis_labels(X, Y, offset + 18, logx ? "Time (log scale)" : "Time", "Unreliability F(t) (%)");
+    AxisLayout xaxis = logx ? log_time_axis(tlo, thi, want_lo, want_hi, frame.w, tick_font)
+                            : linear_time_axis(tlo, thi, want_lo, want_hi, frame.w, tick_font);
+    const Map X{xaxis.lo, xaxis.hi, frame.x, frame.x + frame.w};
+    const Map Y{yaxis.lo, yaxis.hi, frame.y + frame.h, frame.y};
+    const std::string clip = std::string("clip-") + name_of(d) + "-" + std::to_string(index);
 
-    // The fitted line.
-    if (fit.usable) {
-        std::ostringstream path;
-        const int steps = 64;
-        bool started = false;
-        for (int i = 0; i <= steps; ++i) {
-            double u = xlo + (xhi - xlo) * i / steps;
-            double F = fit.cdf(logx ? std::pow(10.0, u) : u);
-            if (!(F > 0 && F < 1))
-                continue;
-            path << (started ? " L" : "M") << number(X(u)) << "," << number(Y(paper_y(d, F)));
-            started = true;
+    svg.raw(std::string("<g class=\"panel\" id=\"panel-") + name_of(d) + "\">\n");
+    svg.clip(clip, frame);
+    svg.text("title", frame.x + frame.w / 2, top - 14, "middle", 15, title_of(d) + std::string(" probability plot"),
+             " font-weight=\"bold\"");
+    svg.rect("frame", frame, "white", "none");
+
+    // Grid and tick labels.
+    for (const Tick& t : xaxis.ticks) {
+        double x = X(t.position);
+        if (x < frame.x - 0.5 || x > frame.x + frame.w + 0.5)
+            continue;
+        svg.line(t.major ? "grid" : "minor-grid", x, frame.y, x, frame.y + frame.h, t.major ? "#c8c8c8" : "#ececec");
+        if (!t.label.empty())
+            svg.text("tick-label x", x, frame.y + frame.h + 15, "middle", tick_font, t.label);
+    }
+    for (const Tick& t : yaxis.ticks) {
+        double y = Y(t.position);
+        svg.line("grid", frame.x, y, frame.x + frame.w, y, "#d8d8d8");
+        if (!t.label.empty())
+            svg.text("tick-label y", frame.x - 6, y + 4, "end", tick_font, t.label);
+    }
+    if (d == Distribution::weibull) {
+        double y = Y(py(1 - std::exp(-1.0)));
+        svg.line("characteristic-life", frame.x, y, frame.x + frame.w, y, palette[6], 1, "6 4");
+        svg.text("tick-label y right", frame.x + frame.w + 4, y + 4, "start", tick_font, "63.2");
+    }
+    svg.rect("frame-border", frame, "none", "#333");
+    svg.text("axis-label x", frame.x + frame.w / 2, frame.y + frame.h + 34, "middle", 13,
+             options.time_label + (logx ? " (log scale)" : ""));
+    svg.raw("<text class=\"axis-label y\" transform=\"translate(" + px(offset + 18) + "," +
+            px(frame.y + frame.h / 2) + ") rotate(-90)\" text-anchor=\"middle\" font-size=\"13\">" +
+            xml_text("Unreliability F(t) (%)") + "</text>\n");
+
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const PlotSample& s = samples[i];
+        const char* colour = palette[colour_of(s, i)];
+        const char* line_colour = samples.size() == 1 ? palette[1] : colour;
+        const PlotFit* f = fit_on(s, d);
+
+        // Confidence band: the upper bound forward, the lower back.
+        if (f && f->cdf && options.bands && !f->band.empty()) {
+            std::vector<BandPoint> band = f->band;
+            std::stable_sort(band.begin(), band.end(),
+                             [](const BandPoint& a, const BandPoint& b) { return a.time < b.time; });
+            std::string area, upper, lower;
+            auto y_of = [&](double F) {
+                return F >= 1 ? Y.clamped(yaxis.hi + 1) : F <= 0 ? Y.clamped(yaxis.lo - 1) : Y.clamped(py(F));
+            };
+            for (const BandPoint& b : band) {
+                if (!usable_time(b.time))
+                    continue;
+                std::string x = px(X.clamped(tx(b.time))) + ",";
+                upper += (upper.empty() ? "M" : " L") + x + px(y_of(b.upper));
+                lower += (lower.empty() ? "M" : " L") + x + px(y_of(b.lower));
+            }
+            area = upper;
+            for (auto it = band.rbegin(); it != band.rend(); ++it)
+                if (usable_time(it->time))
+                    area += " L" + px(X.clamped(tx(it->time))) + "," + px(y_of(it->lower));
+            if (!area.empty()) {
+                svg.path("band", area + " Z", clip, "none", 0, nullptr, line_colour, "0.16");
+                svg.path("band-edge", upper, clip, line_colour, 1, "3 2");
+                svg.path("band-edge", lower, clip, line_colour, 1, "3 2");
+            }
         }
-        if (started)
-            canvas.fit_line(path.str(), clip);
+
+        // The fitted line, sampled across the time axis.
+        if (f && f->cdf) {
+            std::string d_path;
+            bool pen_down = false;
+            for (std::size_t k = 0; k <= curve_steps; ++k) {
+                double u = xaxis.lo + (xaxis.hi - xaxis.lo) * static_cast<double>(k) / curve_steps;
+                double F = f->cdf(logx ? std::pow(10.0, u) : u);
+                if (!(F > 0 && F < 1) || !std::isfinite(py(F))) {
+                    pen_down = false;
+                    continue;
+                }
+                d_path += (pen_down ? " L" : (d_path.empty() ? "M" : " M")) + px(X(u)) + "," + px(Y.clamped(py(F)));
+                pen_down = true;
+            }
+            svg.path("fit-line", d_path, clip, line_colour, 2);
+        }
+
+        // Kaplan-Meier steps and their bounds.
+        if (options.kaplan_meier && !s.kaplan_meier.empty()) {
+            std::vector<KaplanMeierStep> km = s.kaplan_meier;
+            std::stable_sort(km.begin(), km.end(),
+                             [](const KaplanMeierStep& a, const KaplanMeierStep& b) { return a.time < b.time; });
+            auto yF = [&](double F) {
+                return F <= 0 ? Y.clamped(yaxis.lo - 1) : F >= 1 ? Y.clamped(yaxis.hi + 1) : Y.clamped(py(F));
+            };
+            for (int which = 0; which < 3; ++which) {
+                std::string path;
+                for (const KaplanMeierStep& k : km) {
+                    if (!usable_time(k.time))
+                        continue;
+                    double F = which == 0 ? k.F : which == 1 ? k.lower : k.upper;
+                    std::string x = px(X.clamped(tx(k.time)));
+                    path += path.empty() ? "M" + x + "," + px(yF(F)) : " H" + x + " V" + px(yF(F));
+                }
+                if (!path.empty())
+                    path += " H" + px(frame.x + frame.w);
+                svg.path(which == 0 ? "km" : "km-bound", path, clip, colour, which == 0 ? 1.6 : 1,
+                         which == 0 ? nullptr : "2 3");
+            }
+        }
+
+        // Suspensions: open triangles standing on the time axis.
+        {
+            std::vector<Suspension> marks;
+            for (const Suspension& x : s.suspensions)
+                if (usable_time(x.time))
+                    marks.push_back(x);
+            std::stable_sort(marks.begin(), marks.end(),
+                             [](const Suspension& a, const Suspension& b) { return a.time < b.time; });
+            svg.raw(std::string("<g class=\"suspensions\" stroke=\"") + colour + "\" fill=\"none\">\n");
+            double last = -INFINITY;
+            const double base = frame.y + frame.h - 2 - 7.0 * static_cast<double>(i);
+            std::size_t shown = 0;
+            for (const Suspension& x : marks) {
+                double xp = X(tx(x.time));
+                if (xp - last < 1.0)
+                    continue;
+                last = xp;
+                ++shown;
+                svg.raw("<path class=\"suspension\" d=\"M" + px(xp) + "," + px(base - 8) + " L" + px(xp + 3.5) +
+                        "," + px(base) + " L" + px(xp - 3.5) + "," + px(base) + " Z\"/>\n");
+            }
+            svg.raw("</g>\n");
+            if (marks.size() <= 60)
+                for (const Suspension& x : marks)
+                    if (x.count > 1)
+                        svg.text("count", X(tx(x.time)) + 4, base - 9, "start", 9,
+                                 "\xc3\x97" + std::to_string(x.count), (std::string(" fill=\"") + colour + "\"").c_str());
+        }
+
+        // Failures at their plotting positions.
+        std::vector<double> xs, ys;
+        std::vector<std::size_t> source;
+        for (std::size_t k = 0; k < s.failures.size(); ++k)
+            if (usable_time(s.failures[k].time)) {
+                xs.push_back(X(tx(s.failures[k].time)));
+                ys.push_back(Y(py(s.failures[k].rank)));
+                source.push_back(k);
+            }
+        std::vector<std::size_t> drawn = markers_to_draw(xs, ys);
+        svg.raw(std::string("<g class=\"points sample-") + std::to_string(i) + "\">\n");
+        for (std::size_t k : drawn)
+            svg.marker(static_cast<int>(i % 4), xs[k], ys[k], colour);
+        svg.raw("</g>\n");
+        if (drawn.size() <= 300)
+            for (std::size_t k : drawn)
+                if (s.failures[source[k]].count > 1)
+                    svg.text("count", xs[k] + 6, ys[k] - 5, "start", 9,
+                             "\xc3\x97" + std::to_string(s.failures[source[k]].count),
+                             (std::string(" fill=\"") + colour + "\"").c_str());
     }
 
-    // The failures at their median ranks.
-    std::size_t n = points.times.size();
-    std::size_t stride = n > static_cast<std::size_t>(max_points) ? (n + max_points - 1) / max_points : 1;
-    std::vector<double> px, py;
-    for (std::size_t i = 0; i < n; ++i) {
-        px.push_back(X(tx(points.times[i])));
-        py.push_back(Y(paper_y(d, points.ranks[i])));
-    }
-    canvas.points(px, py, stride);
-
-    // Legend, bottom right: the points of a rising plot leave that corner free.
-    std::vector<std::string> lines = fit_legend(fit, context, stride);
-    double width = 250;
-    canvas.legend(X.pixel_hi - width - 10, Y.pixel_lo - Canvas::legend_height(lines.size()) - 10, width, lines);
-    canvas.raw("</g>\n");
-}
-
-void document_head(Canvas& canvas, double width, double height, const std::string& title)
-{
-    canvas.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
-               "version=\"1.1\" width=\"" +
-               number(width) + "\" height=\"" + number(height) + "\" viewBox=\"0 0 " + number(width) + " " +
-               number(height) + "\" font-family=\"DejaVu Sans, Arial, sans-serif\">\n<title>" + escape(title) +
-               "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#fafafa\"/>\n");
-}
-
-void document_tail(Canvas& canvas, const std::string& caption)
-{
-    canvas.raw("<text class=\"caption\" x=\"10\" y=\"" + number(panel_height + 16) +
-               "\" font-size=\"11\" fill=\"#555\">" + escape(caption) + "</text>\n</svg>\n");
+    // Legend below the plotting area.
+    draw_legend(svg, panel.legend, Rect{offset + 12, frame.y + frame.h + 46, panel_width - 24, panel.legend_h});
+    svg.raw("</g>\n");
 }
 
 } // namespace
 
-std::string probability_plot_svg(const std::vector<Fit>& fits, const PlotPoints& points, const PlotContext& context)
+std::string xml_text(std::string_view text)
 {
-    std::ostringstream svg;
-    Canvas canvas(svg);
-    document_head(canvas, panel_width * static_cast<double>(fits.size()), panel_height + 24, context.title);
-    for (std::size_t i = 0; i < fits.size(); ++i)
-        panel(canvas, fits[i], points, context, panel_width * static_cast<double>(i));
-    document_tail(canvas, context.title);
-    return svg.str();
+    static const char replacement[] = "\xef\xbf\xbd";
+    std::string out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        unsigned char c = p[i];
+        if (c < 0x80) {
+            switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            case '\t':
+            case '\n':
+            case '\r': out += ' '; break;
+            default:
+                if (c < 0x20 || c == 0x7F)
+                    out += replacement;
+                else
+                    out += static_cast<char>(c);
+            }
+            ++i;
+            continue;
+        }
+        // A well-formed UTF-8 sequence (no overlong forms, no surrogates,
+        // nothing above U+10FFFF), else one replacement per bad byte.
+        std::size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+        if (c > 0xF4)
+            len = 0;
+        bool ok = len > 0 && i + len <= n;
+        std::uint32_t cp = 0;
+        if (ok) {
+            cp = c & (len == 2 ? 0x1Fu : len == 3 ? 0x0Fu : 0x07u);
+            for (std::size_t k = 1; k < len; ++k) {
+                if ((p[i + k] & 0xC0) != 0x80) {
+                    ok = false;
+                    break;
+                }
+                cp = (cp << 6) | (p[i + k] & 0x3Fu);
+            }
+        }
+        if (ok) {
+            std::uint32_t min = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+            ok = cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        }
+        if (!ok) {
+            out += replacement;
+            ++i;
+            continue;
+        }
+        // C1 controls and the two non-characters XML does not allow.
+        if ((cp >= 0x80 && cp <= 0x9F) || cp == 0xFFFE || cp == 0xFFFF)
+            out += replacement;
+        else
+            out.append(text.substr(i, len));
+        i += len;
+    }
+    return out;
 }
 
-std::string duane_plot_svg(const Growth& g, const std::string& title)
+std::string probability_plot_svg(const std::vector<PlotSample>& samples, const PlotOptions& options)
 {
-    std::ostringstream svg;
-    Canvas canvas(svg);
-    const double width = panel_width + 80;
-    document_head(canvas, width, panel_height + 24, title);
+    require(!samples.empty(), "no sample to plot");
+    for (const PlotSample& s : samples)
+        check_sample(s);
+    std::vector<Distribution> papers = options.papers;
+    if (papers.empty())
+        for (const PlotSample& s : samples)
+            for (const PlotFit& f : s.fits)
+                if (std::find(papers.begin(), papers.end(), f.distribution) == papers.end())
+                    papers.push_back(f.distribution);
+    if (papers.empty())
+        papers.push_back(Distribution::weibull);
 
-    std::vector<double> lx, ly;
-    for (std::size_t i = 0; i < g.cumulative_times.size(); ++i) {
-        lx.push_back(std::log10(g.cumulative_times[i]));
-        ly.push_back(std::log10(g.cumulative_times[i] / static_cast<double>(i + 1)));
+    std::vector<Panel> panels;
+    double legend_h = 0;
+    for (Distribution d : papers) {
+        Panel p{d, panel_legend(samples, d, options), 0};
+        p.legend_h = legend_height(p.legend, panel_width - 24);
+        legend_h = std::max(legend_h, p.legend_h);
+        panels.push_back(p);
     }
-    double xlo, xhi, ylo, yhi;
-    decades(*std::min_element(lx.begin(), lx.end()), *std::max_element(lx.begin(), lx.end()), xlo, xhi);
-    // log10 of the fitted cumulative MTBF at log10 of the cumulative time.
-    auto fitted = [&](double log10_t) { return (g.intercept + g.slope * log10_t * std::log(10.0)) / std::log(10.0); };
-    decades(std::min(*std::min_element(ly.begin(), ly.end()), std::min(fitted(xlo), fitted(xhi))),
-            std::max(*std::max_element(ly.begin(), ly.end()), std::max(fitted(xlo), fitted(xhi))), ylo, yhi);
-    Axis X{xlo, xhi, left, width - right};
-    Axis Y{ylo, yhi, panel_height - bottom, top};
+    const double width = panel_width * static_cast<double>(panels.size());
+    std::vector<std::string> title = wrap(options.title, width - 24, 13);
+    const double top = 22 + 17.0 * static_cast<double>(title.size()) + 28;
+    const double height = top + frame_height + 46 + legend_h + 12;
 
-    canvas.raw("<g class=\"panel\" id=\"panel-duane\">\n");
-    canvas.frame(X, Y, "Duane plot");
-    for (int k = static_cast<int>(xlo); k <= static_cast<int>(xhi); ++k)
-        canvas.x_tick(Y, X(k), decade_label(k), "#ccc");
-    for (int k = static_cast<int>(ylo); k <= static_cast<int>(yhi); ++k)
-        canvas.y_tick(X, Y(k), decade_label(k));
-    canvas.axis_labels(X, Y, 18, "Cumulative time (log scale)", "Cumulative MTBF (log scale)");
-    canvas.fit_line("M" + number(X(xlo)) + "," + number(Y(fitted(xlo))) + " L" + number(X(xhi)) + "," +
-                        number(Y(fitted(xhi))),
-                    "");
-    std::vector<double> px, py;
-    for (std::size_t i = 0; i < lx.size(); ++i) {
-        px.push_back(X(lx[i]));
-        py.push_back(Y(ly[i]));
+    Svg svg;
+    svg.head(width, height, options.title);
+    for (std::size_t i = 0; i < title.size(); ++i)
+        svg.text("caption", 12, 20 + 17.0 * static_cast<double>(i), "start", 13, title[i], " fill=\"#333\"");
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        Panel p = panels[i];
+        p.legend_h = legend_h;
+        draw_panel(svg, samples, options, p, panel_width * static_cast<double>(i), top, i);
     }
-    canvas.points(px, py, 1);
-    canvas.legend(X.pixel_lo + 10, top + 10, 260,
-                  {"ln MTBFc = " + number(g.intercept) + " + " + number(g.slope) + " ln T",
-                   "\xce\xbb = " + number(g.lambda) + ", \xce\xb2 = " + number(g.beta),
-                   std::to_string(g.failures) + " failures"});
-    canvas.raw("</g>\n");
-    document_tail(canvas, title);
-    return svg.str();
+    svg.tail();
+    return svg.out.str();
+}
+
+std::string duane_equation(double intercept, double slope)
+{
+    return "ln MTBFc = " + number(intercept) + (std::signbit(slope) ? " - " : " + ") + number(std::fabs(slope)) +
+           " ln T";
+}
+
+std::string growth_plot_svg(const GrowthPlot& g)
+{
+    require(!g.points.empty(), "no growth point to plot");
+    double tlo = INFINITY, thi = 0, mlo = INFINITY, mhi = 0;
+    for (const GrowthPoint& p : g.points) {
+        require(std::isfinite(p.time) && p.time > 0, "a cumulative time is not a positive finite number");
+        require(std::isfinite(p.mtbf) && p.mtbf > 0, "a cumulative MTBF is not a positive finite number");
+        tlo = std::min(tlo, p.time);
+        thi = std::max(thi, p.time);
+        mlo = std::min(mlo, p.mtbf);
+        mhi = std::max(mhi, p.mtbf);
+    }
+    const double width = 640;
+    const Rect frame{80, 0, width - 80 - 30, frame_height};
+    AxisLayout xaxis = log_time_axis(tlo, thi, tlo, thi, frame.w, tick_font);
+
+    // The curves widen the MTBF axis, by at most a decade beyond the points.
+    const std::function<double(double)>* curves[] = {&g.duane, &g.crow_cumulative, &g.crow_instantaneous};
+    double want_lo = mlo, want_hi = mhi;
+    for (const auto* c : curves) {
+        if (!*c)
+            continue;
+        for (std::size_t k = 0; k <= 24; ++k) {
+            double u = xaxis.lo + (xaxis.hi - xaxis.lo) * static_cast<double>(k) / 24;
+            double m = (*c)(std::pow(10.0, u));
+            if (std::isfinite(m) && m > 0) {
+                want_lo = std::min(want_lo, std::max(m, mlo / 10));
+                want_hi = std::max(want_hi, std::min(m, mhi * 10));
+            }
+        }
+    }
+    AxisLayout yaxis = log_time_axis(mlo, mhi, want_lo, want_hi, frame.h, tick_font, true);
+
+    std::vector<LegendRow> rows;
+    rows.push_back({Key::marker, 0, 0,
+                    g.grouped ? "cumulative MTBF at the end of each interval (failures in it beside)"
+                              : "cumulative MTBF at each failure"});
+    if (g.duane)
+        rows.push_back({Key::line, 1, 0, "Duane line" + (g.duane_label.empty() ? "" : ": " + g.duane_label)});
+    if (g.crow_cumulative)
+        rows.push_back({Key::dashed, 2, 0, g.crow_label + " cumulative MTBF"});
+    if (g.crow_instantaneous)
+        rows.push_back({Key::dash_dot, 3, 0, g.crow_label + " instantaneous MTBF"});
+    for (const std::string& p : g.parameters)
+        rows.push_back({Key::none, 0, 0, p});
+    const double lh = legend_height(rows, width - 24);
+
+    std::vector<std::string> title = wrap(g.title, width - 24, 13);
+    const double top = 22 + 17.0 * static_cast<double>(title.size()) + 28;
+    const Rect f{frame.x, top, frame.w, frame.h};
+    const double height = top + frame_height + 46 + lh + 12;
+    const Map X{xaxis.lo, xaxis.hi, f.x, f.x + f.w};
+    const Map Y{yaxis.lo, yaxis.hi, f.y + f.h, f.y};
+
+    Svg svg;
+    svg.head(width, height, g.title);
+    for (std::size_t i = 0; i < title.size(); ++i)
+        svg.text("caption", 12, 20 + 17.0 * static_cast<double>(i), "start", 13, title[i], " fill=\"#333\"");
+    svg.raw("<g class=\"panel\" id=\"panel-duane\">\n");
+    svg.clip("clip-duane", f);
+    svg.text("title", f.x + f.w / 2, top - 14, "middle", 15, "Reliability growth (Duane plot)",
+             " font-weight=\"bold\"");
+    svg.rect("frame", f, "white", "none");
+    for (const Tick& t : xaxis.ticks) {
+        double x = X(t.position);
+        if (x < f.x - 0.5 || x > f.x + f.w + 0.5)
+            continue;
+        svg.line(t.major ? "grid" : "minor-grid", x, f.y, x, f.y + f.h, t.major ? "#c8c8c8" : "#ececec");
+        if (!t.label.empty())
+            svg.text("tick-label x", x, f.y + f.h + 15, "middle", tick_font, t.label);
+    }
+    for (const Tick& t : yaxis.ticks) {
+        double y = Y(t.position);
+        if (y < f.y - 0.5 || y > f.y + f.h + 0.5)
+            continue;
+        svg.line(t.major ? "grid" : "minor-grid", f.x, y, f.x + f.w, y, t.major ? "#c8c8c8" : "#ececec");
+        if (!t.label.empty())
+            svg.text("tick-label y", f.x - 6, y + 4, "end", tick_font, t.label);
+    }
+    svg.rect("frame-border", f, "none", "#333");
+    svg.text("axis-label x", f.x + f.w / 2, f.y + f.h + 34, "middle", 13, g.time_label + " (log scale)");
+    svg.raw("<text class=\"axis-label y\" transform=\"translate(20," + px(f.y + f.h / 2) +
+            ") rotate(-90)\" text-anchor=\"middle\" font-size=\"13\">Cumulative MTBF (log scale)</text>\n");
+
+    const char* classes[] = {"fit-line", "crow-cumulative", "crow-instantaneous"};
+    const char* dashes[] = {nullptr, "6 4", "8 3 2 3"};
+    for (int c = 0; c < 3; ++c) {
+        if (!*curves[c])
+            continue;
+        std::string d;
+        bool pen_down = false;
+        for (std::size_t k = 0; k <= curve_steps; ++k) {
+            double u = xaxis.lo + (xaxis.hi - xaxis.lo) * static_cast<double>(k) / curve_steps;
+            double m = (*curves[c])(std::pow(10.0, u));
+            if (!(std::isfinite(m) && m > 0)) {
+                pen_down = false;
+                continue;
+            }
+            d += (pen_down ? " L" : (d.empty() ? "M" : " M")) + px(X(u)) + "," + px(Y.clamped(std::log10(m)));
+            pen_down = true;
+        }
+        svg.path(classes[c], d, "clip-duane", palette[c + 1], c == 0 ? 2 : 1.6, dashes[c]);
+    }
+    svg.raw(std::string("<g class=\"points\">\n"));
+    for (const GrowthPoint& p : g.points)
+        svg.marker(0, X(std::log10(p.time)), Y(std::log10(p.mtbf)), palette[0]);
+    svg.raw("</g>\n");
+    if (g.grouped && g.points.size() <= 300)
+        for (const GrowthPoint& p : g.points) {
+            svg.text("count", X(std::log10(p.time)) + 6, Y(std::log10(p.mtbf)) - 5, "start", 9,
+                     std::to_string(p.failures), " fill=\"#0072B2\"");
+        }
+    draw_legend(svg, rows, Rect{12, f.y + f.h + 46, width - 24, lh});
+    svg.raw("</g>\n");
+    svg.tail();
+    return svg.out.str();
+}
+
+// --- the tool's earlier calls ------------------------------------------------
+
+std::vector<std::string> fit_parameters(const Fit& fit)
+{
+    const Distribution d = fit.distribution;
+    std::vector<std::string> lines;
+    if (d == Distribution::weibull) {
+        lines.push_back("\xce\xb2 (shape) = " + number(fit.second));
+        lines.push_back("\xce\xb7 (scale) = " + number(fit.first));
+    } else if (d == Distribution::normal) {
+        lines.push_back("\xce\xbc (mean) = " + number(fit.first));
+        lines.push_back("\xcf\x83 (std. dev.) = " + number(fit.second));
+    } else {
+        lines.push_back("\xce\xbc (log mean) = " + number(fit.mu));
+        lines.push_back("\xcf\x83 (log std. dev.) = " + number(fit.sigma));
+    }
+    lines.push_back("r\xc2\xb2 = " + number(fit.r * fit.r));
+    return lines;
+}
+
+std::string probability_plot_svg(const std::vector<Fit>& fits, const PlotPoints& points, const PlotContext& context)
+{
+    PlotSample sample;
+    // The points carry no suspension times: say how many there are.
+    sample.name = "median ranks";
+    if (context.suspensions > 0)
+        sample.name += " (" + plural(context.suspensions, "suspension", "suspensions") + ", not marked)";
+    for (std::size_t i = 0; i < points.times.size() && i < points.ranks.size(); ++i)
+        sample.failures.push_back({points.times[i], points.ranks[i], 1});
+    PlotOptions options;
+    options.title = context.title;
+    for (const Fit& fit : fits) {
+        PlotFit f;
+        f.distribution = fit.distribution;
+        f.method = context.method;
+        if (fit.usable) {
+            f.cdf = [fit](double t) { return fit.cdf(t); };
+            f.parameters = fit_parameters(fit);
+        } else {
+            f.problem = fit.problem;
+        }
+        sample.fits.push_back(f);
+        options.papers.push_back(fit.distribution);
+    }
+    return probability_plot_svg(std::vector<PlotSample>{sample}, options);
+}
+
+std::string duane_plot_svg(const Growth& growth, const std::string& title)
+{
+    require(std::isfinite(growth.intercept) && std::isfinite(growth.slope),
+            "the Duane line is degenerate (ln MTBFc = " + number(growth.intercept) + " + " + number(growth.slope) +
+                " ln T): the cumulative times do not spread out");
+    GrowthPlot g;
+    g.title = title;
+    for (std::size_t i = 0; i < growth.cumulative_times.size(); ++i) {
+        double T = growth.cumulative_times[i];
+        g.points.push_back({T, T / static_cast<double>(i + 1), 1});
+    }
+    const double a = growth.intercept, b = growth.slope;
+    g.duane = [a, b](double T) { return std::exp(a + b * std::log(T)); };
+    g.duane_label = duane_equation(a, b);
+    if (b < 1) {
+        // The instantaneous MTBF of the Duane line: MTBFc / (1 - slope).
+        g.crow_instantaneous = [a, b](double T) { return std::exp(a + b * std::log(T)) / (1 - b); };
+        g.crow_label = "Duane";
+    }
+    g.parameters.push_back("\xce\xbb = " + number(growth.lambda) + ", \xce\xb2 = " + number(growth.beta) + "; " +
+                           plural(growth.failures, "failure", "failures"));
+    return growth_plot_svg(g);
 }
 
 } // namespace dravik3_tool

@@ -1,13 +1,110 @@
-// Probability plots and the Duane plot as self-contained SVG documents.
+// Probability plots and the growth (Duane / Crow-AMSAA) plot as
+// self-contained SVG documents.
 #ifndef DRAVIK3_TOOL_PLOT_H
 #define DRAVIK3_TOOL_PLOT_H
 
 #include "analysis.h"
+#include "axes.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dravik3_tool {
+
+// --- probability paper --------------------------------------------------------
+
+// A failure time (or a group of equal ones) at its plotting position.
+struct RankedFailure {
+    double time = 0;
+    double rank = 0;        // unreliability 0 < F < 1, e.g. the median rank
+    long long count = 1;    // failures in the group, shown beside the marker when above 1
+};
+
+struct Suspension {
+    double time = 0;
+    long long count = 1;
+};
+
+// One point of a confidence band on the unreliability curve.
+struct BandPoint {
+    double time = 0;
+    double lower = 0, upper = 0; // unreliability bounds at this time
+};
+
+// One step of a Kaplan-Meier estimate: from this time on, the unreliability
+// is F with the pointwise bounds.
+struct KaplanMeierStep {
+    double time = 0;
+    double F = 0, lower = 0, upper = 0;
+};
+
+// A fitted distribution of one sample, drawn on that distribution's paper.
+struct PlotFit {
+    Distribution distribution = Distribution::weibull;
+    std::function<double(double)> cdf;  // unreliability at a time; empty when there is no fit
+    std::string method;                 // e.g. "rank regression on X", "maximum likelihood"
+    std::vector<std::string> parameters; // shown in the legend, e.g. "β (shape) = 1.5"
+    std::string problem;                // why there is no fit, when cdf is empty
+    std::vector<BandPoint> band;        // optional, sorted or not
+    std::string band_label;             // e.g. "90 % two-sided Fisher bounds"
+};
+
+struct PlotSample {
+    std::string name;   // e.g. the file name; shown in the legend
+    int colour = -1;    // index into the palette; -1: the sample's position
+    std::vector<RankedFailure> failures;
+    std::vector<Suspension> suspensions;
+    std::vector<PlotFit> fits; // at most one per distribution
+    std::vector<KaplanMeierStep> kaplan_meier; // optional
+    std::string kaplan_meier_label = "Kaplan\xe2\x80\x93Meier estimate";
+};
+
+struct PlotOptions {
+    std::string title;                      // shown above the panels
+    std::vector<Distribution> papers;       // one panel each; empty: every distribution fitted, in order of appearance
+    std::string time_label = "Time";
+    bool bands = true;                      // draw the bands the fits carry
+    bool kaplan_meier = true;               // draw the estimates the samples carry
+};
+
+// One panel per paper, side by side; every sample on each panel in its own
+// colour and marker, with its fit on that paper, its band and Kaplan-Meier
+// overlay when given, its suspensions as marks along the time axis, and a
+// legend with the parameters below the plotting area. Throws PlotError for
+// values that cannot be placed (non-finite, F outside (0, 1), ...).
+std::string probability_plot_svg(const std::vector<PlotSample>& samples, const PlotOptions& options);
+
+// --- growth ------------------------------------------------------------------
+
+struct GrowthPoint {
+    double time = 0;        // cumulative test time
+    double mtbf = 0;        // cumulative MTBF there (time / failures so far)
+    long long failures = 1; // failures in the interval ending here (grouped data)
+};
+
+struct GrowthPlot {
+    std::string title;
+    std::vector<GrowthPoint> points;
+    bool grouped = false;                        // points per interval, labelled with their counts
+    std::function<double(double)> duane;         // fitted cumulative MTBF at a cumulative time; optional
+    std::string duane_label;                     // e.g. duane_equation(...)
+    std::function<double(double)> crow_cumulative;    // optional
+    std::function<double(double)> crow_instantaneous; // optional
+    std::string crow_label = "Crow-AMSAA";
+    std::vector<std::string> parameters;         // further legend lines
+    std::string time_label = "Cumulative time";
+};
+
+// Cumulative MTBF against cumulative time on log-log axes, with the lines
+// and curves given, minor ticks, margins and a legend below.
+std::string growth_plot_svg(const GrowthPlot& plot);
+
+// "ln MTBFc = a + b ln T" with the sign of b written once.
+std::string duane_equation(double intercept, double slope);
+
+// --- the tool's earlier calls, over the API above ---------------------------
 
 struct PlotContext {
     std::string title;     // the sample's description
@@ -15,12 +112,18 @@ struct PlotContext {
     long long failures = 0, suspensions = 0;
 };
 
-// One panel per fit, side by side, each on its distribution's probability
-// paper with the failures at their median ranks and the fitted line.
+// One panel per fit, with the failures at their median ranks.
 std::string probability_plot_svg(const std::vector<Fit>& fits, const PlotPoints& points, const PlotContext& context);
 
-// Log cumulative MTBF against log cumulative time, points and fitted line.
+// The legend lines of a rank-regression fit.
+std::vector<std::string> fit_parameters(const Fit& fit);
+
+// Log cumulative MTBF against log cumulative time, points and Duane line.
 std::string duane_plot_svg(const Growth& growth, const std::string& title);
+
+// Text made safe for SVG (XML) character data and attributes: markup
+// characters escaped, control characters and invalid UTF-8 replaced by U+FFFD.
+std::string xml_text(std::string_view text);
 
 } // namespace dravik3_tool
 
