@@ -5,7 +5,7 @@
 #include "dravik3/export.h"
 
 #define DRAVIK3_ANALYSIS_VERSION_MAJOR 1
-#define DRAVIK3_ANALYSIS_VERSION_MINOR 1
+#define DRAVIK3_ANALYSIS_VERSION_MINOR 0
 #define DRAVIK3_ANALYSIS_VERSION_PATCH 0
 
 namespace dravik3 {
