@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Tests of the dravik3 command-line tool as a user runs it: golden outputs,
 # every accepted input form, input errors with their messages and exit
-# status, the SVG plots and a parameter-recovery check.
-# Usage: run_tool_tests.sh DRAVIK3 [--no-timing]
+# status, the SVG plots and a parameter-recovery check. (The reading speed
+# is measured in bench/, not here.)
+# Usage: run_tool_tests.sh DRAVIK3
 set -u
 tool=$1
-timing=1
-[ "${2:-}" = "--no-timing" ] && timing=0
 here=$(cd "$(dirname "$0")" && pwd)
 data=$here/data
 golden=$here/golden
@@ -166,16 +165,249 @@ shape=$(printf '%s' "$json" | sed 's/.*"shape":\([^,}]*\).*/\1/')
 awk -v s="$scale" -v b="$shape" 'BEGIN { exit !(s > 970 && s < 1030 && b > 1.75 && b < 1.85) }' \
     && pass || fail "Weibull recovery: scale $scale, shape $shape"
 
-# --- a million rows in about a second ---------------------------------------------
-if [ $timing -eq 1 ]; then
-    awk 'BEGIN { srand(7); for (i = 0; i < 1000000; i++) { u = rand(); if (u <= 0) u = 1e-12;
-          t = 500 * (-log(u)) ^ (1 / 2.2); printf "%.6f,%s\n", t, (i % 10 == 0 ? "S" : "F") } }' >"$work/million.csv"
-    start=$(date +%s%N)
-    "$tool" fit "$work/million.csv" >/dev/null || fail "million rows"
-    elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
-    echo "a million rows: ${elapsed} ms"
-    [ $elapsed -lt 3000 ] && pass || fail "a million rows took ${elapsed} ms"
+# --- how the reader reads a file: table of input, arguments, expected units ---
+# Each case: the CSV text (printf format), the expected "failures suspensions"
+# and the arguments before the file.
+reads_as() {
+    local name=$1 csv=$2 want=$3; shift 3
+    printf "$csv" >"$work/case.csv"
+    local json status
+    json=$("$tool" fit --dist weibull --json "$@" "$work/case.csv" 2>"$work/err"); status=$?
+    if [ $status -ne 0 ]; then fail "$name: exit $status: $(cat "$work/err")"; return; fi
+    local got
+    got=$(printf '%s' "$json" | sed 's/.*"failures":\([0-9]*\),"suspensions":\([0-9]*\).*/\1 \2/')
+    [ "$got" = "$want" ] && pass || fail "$name: read as '$got' (failures suspensions), expected '$want'"
+}
+reads_as "censored column: 1 = suspension" 'hours,censored\n10,0\n20,1\n30,0\n40,0\n' "3 1"
+reads_as "censor column" 'time,censor\n10,0\n20,1\n30,1\n40,0\n' "2 2"
+reads_as "suspended column" 'time;Suspended\n10;0\n20;1\n30;0\n' "2 1"
+reads_as "status column: 1 = failure" 'hours,status\n10,0\n20,1\n30,1\n' "2 1"
+reads_as "event column" 'time,event\n10,1\n20,1\n30,0\n' "2 1"
+reads_as "failed column" 'time,failed\n10,1\n20,1\n30,0\n' "2 1"
+reads_as "censored column with F/S words" 'time,censored\n10,F\n20,S\n30,F\n' "2 1"
+reads_as "header columns in another order" 'count,state,time\n2,F,10\n1,S,20\n3,F,30\n' "5 1"
+reads_as "quoted fields" '"10","F"\n"20","F"\n"30","S"\n' "2 1"
+reads_as "quoted header" '"time","state"\n"10","F"\n"20","F"\n' "2 0"
+reads_as "quoted field holding the separator" 'time;state;note\n"10";"F";"a;b"\n20;F;"c;""d"""\n' "2 0" --time time --state state
+reads_as "byte-order mark before the header" '\357\273\277time,state\n10,F\n20,F\n' "2 0"
+reads_as "byte-order mark before data" '\357\273\27710\n20\n' "2 0"
+reads_as "--time and --state by name" 'hours,kind,note\n10,1,a\n20,0,b\n30,1,c\n' "2 1" --time hours --state kind
+reads_as "--time and --state by number" '7,10,F\n8,20,S\n9,30,F\n' "2 1" --time 2 --state 3
+reads_as "--state names a censored column" 'hours,censored\n10,1\n20,0\n30,0\n' "2 1" --state censored
+reads_as "--count" 'time,state,qty\n10,F,2\n15,F,2\n20,S,2\n' "4 2" --count 3
+reads_as "two columns of 0/1 read as states" '10,1\n20,0\n30,1\n' "2 1"
+reads_as "a later count above 1 makes a count column" '10,1\n20,0\n30,2\n' "3 0"
+reads_as "comments, blank lines, CRLF" '# x\r\n\r\n10,F\r\n  \r\n20,F\r\n#end\r\n' "2 0"
+
+# A doubled quote stands for one quote: inside a number it is a data error
+# pointing at the field, not a silent header or a crash.
+printf '"time","state"\n"10","F"\n"3""0","S"\n' >"$work/dq.csv"
+expect_error "doubled quote inside a number" 1 "line 3, column 1: '3\"0' is not a number" fit "$work/dq.csv"
+
+# --- input errors: table of input, arguments, status and message ------------
+# Each case: the CSV text (printf format), the status, the message, the arguments.
+rejects() {
+    local name=$1 csv=$2 want=$3 message=$4; shift 4
+    printf "$csv" >"$work/bad.csv"
+    expect_error "$name" "$want" "$message" "$@" "$work/bad.csv"
+}
+rejects "unknown column name" 'hours,kind\n10,a\n20,b\n' 1 "column name 'kind' is not one the tool knows (time: time/" fit
+rejects "header with no time column" 'state,count\nF,1\nF,2\n' 1 "the header names no time column" fit
+rejects "two time columns" 'time,hours\n1,2\n3,4\n' 1 "two time columns, 'time' and 'hours'; choose one with --time" fit
+rejects "1e400 is no header" '1e400\n20\n30\n' 1 "line 1, column 1: the time '1e400' is out of the range of a double" fit
+rejects "1e-400 underflows" '10\n1e-400\n30\n' 1 "line 2, column 1: the time '1e-400' is out of the range" fit
+rejects "a sign after a sign" '10\n+-20\n' 1 "line 2, column 1: '+-20' is not a number" fit
+rejects "0x10 is no header" '0x10\n20\n30\n' 1 "line 1, column 1: '0x10' is not a number" fit
+rejects "12,5;S is no header" '12,5;S\n20;S\n30;F\n' 1 "line 1, column 1: '12,5' is not a number" fit
+rejects "a row with more fields" '10\n20,S\n30\n' 1 "line 2: the row has 2 fields, the first row has 1" fit
+rejects "a row with fewer fields" 'time,state\n10,F\n20\n' 1 "line 3, column 2: the state is missing (the row has 1 field, the header has 2)" fit
+rejects "trailing separator" '10,F,\n20,F,\n' 1 "line 1, column 3: the count is empty" fit
+rejects "trailing separator after a header" 'time,state\n10,F,\n' 1 "line 2: the row has 3 fields, the header has 2" fit
+rejects "four unnamed columns" '1,2,3,4\n' 1 "4 fields; without a header naming them" fit
+rejects "unclosed quote" 'time\n"10\n20\n' 1 "line 2: a quoted field is never closed" fit
+rejects "text after a closing quote" '"10"x,F\n' 1 "line 1, column 1: text after the closing quote" fit
+rejects "a 0/1 censored column with a bad state" 'time,censored\n10,1\n20,2\n' 1 "line 3, column 2: '2' is not a state (F/S, failure/suspension, 1/0 with 1 = censored)" fit
+rejects "--time name without a header" '10\n20\n' 2 "--time hours: the input has no header row to name it" fit --time hours
+rejects "--state number out of range" 'time\n10\n20\n' 2 "--state 3: the input has 1 column" fit --state 3
+rejects "--time name not in the header" 'time,state\n10,F\n' 2 "--time hours: the header has no such column (it has 'time', 'state')" fit --time hours
+rejects "--time and --state on one column" 'a,b\n10,F\n' 2 "one column cannot hold two of" fit --time 1 --state 1
+rejects "growth: counts refused" 'time,count\n10,2\n20,1\n' 1 "a growth fit reads one failure per row" growth
+rejects "growth: intervals with states" 'time,state\n10,F\n20,F\n' 1 "take no state column" growth --intervals
+expect_error "empty FILE argument" 2 "FILE is an empty name" fit ""
+expect_error "empty FILE argument, growth" 2 "FILE is an empty name" growth ""
+expect_error "column options without a file" 2 "choose the columns of a FILE" fit --time 1
+expect_error "empty plot name" 2 "the plot file name is empty" fit --plot ""
+expect_error "empty plot name, growth" 2 "the plot file name is empty" growth --plot ""
+expect_error "plot name ending in /" 1 "the name ends in '/'" fit --plot "$work/nodir/"
+
+# A line counter past 2^31 cannot be tested in a test's time; the reader
+# counts lines in 64 bits. Lines inside quoted fields are counted:
+printf 'note,time\n"a\nb",10\nc,20\nd,abc\n' >"$work/lines.csv"
+expect_error "line numbers count line ends inside quotes" 1 "line 5, column 2: 'abc' is not a number" fit --time time "$work/lines.csv"
+
+# --- large inputs are read in parallel parts: same result, same line numbers -
+awk 'BEGIN { srand(11); for (i = 0; i < 400000; i++) { u = rand(); if (u <= 0) u = 1e-12;
+      printf "%.6f,%s\n", 100 * (-log(u)) ^ (1 / 1.5), (i % 7 == 0 ? "S" : "F") } }' >"$work/large.csv"
+{ cat "$work/large.csv"; printf '"12.5",F\n'; } >"$work/large_quoted.csv"   # a quote: read in one piece
+{ cat "$work/large.csv"; printf '12.5,F\n'; } >"$work/large_plain.csv"
+a=$("$tool" fit --json "$work/large_plain.csv" | sed 's/.*"fits"/"fits"/' | cut -c1-2000)
+b=$("$tool" fit --json "$work/large_quoted.csv" | sed 's/.*"fits"/"fits"/' | cut -c1-2000)
+[ -n "$a" ] && [ "$a" = "$b" ] && pass || fail "parallel and one-piece reading give different fits"
+{ head -n 299999 "$work/large.csv"; printf '12.5,X\n'; tail -n +300000 "$work/large.csv"; } >"$work/large_bad.csv"
+expect_error "an error deep in a large file keeps its line number" 1 "line 300000, column 2: 'X' is not a state" fit "$work/large_bad.csv"
+{ printf 'time,state\n'; head -n 350000 "$work/large.csv"; printf '1,F,3\n'; } >"$work/large_width.csv"
+expect_error "a field-count error deep in a large file" 1 "line 350002: the row has 3 fields, the header has 2" fit "$work/large_width.csv"
+
+# --- growth on a time,state file: suspensions are not failures --------------
+printf 'time,state\n2.7,F\n5,S\n10.3,F\n12.5,F\n30.6,F\n' >"$work/growth_states.csv"
+printf '2.7\n10.3\n12.5\n30.6\n' >"$work/growth_plain.csv"
+a=$("$tool" growth --json "$work/growth_states.csv" | sed 's/.*"duane"/"duane"/')
+b=$("$tool" growth --json "$work/growth_plain.csv" | sed 's/.*"duane"/"duane"/')
+[ -n "$a" ] && [ "$a" = "$b" ] && pass || fail "growth: a suspension row changed the fit"
+"$tool" growth "$work/growth_states.csv" | grep -q "Suspensions: 1 row left out" && pass || fail "growth: suspension rows not reported"
+printf 'hours,note\n2.7,a\n10.3,b\n12.5,c\n30.6,d\n' >"$work/growth_named.csv"
+c=$("$tool" growth --json --time hours "$work/growth_named.csv" | sed 's/.*"duane"/"duane"/')
+[ "$c" = "$b" ] && pass || fail "growth: --time did not pick the column"
+
+# --- grouped counts: never expanded beyond what the analysis can hold --------
+printf '10,100000000\n20,3\n' >"$work/huge_count.csv"
+# (A sanitizer build cannot start under an address-space limit at all.)
+if (ulimit -v 1500000; "$tool" --version) >/dev/null 2>&1; then
+    out=$(ulimit -v 1500000; "$tool" fit "$work/huge_count.csv" 2>"$work/err"); status=$?
+    [ $status -eq 1 ] && grep -q "units needs about .* MB of memory, more than the" "$work/err" && [ -z "$out" ] \
+        && pass || fail "a count of 1e8 under a 1.5 GB limit: exit $status, $(cat "$work/err")"
+    # An endless input is refused, not read until the machine runs out.
+    out=$(ulimit -v 1500000; timeout 60 "$tool" fit /dev/zero 2>"$work/err"); status=$?
+    [ $status -eq 1 ] && grep -q "cannot read '/dev/zero': it is larger than .* MB, a quarter of the memory" "$work/err" \
+        && pass || fail "endless input: exit $status, $(cat "$work/err")"
+else
+    echo "skipped: the memory checks under ulimit -v (this build cannot run under the limit)"
+fi
+printf '10,2147483647\n20,1\n' >"$work/int_count.csv"
+expect_error "total above the int count" 1 "more than 2147483647 units" fit "$work/int_count.csv"
+printf '10,2147483648\n' >"$work/over_count.csv"
+expect_error "one count above the int count" 1 "the count '2147483648' is above 2147483647" fit "$work/over_count.csv"
+
+# --- echoed fields are short and escaped ------------------------------------
+printf 'x\033[31m%0200d\n20\n' 1 >"$work/escape.csv"
+"$tool" fit "$work/escape.csv" 2>"$work/err" >/dev/null
+if grep -q $'\033' "$work/err"; then fail "an escape sequence reached the terminal"
+elif ! grep -qF "'x\\x1B[31m" "$work/err" || ! grep -qF "... (206 bytes)" "$work/err"; then fail "echo not escaped/cut: $(cat "$work/err")"
+elif [ "$(wc -c <"$work/err")" -gt 600 ]; then fail "message too long"; else pass; fi
+printf 'ab\000cd\n20\n' >"$work/nul.csv"
+expect_error "a NUL byte is shown escaped" 1 "'ab\\x00cd' is not a number" fit "$work/nul.csv"
+head -c 20000000 /dev/zero | tr '\0' 'a' >"$work/long.csv"
+"$tool" fit "$work/long.csv" 2>"$work/err" >/dev/null
+[ "$(wc -c <"$work/err")" -lt 600 ] && grep -q "(20000000 bytes)" "$work/err" && pass || fail "a 20 MB field is echoed whole"
+
+# --- JSON is valid UTF-8 whatever the file name; it carries the points ------
+name=$(printf "$work/n\377\001.csv")
+cp "$data/signed.csv" "$name"
+"$tool" fit --json "$name" >"$work/utf8.json" 2>"$work/err" || fail "fit of a file with byte 0xFF in its name: $(cat "$work/err")"
+python3 - "$work/utf8.json" <<'PY' && pass || fail "JSON with a 0xFF file name is not valid UTF-8 JSON"
+import json, sys
+raw = open(sys.argv[1], 'rb').read()
+doc = json.loads(raw.decode('utf-8'))  # raises on invalid UTF-8
+assert '\ufffd' in doc['sample']['source']
+PY
+python3 - "$work/utf8.json" <<'PY' && pass || fail "JSON points: wrong count, order or ranks"
+import json, sys
+doc = json.load(open(sys.argv[1], encoding='utf-8'))
+pts = doc['points']
+assert len(pts) == doc['sample']['units'] == 12
+assert [p['failure'] for p in pts].count(True) == doc['sample']['failures']
+assert all((p['median_rank'] is None) != p['failure'] for p in pts)
+ranks = [p['median_rank'] for p in pts if p['failure']]
+assert ranks == sorted(ranks) and 0 < ranks[0] and ranks[-1] < 1
+times = [p['time'] for p in pts]
+assert times == sorted(times)
+PY
+
+# --- output files are never written through a link, onto a device or an input -
+mkdir -p "$work/plots"
+printf 'keep\n' >"$work/plots/target"
+ln -s "$work/plots/target" "$work/plots/link.svg"
+expect_error "plot onto a symbolic link" 1 "it is a symbolic link" fit --plot "$work/plots/link.svg"
+[ "$(cat "$work/plots/target")" = keep ] && pass || fail "the link's target was changed"
+mkfifo "$work/plots/fifo.svg"
+expect_error "plot onto a FIFO" 1 "it exists and is not a regular file" fit --plot "$work/plots/fifo.svg"
+[ -p "$work/plots/fifo.svg" ] && pass || fail "the FIFO was replaced"
+# A device node of the test's own when run as root (a faulty tool must not
+# be able to replace the system's /dev/null); /dev/null, which an ordinary
+# user cannot replace, otherwise.
+device=/dev/null
+if [ "$(id -u)" -eq 0 ] && mknod "$work/plots/null" c 1 3 2>/dev/null; then device=$work/plots/null; fi
+expect_error "plot onto a device" 1 "cannot write '$device': it exists and is not a regular file" fit --plot "$device"
+[ -c "$device" ] && pass || fail "$device is no longer a device"
+expect_error "plot onto a folder" 1 "it exists and is not a regular file" fit --plot "$work/plots"
+cp "$data/signed.csv" "$work/plots/in.csv"
+expect_error "plot onto the input file" 1 "it is the input file" fit --plot "$work/plots/in.csv" "$work/plots/in.csv"
+ln "$work/plots/in.csv" "$work/plots/hard.svg"
+expect_error "plot onto a hard link of the input" 1 "it is the input file" fit --plot "$work/plots/hard.svg" "$work/plots/in.csv"
+STDIN=$work/plots/in.csv expect_error "plot onto the standard input's file" 1 "it is the input file" fit --plot "$work/plots/in.csv" -
+cmp -s "$data/signed.csv" "$work/plots/in.csv" && pass || fail "the input file was changed"
+ln -s "$work/plots/elsewhere" "$work/plots/old.svg.partial"
+"$tool" fit --plot "$work/plots/old.svg" >/dev/null 2>"$work/err" && [ ! -e "$work/plots/elsewhere" ] && [ -s "$work/plots/old.svg" ] \
+    && pass || fail "an old .partial link was written through: $(cat "$work/err")"
+ls -a "$work/plots" | grep -q '^\.old\.svg\.' && fail "a temporary file was left behind" || pass
+printf 'old\n' >"$work/plots/replace.svg"
+"$tool" fit --plot "$work/plots/replace.svg" >/dev/null && grep -q '<svg' "$work/plots/replace.svg" && pass || fail "a regular plot file is not replaced"
+expect_error "the OS error text" 1 "cannot write '$work/no/such/dir/plot.svg': No such file or directory" fit --plot "$work/no/such/dir/plot.svg"
+if [ "$(id -u)" -ne 0 ]; then
+    mkdir "$work/ro"; chmod 555 "$work/ro"
+    expect_error "read-only folder" 1 "Permission denied" fit --plot "$work/ro/p.svg"
 fi
 
+# --- lost standard output is a failure ----------------------------------------
+for args in "fit" "fit --json" "growth" "dist normal cdf 0 0 1" "--help"; do
+    # shellcheck disable=SC2086
+    "$tool" $args >/dev/full 2>"$work/err"; status=$?
+    [ $status -eq 1 ] && grep -q "cannot write to standard output" "$work/err" && pass \
+        || fail "$args >/dev/full: exit $status, $(cat "$work/err")"
+    # shellcheck disable=SC2086
+    "$tool" $args >&- 2>"$work/err"; status=$?
+    [ $status -eq 1 ] && pass || fail "$args with standard output closed: exit $status"
+done
+
+# --- text: plurals, signs, columns, parameter order -------------------------
+printf '10\n20\n-30\n' >"$work/one_susp.csv"
+"$tool" fit "$work/one_susp.csv" | grep -qx 'Units:   3 (2 failures, 1 suspension)' && pass || fail "singular 'suspension'"
+printf '10\n15\n18\n20\n21\n' >"$work/falling.csv"
+line=$("$tool" growth "$work/falling.csv" | grep '^Duane line')
+case $line in *"+ -"*) fail "growth line prints '+ -': $line" ;; *" - "*" ln(T)") pass ;; *) fail "growth line: $line" ;; esac
+printf '%s\n' 1e300 2e300 3e300 4e300 5e300 >"$work/wide_numbers.csv"
+"$tool" fit "$work/wide_numbers.csv" | awk '
+    /^  distribution/ { h = $0; gsub("²", "2", h); want = index(h, "parameters"); next }
+    want && /^[0-9] / { n++; p = index($0, "mean"); if (!p) p = index($0, "scale"); if (p != want) bad = 1 }
+    END { exit !(n == 3 && !bad) }' && pass || fail "table columns shift with long numbers"
+"$tool" dist --help | grep -q "SHAPE first, then SCALE" && pass || fail "dist --help does not say the Weibull order"
+
+# --- diagnoses that say what is wrong; never NaN as a result -----------------
+printf '%s\n' 1e-300 2e-300 3e-300 4e-300 5e-300 >"$work/tiny.csv"
+printf '%s\n' 1 2 3 4 5 >"$work/ones.csv"
+printf '%s\n' 1e300 2e300 3e300 4e300 5e300 >"$work/huge.csv"
+# The fits are scale-equivariant: r and the shape agree with those of 1..5.
+r_of() { "$tool" fit --json "$1" | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+print(" ".join("%s:%s:%.12g" % (f["distribution"], f["fit"], f.get("r", 0)) for f in sorted(d["fits"], key=lambda f: f["distribution"])))'; }
+ref=$(r_of "$work/ones.csv")
+for f in tiny huge; do
+    got=$(r_of "$work/$f.csv")
+    [ "$got" = "$ref" ] && pass || fail "$f times: fits '$got', expected '$ref' as for 1..5"
+done
+"$tool" fit --json "$work/tiny.csv" | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+f = {x["distribution"]: x for x in d["fits"]}
+assert abs(f["normal"]["parameters"]["mean"] / 3e-300 - 1) < 1e-12
+assert abs(f["weibull"]["parameters"]["scale"] / 3.51363e-300 - 1) < 1e-5
+' && pass || fail "normal mean of the tiny times"
+printf '721272120,264\n' >"$work/one_time.csv"
+expect_error "failures all at one time are no fit, whatever the rounding" 1 "no distribution fit: the fit is degenerate (the failures are all at one time" fit "$work/one_time.csv"
+expected=0 check_value lognormal pdf 1e-310 0 1
+printf '4294967297\n0.5\n' >"$work/wide_growth.csv"
+expect_error "growth: no NaN or infinity printed" 1 "the growth fit gives no finite" growth --intervals "$work/wide_growth.csv"
+expect_error "dist: no NaN result" 1 "is not a finite number" dist weibull pdf 0 0.5 1
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

@@ -4,7 +4,10 @@
 
 #include <Dravik3DLL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 using Quorvel::Dravik3MathFuncs;
 using Quorvel::Dravik3StatFuncs;
@@ -47,7 +50,10 @@ double Fit::quantile(double p) const
     }
 }
 
-Fit fit_sample(std::vector<double>& sample, Distribution d, Regression regression)
+namespace {
+
+// One library fit, judged; the parameters are those of the sample given.
+Fit fit_once(std::vector<double>& sample, Distribution d, Regression regression)
 {
     int code = d == Distribution::normal ? 1 : d == Distribution::weibull ? 2 : 3;
     int direction = regression == Regression::on_x ? 2 : 1;
@@ -84,9 +90,77 @@ Fit fit_sample(std::vector<double>& sample, Distribution d, Regression regressio
         return fit;
     }
     fit.usable = true;
+    return fit;
+}
+
+// The power of two that brings the largest time near 1, or 0 when the
+// times are of ordinary size.
+int rescaling_exponent(const std::vector<double>& sample)
+{
+    double largest = 0;
+    for (double v : sample)
+        largest = std::max(largest, std::fabs(v));
+    if (!(largest > 0) || !std::isfinite(largest))
+        return 0;
+    int e = std::ilogb(largest);
+    return e < -100 || e > 100 ? e : 0;
+}
+
+} // namespace
+
+// Times of extreme size (squares that underflow or overflow) are first
+// scaled by a power of two, which is exact, then the location and scale
+// are scaled back: the three fits are scale-equivariant and r and the
+// shape are scale-invariant. Ordinary data is fitted as given.
+Fit fit_sample(std::vector<double>& sample, Distribution d, Regression regression)
+{
+    Fit fit;
+    // Failures all at one time have no spread; the library's rounding would
+    // otherwise show a tiny deviation with a meaningless r.
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (double v : sample)
+        if (v > 0) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    if (!(low < high)) {
+        fit.distribution = d;
+        fit.problem = "the fit is degenerate (the failures are all at one time, so they do not spread out)";
+        return fit;
+    }
+    int e = rescaling_exponent(sample);
+    if (e == 0) {
+        fit = fit_once(sample, d, regression);
+    } else {
+        std::vector<double> scaled(sample);
+        for (double& v : scaled)
+            v = std::ldexp(v, -e);
+        fit = fit_once(scaled, d, regression);
+        if (fit.usable) {
+            fit.first = std::ldexp(fit.first, e);
+            if (d != Distribution::weibull)
+                fit.second = std::ldexp(fit.second, e);
+            if (d == Distribution::lognormal)
+                fit.mu += e * std::log(2.0);
+            else {
+                fit.mu = fit.first;
+                fit.sigma = fit.second;
+            }
+            if (!std::isfinite(fit.first) || !std::isfinite(fit.second) || !std::isfinite(fit.mu)) {
+                fit.usable = false;
+                fit.problem = "the fitted parameters lie outside the range of a double";
+            }
+        }
+    }
+    if (!fit.usable)
+        return fit;
     fit.b1 = fit.quantile(0.01);
     fit.b10 = fit.quantile(0.10);
     fit.b50 = fit.quantile(0.50);
+    if (!std::isfinite(fit.b1) || !std::isfinite(fit.b10) || !std::isfinite(fit.b50)) {
+        fit.usable = false;
+        fit.problem = "the B-lives of the fit are not finite numbers";
+    }
     return fit;
 }
 
@@ -121,6 +195,15 @@ Growth fit_growth(const std::vector<double>& x)
     g.last_time = T;
     g.cumulative_mtbf = g.mtbf_at_unit_time * std::pow(T, g.slope);
     g.instantaneous_mtbf = g.cumulative_mtbf / (1 - g.slope);
+    // Times of wildly different size give a line whose values overflow;
+    // none of them is a result to print.
+    const std::pair<const char*, double> results[] = {
+        {"intercept", g.intercept}, {"lambda", g.lambda}, {"beta", g.beta},
+        {"cumulative MTBF", g.cumulative_mtbf}, {"instantaneous MTBF", g.instantaneous_mtbf}};
+    for (const auto& [name, value] : results)
+        if (!std::isfinite(value))
+            throw DataError(std::string("the growth fit gives no finite ") + name +
+                            " for these times (they span too wide a range for a power law)");
     return g;
 }
 

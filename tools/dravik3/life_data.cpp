@@ -1,336 +1,655 @@
 #include "life_data.h"
 
+#include "csv.h"
+
+#include <fast_float/fast_float.h>
+
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <limits>
-#include <sstream>
+#include <cstring>
+#include <exception>
+#include <thread>
 
 namespace dravik3_tool {
 namespace {
 
-struct Line {
-    int number; // 1-based, in the input
-    std::vector<std::string> fields;
+// What a column holds. A state column reads 1/0 as failure/suspension; a
+// censoring column (censored, suspended, ...) reads 1/0 the other way.
+enum class Role { none, time, state, censoring, count };
+
+struct Name {
+    const char* word;
+    Role role;
 };
 
-std::string trim(const std::string& s)
-{
-    auto begin = s.find_first_not_of(" \t\r");
-    if (begin == std::string::npos)
-        return "";
-    auto end = s.find_last_not_of(" \t\r");
-    return s.substr(begin, end - begin + 1);
-}
+// Header names, compared without regard to case.
+constexpr Name known_names[] = {
+    {"time", Role::time},          {"t", Role::time},           {"times", Role::time},
+    {"life", Role::time},          {"hours", Role::time},       {"cycles", Role::time},
+    {"age", Role::time},           {"duration", Role::time},    {"value", Role::time},
+    {"state", Role::state},        {"status", Role::state},     {"event", Role::state},
+    {"failed", Role::state},       {"failure", Role::state},    {"type", Role::state},
+    {"f/s", Role::state},          {"fs", Role::state},         {"censored", Role::censoring},
+    {"censor", Role::censoring},   {"suspended", Role::censoring}, {"suspension", Role::censoring},
+    {"count", Role::count},        {"n", Role::count},          {"qty", Role::count},
+    {"quantity", Role::count},     {"number", Role::count},     {"units", Role::count},
+    {"freq", Role::count},         {"frequency", Role::count},  {"weight", Role::count},
+};
 
-std::string lower(std::string s)
+bool same_word(std::string_view a, std::string_view b)
 {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// Splits the text into lines of fields, skipping blank lines and comments.
-// The separator is the first of ';', tab and ',' found in the first line.
-std::vector<Line> split(const std::string& text)
-{
-    std::vector<Line> lines;
-    char separator = 0;
-    std::size_t start = 0;
-    int number = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        ++number;
-        std::string raw = text.substr(start, end - start);
-        start = end + 1;
-        if (!raw.empty() && raw.back() == '\r')
-            raw.pop_back();
-        std::string content = trim(raw);
-        if (content.empty() || content[0] == '#')
-            continue;
-        if (separator == 0) {
-            for (char candidate : {';', '\t', ','})
-                if (content.find(candidate) != std::string::npos) {
-                    separator = candidate;
-                    break;
-                }
-            if (separator == 0)
-                separator = ',';
-        }
-        Line line{number, {}};
-        std::size_t field_start = 0;
-        while (true) {
-            std::size_t field_end = content.find(separator, field_start);
-            line.fields.push_back(trim(content.substr(field_start, field_end - field_start)));
-            if (field_end == std::string::npos)
-                break;
-            field_start = field_end + 1;
-        }
-        lines.push_back(std::move(line));
-    }
-    return lines;
-}
-
-std::string where(const Line& line, std::size_t column)
-{
-    return "line " + std::to_string(line.number) + ", column " + std::to_string(column + 1);
-}
-
-bool parse_double(const std::string& field, double& value)
-{
-    if (field.empty())
+    if (a.size() != b.size())
         return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+Role role_of_name(std::string_view name)
+{
+    for (const Name& n : known_names)
+        if (same_word(name, n.word))
+            return n.role;
+    return Role::none;
+}
+
+const char* role_word(Role r)
+{
+    switch (r) {
+    case Role::time: return "time";
+    case Role::state:
+    case Role::censoring: return "state";
+    case Role::count: return "count";
+    default: return "field";
+    }
+}
+
+enum class NumberRead { ok, not_a_number, out_of_range, not_finite };
+
+NumberRead read_number(std::string_view field, double& value)
+{
     const char* first = field.data();
     const char* last = first + field.size();
-    if (*first == '+')
+    if (first != last && *first == '+')
         ++first;
-    auto result = std::from_chars(first, last, value);
-    return result.ec == std::errc() && result.ptr == last;
-}
-
-double number_at(const Line& line, std::size_t column, const char* what)
-{
-    if (column >= line.fields.size())
-        throw DataError(where(line, column) + ": the " + std::string(what) + " is missing");
-    double value;
-    if (!parse_double(line.fields[column], value))
-        throw DataError(where(line, column) + ": '" + line.fields[column] + "' is not a number");
+    if (first == last || (first != field.data() && *first == '-'))
+        return NumberRead::not_a_number; // nothing, or "+-"
+    auto result = fast_float::from_chars(first, last, value);
+    if (result.ec != std::errc() || result.ptr != last)
+        return NumberRead::not_a_number;
+    bool spelled_out = std::any_of(first, last, [](char c) { return c == 'i' || c == 'I' || c == 'n' || c == 'N'; });
     if (!std::isfinite(value))
-        throw DataError(where(line, column) + ": the " + std::string(what) + " '" + line.fields[column] +
-                        "' is not finite");
-    return value;
+        return spelled_out ? NumberRead::not_finite : NumberRead::out_of_range;
+    if (value == 0.0) {
+        // A mantissa with a non-zero digit read as zero has underflowed.
+        for (const char* p = first; p != last && *p != 'e' && *p != 'E'; ++p)
+            if (*p >= '1' && *p <= '9')
+                return NumberRead::out_of_range;
+    }
+    return NumberRead::ok;
 }
 
-// F/S, failure/suspension, 1/0 and a few common spellings.
-bool parse_state(const std::string& field, bool& failed)
+bool is_number(std::string_view field)
 {
-    std::string s = lower(field);
-    if (s == "f" || s == "failure" || s == "failed" || s == "fail" || s == "1") {
-        failed = true;
+    double ignored;
+    return read_number(field, ignored) != NumberRead::not_a_number;
+}
+
+// F/S, failure/suspension and common spellings; 1/0 as the column says.
+bool read_state(std::string_view field, Role role, bool& failed)
+{
+    if (field.size() == 1) {
+        switch (field[0]) {
+        case 'F':
+        case 'f': failed = true; return true;
+        case 'S':
+        case 's':
+        case 'C':
+        case 'c': failed = false; return true;
+        case '1':
+        case '0': failed = (field[0] == '1') == (role != Role::censoring); return true;
+        default: return false;
+        }
+    }
+    if (field == "1" || field == "0") {
+        failed = (field == "1") == (role != Role::censoring);
         return true;
     }
-    if (s == "s" || s == "suspension" || s == "suspended" || s == "susp" || s == "0" || s == "c" ||
-        s == "censored") {
-        failed = false;
-        return true;
-    }
+    for (const char* word : {"f", "failure", "failed", "fail"})
+        if (same_word(field, word)) {
+            failed = true;
+            return true;
+        }
+    for (const char* word : {"s", "suspension", "suspended", "susp", "c", "censored"})
+        if (same_word(field, word)) {
+            failed = false;
+            return true;
+        }
     return false;
 }
 
-bool is_number(const std::string& field)
+std::string at(std::uint64_t line, std::size_t column)
 {
-    double ignored;
-    return parse_double(field, ignored);
+    return "line " + std::to_string(line) + ", column " + std::to_string(column + 1);
 }
 
-enum class Role { time, state, count, unknown };
-
-Role role_of_header(const std::string& name)
-{
-    std::string s = lower(name);
-    for (const char* word : {"state", "status", "type", "event", "f/s", "fs", "censored", "censor", "failed"})
-        if (s == word)
-            return Role::state;
-    for (const char* word : {"count", "n", "qty", "quantity", "number", "units", "freq", "frequency", "weight"})
-        if (s == word)
-            return Role::count;
-    for (const char* word : {"time", "t", "times", "life", "hours", "cycles", "age", "duration", "value"})
-        if (s == word)
-            return Role::time;
-    return Role::unknown;
-}
-
-struct Columns {
+struct Layout {
+    std::size_t width = 1;
     std::size_t time = 0;
     std::ptrdiff_t state = -1;
     std::ptrdiff_t count = -1;
+    Role state_role = Role::state;
     bool header = false;
+    std::uint64_t first_line = 0; // of the first record
+    std::string description;
 };
 
-// Decides which column holds what, from the header or from the data.
-Columns layout_of(const std::vector<Line>& lines)
+// A --time/--state/--count argument: a 1-based number or a header name.
+std::size_t resolve(const std::string& option, const std::string& value, const std::vector<std::string_view>& first,
+                    bool header)
 {
-    Columns c;
-    const Line& first = lines.front();
-    c.header = std::none_of(first.fields.begin(), first.fields.end(), is_number);
-    if (c.header) {
-        bool have_time = false;
-        for (std::size_t i = 0; i < first.fields.size(); ++i) {
-            Role role = role_of_header(first.fields[i]);
-            if (role == Role::state && c.state < 0)
-                c.state = static_cast<std::ptrdiff_t>(i);
-            else if (role == Role::count && c.count < 0)
-                c.count = static_cast<std::ptrdiff_t>(i);
-            else if (role == Role::time && !have_time) {
-                c.time = i;
-                have_time = true;
-            }
-        }
-        if (!have_time) {
-            // The first column that is neither state nor count.
-            for (std::size_t i = 0; i < first.fields.size(); ++i)
-                if (static_cast<std::ptrdiff_t>(i) != c.state && static_cast<std::ptrdiff_t>(i) != c.count) {
-                    c.time = i;
-                    have_time = true;
-                    break;
-                }
-        }
-        if (!have_time)
-            throw DataError("line " + std::to_string(first.number) + ": the header names no time column");
-        return c;
-    }
-    std::size_t width = first.fields.size();
-    if (width >= 3) {
-        c.state = 1;
-        c.count = 2;
-    } else if (width == 2) {
-        // A second column of state words is a state column, else a count.
-        // (A column of nothing but 0 and 1 therefore reads as states.)
-        bool all_states = true;
-        for (const Line& line : lines) {
-            bool ignored;
-            if (line.fields.size() >= 2 && !parse_state(line.fields[1], ignored)) {
-                all_states = false;
+    bool digits = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits) {
+        std::size_t column = 0;
+        for (char c : value) {
+            column = column * 10 + static_cast<std::size_t>(c - '0');
+            if (column > first.size())
                 break;
-            }
         }
-        if (all_states)
-            c.state = 1;
-        else
-            c.count = 1;
+        if (column < 1 || column > first.size())
+            throw UsageError(option + " " + value + ": the input has " + std::to_string(first.size()) +
+                             (first.size() == 1 ? " column" : " columns"));
+        return column - 1;
     }
-    return c;
+    if (!header)
+        throw UsageError(option + " " + value + ": the input has no header row to name it; give a column number");
+    for (std::size_t i = 0; i < first.size(); ++i)
+        if (same_word(first[i], value))
+            return i;
+    std::string names;
+    for (std::string_view f : first)
+        names += (names.empty() ? "" : ", ") + shown(f);
+    throw UsageError(option + " " + value + ": the header has no such column (it has " + names + ")");
+}
+
+bool names_a_column(const ColumnChoice& choice, std::string_view field)
+{
+    for (const std::string* c : {&choice.time, &choice.state, &choice.count})
+        if (!c->empty() && same_word(field, *c))
+            return true;
+    return false;
+}
+
+// Decides the layout from the first record (and, for two unnamed columns
+// starting with a 0/1 second field, from the whole second column).
+Layout layout_of(const std::vector<std::string_view>& first, std::uint64_t line, const ColumnChoice& choice,
+                 std::string_view text)
+{
+    Layout L;
+    L.width = first.size();
+    L.first_line = line;
+    bool numbers = std::any_of(first.begin(), first.end(), is_number);
+    bool names = std::any_of(first.begin(), first.end(), [&](std::string_view f) {
+        return role_of_name(f) != Role::none || names_a_column(choice, f);
+    });
+    L.header = !numbers && names;
+
+    std::ptrdiff_t chosen_time = -1;
+    if (!choice.time.empty())
+        chosen_time = static_cast<std::ptrdiff_t>(resolve("--time", choice.time, first, L.header));
+    if (!choice.state.empty())
+        L.state = static_cast<std::ptrdiff_t>(resolve("--state", choice.state, first, L.header));
+    if (!choice.count.empty())
+        L.count = static_cast<std::ptrdiff_t>(resolve("--count", choice.count, first, L.header));
+
+    if (L.header) {
+        std::ptrdiff_t found[5] = {-1, -1, -1, -1, -1};
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            Role role = role_of_name(first[i]);
+            if (role == Role::none) {
+                if (!choice.any())
+                    throw DataError(at(line, i) + ": the header's column name " + shown(first[i]) +
+                                    " is not one the tool knows (" + known_column_names() +
+                                    "); choose the columns with --time, --state and --count");
+                continue;
+            }
+            Role kind = role == Role::censoring ? Role::state : role;
+            auto& slot = found[static_cast<int>(kind)];
+            bool chosen = (kind == Role::time && chosen_time >= 0) || (kind == Role::state && L.state >= 0) ||
+                          (kind == Role::count && L.count >= 0);
+            if (slot >= 0 && !chosen)
+                throw DataError("line " + std::to_string(line) + ": the header names two " + role_word(kind) +
+                                " columns, " + shown(first[static_cast<std::size_t>(slot)]) + " and " +
+                                shown(first[i]) + "; choose one with --" + role_word(kind));
+            if (slot < 0)
+                slot = static_cast<std::ptrdiff_t>(i);
+        }
+        if (chosen_time < 0)
+            chosen_time = found[static_cast<int>(Role::time)];
+        if (L.state < 0)
+            L.state = found[static_cast<int>(Role::state)];
+        if (L.count < 0)
+            L.count = found[static_cast<int>(Role::count)];
+        if (chosen_time < 0)
+            throw DataError("line " + std::to_string(line) +
+                            ": the header names no time column; name it (" + known_column_names() +
+                            ") or choose it with --time");
+        if (L.state >= 0 && role_of_name(first[static_cast<std::size_t>(L.state)]) == Role::censoring)
+            L.state_role = Role::censoring;
+    } else if (!choice.any()) {
+        chosen_time = 0;
+        if (L.width == 3) {
+            L.state = 1;
+            L.count = 2;
+        } else if (L.width == 2) {
+            // A second column of state words is a state column, else a
+            // count (so a column of nothing but 0 and 1 reads as states).
+            bool ignored;
+            bool states = read_state(first[1], Role::state, ignored);
+            if (states && (first[1] == "0" || first[1] == "1")) {
+                CsvReader again(text);
+                std::vector<std::string_view> f;
+                while (states && again.next(f))
+                    states = f.size() < 2 || read_state(f[1], Role::state, ignored);
+            }
+            (states ? L.state : L.count) = 1;
+        } else if (L.width > 3) {
+            throw DataError("line " + std::to_string(line) + ": " + std::to_string(L.width) +
+                            " fields; without a header naming them, one to three columns are read (time, state, "
+                            "count): add a header or choose the columns with --time, --state and --count");
+        }
+    } else if (chosen_time < 0) {
+        chosen_time = 0;
+    }
+    L.time = static_cast<std::size_t>(chosen_time);
+    auto t = static_cast<std::ptrdiff_t>(L.time);
+    if (t == L.state || t == L.count || (L.state >= 0 && L.state == L.count))
+        throw UsageError("one column cannot hold two of the time, the state and the count");
+
+    L.description = L.state >= 0 ? "time and state columns" : "signed times (a time <= 0 is a suspension)";
+    if (L.state_role == Role::censoring)
+        L.description += " (1 = censored)";
+    if (L.count >= 0)
+        L.description += ", with counts";
+    if (L.header)
+        L.description += ", header row";
+    return L;
+}
+
+// One row's values, checked.
+struct Row {
+    double time;
+    bool failed;
+    std::uint32_t count;
+};
+
+class RowReader {
+public:
+    RowReader(std::string_view text, const ColumnChoice& choice) : reader_(text)
+    {
+        if (!reader_.next(fields_))
+            throw DataError("the input holds no data");
+        layout_ = layout_of(fields_, reader_.line(), choice, text);
+        pending_ = !layout_.header;
+    }
+    // Rows of a part of the text, in a layout already decided.
+    RowReader(std::string_view part, const Layout& layout, char separator)
+        : reader_(part, separator), layout_(layout)
+    {
+    }
+    const Layout& layout() const { return layout_; }
+    std::uint64_t line() const { return reader_.line(); }
+    std::size_t position() const { return reader_.position(); }
+    char separator() const { return reader_.separator(); }
+    std::string_view field(std::size_t column) const { return fields_[column]; }
+
+    bool next(Row& row)
+    {
+        if (!pending_ && !reader_.next(fields_))
+            return false;
+        pending_ = false;
+        read(row);
+        return true;
+    }
+
+private:
+    [[noreturn]] void bad_number(std::size_t column, const char* what, NumberRead why) const
+    {
+        std::string_view f = fields_[column];
+        std::string message = at(reader_.line(), column) + ": ";
+        switch (why) {
+        case NumberRead::out_of_range:
+            message += "the " + std::string(what) + " " + shown(f) + " is out of the range of a double";
+            break;
+        case NumberRead::not_finite:
+            message += "the " + std::string(what) + " " + shown(f) + " is not finite";
+            break;
+        default:
+            if (f.empty())
+                message += "the " + std::string(what) + " is empty";
+            else
+                message += shown(f) + " is not a number";
+            if (reader_.line() == layout_.first_line && !f.empty())
+                message += " (a header row must name its columns with names the tool knows: see --help)";
+        }
+        throw DataError(message);
+    }
+
+    double number(std::size_t column, const char* what) const
+    {
+        double v = 0;
+        NumberRead r = read_number(fields_[column], v);
+        if (r != NumberRead::ok)
+            bad_number(column, what, r);
+        return v;
+    }
+
+    std::string column_role(std::size_t c) const
+    {
+        if (c == layout_.time)
+            return "time";
+        if (static_cast<std::ptrdiff_t>(c) == layout_.state)
+            return "state";
+        if (static_cast<std::ptrdiff_t>(c) == layout_.count)
+            return "count";
+        return "field";
+    }
+
+    void read(Row& row)
+    {
+        const Layout& L = layout_;
+        std::uint64_t line = reader_.line();
+        if (fields_.size() != L.width) {
+            std::string expected = std::string(L.header ? "the header has " : "the first row has ") +
+                                   std::to_string(L.width);
+            std::string has = "the row has " + std::to_string(fields_.size()) +
+                              (fields_.size() == 1 ? " field" : " fields");
+            if (fields_.size() < L.width)
+                throw DataError(at(line, fields_.size()) + ": the " + column_role(fields_.size()) + " is missing (" +
+                                has + ", " + expected + ")");
+            throw DataError("line " + std::to_string(line) + ": " + has + ", " + expected);
+        }
+        double time = number(L.time, "time");
+        row.count = 1;
+        if (L.state >= 0) {
+            auto s = static_cast<std::size_t>(L.state);
+            if (!read_state(fields_[s], L.state_role, row.failed))
+                throw DataError(at(line, s) + ": " + shown(fields_[s]) +
+                                (fields_[s].empty() ? " (empty)" : "") +
+                                " is not a state (F/S, failure/suspension, " +
+                                (L.state_role == Role::censoring ? "1/0 with 1 = censored)" : "1/0)"));
+            if (time < 0.0 || (row.failed && time == 0.0))
+                throw DataError(at(line, L.time) + ": a " + std::string(row.failed ? "failure" : "suspension") +
+                                " time must be " + (row.failed ? "positive" : "non-negative") + ", not " +
+                                shown(fields_[L.time]));
+            row.time = time;
+        } else {
+            row.failed = time > 0.0;
+            row.time = std::fabs(time);
+        }
+        if (L.count >= 0) {
+            auto c = static_cast<std::size_t>(L.count);
+            double count = number(c, "count");
+            if (count < 0)
+                throw DataError(at(line, c) + ": the count " + shown(fields_[c]) + " is negative");
+            if (count != std::floor(count))
+                throw DataError(at(line, c) + ": the count " + shown(fields_[c]) + " is not a whole number of units");
+            if (count > static_cast<double>(max_units))
+                throw DataError(at(line, c) + ": the count " + shown(fields_[c]) + " is above " +
+                                std::to_string(max_units) + ", the most units one analysis can take");
+            row.count = static_cast<std::uint32_t>(count);
+        }
+    }
+
+    CsvReader reader_;
+    std::vector<std::string_view> fields_;
+    Layout layout_;
+    bool pending_ = false;
+};
+
+void add_units(std::int64_t& failures, std::int64_t& suspensions, bool failed, std::uint32_t count)
+{
+    (failed ? failures : suspensions) += count;
+    if (failures + suspensions > max_units)
+        throw DataError("more than " + std::to_string(max_units) +
+                        " units: too many for one analysis (the library counts units in an int)");
+}
+
+// Sorts keys by least-significant-digit radix sort, eleven bits at a
+// time, skipping the digits in which all keys agree (the high bits of
+// times of one magnitude). Linear in the number of keys; one buffer of the
+// same size.
+void sort_keys(std::vector<LifeKey>& keys)
+{
+    if (std::is_sorted(keys.begin(), keys.end()))
+        return;
+    constexpr int bits = 11, digits = 6; // 66 bits cover the 64 of a key
+    constexpr std::size_t radix = std::size_t{1} << bits;
+    constexpr LifeKey mask = radix - 1;
+    std::vector<std::size_t> counts(digits * radix, 0);
+    for (LifeKey k : keys)
+        for (int d = 0; d < digits; ++d)
+            ++counts[static_cast<std::size_t>(d) * radix + ((k >> (bits * d)) & mask)];
+    std::vector<LifeKey> buffer(keys.size());
+    for (int d = 0; d < digits; ++d) {
+        std::size_t* c = &counts[static_cast<std::size_t>(d) * radix];
+        if (c[(keys.front() >> (bits * d)) & mask] == keys.size())
+            continue; // every key has this digit
+        std::size_t offset = 0;
+        for (std::size_t b = 0; b < radix; ++b) {
+            std::size_t n = c[b];
+            c[b] = offset;
+            offset += n;
+        }
+        for (LifeKey k : keys)
+            buffer[c[(k >> (bits * d)) & mask]++] = k;
+        keys.swap(buffer);
+    }
 }
 
 } // namespace
 
-LifeData parse_life_data(const std::string& text)
+std::string known_column_names()
 {
-    std::vector<Line> lines = split(text);
-    if (lines.empty())
-        throw DataError("the input holds no data");
-    Columns columns = layout_of(lines);
-    LifeData data;
-    data.layout = columns.state >= 0 ? "time and state columns" : "signed times (a time <= 0 is a suspension)";
-    if (columns.count >= 0)
-        data.layout += ", with counts";
-    if (columns.header)
-        data.layout += ", header row";
+    std::string out[4];
+    for (const Name& n : known_names) {
+        int k = n.role == Role::time ? 0 : n.role == Role::state ? 1 : n.role == Role::censoring ? 2 : 3;
+        out[k] += (out[k].empty() ? "" : "/") + std::string(n.word);
+    }
+    return "time: " + out[0] + "; state, 1 = failure: " + out[1] + "; state, 1 = suspension: " + out[2] +
+           "; count: " + out[3];
+}
 
-    data.records.reserve(lines.size());
-    for (std::size_t i = columns.header ? 1 : 0; i < lines.size(); ++i) {
-        const Line& line = lines[i];
-        LifeRecord record{0.0, false, 1};
-        double time = number_at(line, columns.time, "time");
-        if (columns.state >= 0) {
-            auto s = static_cast<std::size_t>(columns.state);
-            if (s >= line.fields.size())
-                throw DataError(where(line, s) + ": the state is missing");
-            if (!parse_state(line.fields[s], record.failed))
-                throw DataError(where(line, s) + ": '" + line.fields[s] +
-                                "' is not a state (F/S, failure/suspension, 1/0)");
-            if (time < 0.0 || (record.failed && time == 0.0))
-                throw DataError(where(line, columns.time) + ": a " +
-                                std::string(record.failed ? "failure" : "suspension") + " time must be " +
-                                (record.failed ? "positive" : "non-negative") + ", not '" +
-                                line.fields[columns.time] + "'");
-            record.time = time;
-        } else {
-            record.failed = time > 0.0;
-            record.time = std::fabs(time);
+LifeKey life_key(double time, bool failed)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &time, sizeof bits);
+    return (bits << 1) | (failed ? 0U : 1U);
+}
+
+double time_of(LifeKey key)
+{
+    std::uint64_t bits = key >> 1;
+    double time;
+    std::memcpy(&time, &bits, sizeof time);
+    return time;
+}
+
+namespace {
+
+// Reads the rest of a large text of unquoted rows in parallel parts, each
+// giving its own keys. Returns false, having read nothing, when the text
+// does not qualify; throws the sequential reader's own message for an
+// error in any part, so that line numbers are those of the whole text.
+bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoice& choice, LifeData& data)
+{
+    const std::size_t start = rows.position();
+    const std::size_t size = text.size();
+    unsigned parts = std::min(8U, std::thread::hardware_concurrency());
+    if (parts < 2 || size - start < (std::size_t{1} << 22) ||
+        std::memchr(text.data() + start, '"', size - start) != nullptr)
+        return false;
+    std::vector<std::size_t> bounds{start};
+    for (unsigned t = 1; t < parts; ++t) {
+        std::size_t at = start + (size - start) / parts * t;
+        at = std::max(at, bounds.back());
+        std::size_t end = text.find('\n', at);
+        bounds.push_back(end == std::string_view::npos ? size : end + 1);
+    }
+    bounds.push_back(size);
+    struct Part {
+        std::vector<LifeKey> keys;
+        std::int64_t failures = 0, suspensions = 0;
+        std::exception_ptr error;
+    };
+    std::vector<Part> results(parts);
+    const Layout& layout = rows.layout();
+    const char separator = rows.separator();
+    auto work = [&](unsigned t) {
+        Part& part = results[t];
+        try {
+            std::string_view piece = text.substr(bounds[t], bounds[t + 1] - bounds[t]);
+            part.keys.reserve(static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n')) + 1);
+            RowReader reader(piece, layout, separator);
+            Row row{};
+            while (reader.next(row)) {
+                (row.failed ? part.failures : part.suspensions) += 1;
+                part.keys.push_back(life_key(row.time, row.failed));
+            }
+        } catch (...) {
+            part.error = std::current_exception();
         }
-        if (columns.count >= 0) {
-            auto c = static_cast<std::size_t>(columns.count);
-            double count = number_at(line, c, "count");
-            if (count < 0)
-                throw DataError(where(line, c) + ": the count '" + line.fields[c] + "' is negative");
-            if (count != std::floor(count) || count > 2147483647.0)
-                throw DataError(where(line, c) + ": the count '" + line.fields[c] + "' is not a whole number of units");
-            record.count = static_cast<std::int64_t>(count);
+    };
+    {
+        std::vector<std::thread> threads;
+        for (unsigned t = 1; t < parts; ++t)
+            threads.emplace_back(work, t);
+        work(0);
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    std::size_t total = data.keys.size();
+    for (const Part& part : results) {
+        if (part.error) {
+            // Again in one piece, for the message with its line number.
+            data = LifeData{};
+            RowReader again(text, choice);
+            Row row{};
+            while (again.next(row)) {
+            }
+            std::rethrow_exception(part.error);
         }
-        if (record.count == 0)
-            continue;
-        (record.failed ? data.failures : data.suspensions) += record.count;
-        data.records.push_back(record);
+        total += part.keys.size();
+        data.failures += part.failures;
+        data.suspensions += part.suspensions;
+    }
+    if (data.failures + data.suspensions > max_units)
+        add_units(data.failures, data.suspensions, true, 0);
+    data.keys.reserve(total);
+    for (Part& part : results) {
+        data.keys.insert(data.keys.end(), part.keys.begin(), part.keys.end());
+        std::vector<LifeKey>().swap(part.keys);
+    }
+    return true;
+}
+
+} // namespace
+
+LifeData parse_life_data(std::string_view text, const ColumnChoice& choice)
+{
+    RowReader rows(text, choice);
+    const Layout& L = rows.layout();
+    LifeData data;
+    data.layout = L.description;
+    auto expected_rows = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    Row row{};
+    if (L.count < 0) {
+        if (!L.header && rows.next(row)) { // the first row is data
+            add_units(data.failures, data.suspensions, row.failed, 1);
+            data.keys.push_back(life_key(row.time, row.failed));
+        }
+        if (!read_keys_in_parts(text, rows, choice, data)) {
+            data.keys.reserve(expected_rows);
+            while (rows.next(row)) {
+                add_units(data.failures, data.suspensions, row.failed, 1);
+                data.keys.push_back(life_key(row.time, row.failed));
+            }
+        }
+        sort_keys(data.keys);
+    } else {
+        data.groups.reserve(expected_rows);
+        while (rows.next(row)) {
+            if (row.count == 0)
+                continue;
+            add_units(data.failures, data.suspensions, row.failed, row.count);
+            data.groups.push_back(LifeGroup{life_key(row.time, row.failed), row.count});
+        }
+        std::sort(data.groups.begin(), data.groups.end(),
+                  [](const LifeGroup& a, const LifeGroup& b) { return a.key < b.key; });
     }
     if (data.failures + data.suspensions == 0)
         throw DataError("the input holds no units");
-    if (data.failures + data.suspensions > std::numeric_limits<int>::max())
-        throw DataError("more than 2147483647 units: too many for one analysis");
-    std::stable_sort(data.records.begin(), data.records.end(), [](const LifeRecord& a, const LifeRecord& b) {
-        if (a.time != b.time)
-            return a.time < b.time;
-        return a.failed && !b.failed;
-    });
     return data;
 }
 
-std::vector<double> library_sample(const LifeData& data)
+std::vector<double> library_sample(LifeData& data)
 {
     std::vector<double> sample;
     sample.reserve(static_cast<std::size_t>(data.failures + data.suspensions));
-    for (const LifeRecord& r : data.records)
-        sample.insert(sample.end(), static_cast<std::size_t>(r.count), r.failed ? r.time : -r.time);
+    for (LifeKey k : data.keys)
+        sample.push_back(failed_of(k) ? time_of(k) : -time_of(k));
+    std::vector<LifeKey>().swap(data.keys);
+    for (const LifeGroup& g : data.groups)
+        sample.insert(sample.end(), g.count, failed_of(g.key) ? time_of(g.key) : -time_of(g.key));
+    std::vector<LifeGroup>().swap(data.groups);
     return sample;
 }
 
-std::vector<double> parse_growth_data(const std::string& text, bool intervals)
+GrowthData parse_growth_data(std::string_view text, bool intervals, const ColumnChoice& choice)
 {
-    std::vector<Line> lines = split(text);
-    if (lines.empty())
-        throw DataError("the input holds no data");
-    bool header = !is_number(lines.front().fields.front());
-    std::vector<double> x;
+    RowReader rows(text, choice);
+    const Layout& L = rows.layout();
+    if (L.count >= 0)
+        throw DataError("a growth fit reads one failure per row: the input has a count column");
+    if (intervals && L.state >= 0)
+        throw DataError("times between failures (--intervals) take no state column: every row is a failure");
+    GrowthData g;
     double previous = 0.0;
-    for (std::size_t i = header ? 1 : 0; i < lines.size(); ++i) {
-        const Line& line = lines[i];
-        double t = number_at(line, 0, intervals ? "time between failures" : "cumulative time");
+    const char* what = intervals ? "time between failures" : "cumulative time";
+    Row row{};
+    while (rows.next(row)) {
+        if (L.state >= 0 && !row.failed) {
+            ++g.suspensions;
+            continue;
+        }
+        double t = L.state >= 0 ? row.time : (row.failed ? row.time : -row.time);
         if (intervals) {
             if (t <= 0.0)
-                throw DataError(where(line, 0) + ": a time between failures must be positive, not '" +
-                                line.fields[0] + "'");
-            x.push_back(t);
+                throw DataError(at(rows.line(), L.time) + ": a " + what + " must be positive, not " +
+                                shown(rows.field(L.time)));
+            g.intervals.push_back(t);
         } else {
             if (t <= 0.0 || t < previous)
-                throw DataError(where(line, 0) + ": cumulative failure times must be positive and ascending, '" +
-                                line.fields[0] + "' is not");
-            x.push_back(t - previous);
+                throw DataError(at(rows.line(), L.time) +
+                                ": cumulative failure times must be positive and ascending, " +
+                                shown(rows.field(L.time)) + " is not");
+            g.intervals.push_back(t - previous);
             previous = t;
         }
+        if (g.intervals.size() > static_cast<std::size_t>(max_units) - 1)
+            throw DataError("too many failures for one analysis");
     }
-    if (x.size() < 2)
-        throw DataError("a growth fit needs at least two failures, the input has " + std::to_string(x.size()));
-    if (x.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) - 1)
-        throw DataError("too many failures for one analysis");
-    return x;
-}
-
-std::string read_input(const std::string& path)
-{
-    if (path == "-") {
-        std::ostringstream s;
-        s << std::cin.rdbuf();
-        return s.str();
-    }
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        throw DataError("cannot read '" + path + "': it is a directory");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw DataError("cannot read '" + path + "': " + std::strerror(errno));
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw DataError("cannot read '" + path + "'");
-    return text;
+    if (g.intervals.size() < 2)
+        throw DataError("a growth fit needs at least two failures, the input has " +
+                        std::to_string(g.intervals.size()));
+    return g;
 }
 
 } // namespace dravik3_tool

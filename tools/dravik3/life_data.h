@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dravik3_tool {
@@ -15,37 +16,73 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One group of units that failed or were suspended at the same time.
-struct LifeRecord {
-    double time;
-    bool failed;
-    std::int64_t count;
+// A problem with the command line (exit status 2).
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Which columns hold the time, the state and the count: a header name or
+// a 1-based column number; empty when not chosen on the command line.
+struct ColumnChoice {
+    std::string time, state, count;
+    bool any() const { return !time.empty() || !state.empty() || !count.empty(); }
+};
+
+// A time and a state packed into one sortable key: the bits of the
+// non-negative time shifted left by one, the low bit set for a
+// suspension. Keys sort by time, failures first at equal times.
+using LifeKey = std::uint64_t;
+LifeKey life_key(double time, bool failed);
+double time_of(LifeKey key);
+inline bool failed_of(LifeKey key) { return (key & 1U) == 0; }
+
+// Units that failed or were suspended at the same time.
+struct LifeGroup {
+    LifeKey key;
+    std::uint32_t count;
 };
 
 struct LifeData {
-    std::vector<LifeRecord> records; // sorted: by time, failures first at equal times
+    // Sorted. One key per unit when the input has no count column, else
+    // one group per row (counts above zero).
+    std::vector<LifeKey> keys;
+    std::vector<LifeGroup> groups;
     std::int64_t failures = 0;
     std::int64_t suspensions = 0;
     std::string layout; // how the columns were read, for the report
 };
 
-// Parses life data. Accepted: one column of times (a time > 0 is a failure,
-// a time <= 0 a suspension at |time|); a time and a state column (F/S,
-// failure/suspension, 1/0); an optional count column; an optional header
-// naming the columns; ',' ';' or tab separators; CRLF; blank and '#' lines.
-LifeData parse_life_data(const std::string& text);
+// Parses life data. The layouts and header names are described in the
+// tool's help and README: one column of signed times (a time <= 0 is a
+// suspension at |time|); time and state; time, state and count; or the
+// columns a header or the ColumnChoice names. Every row has the layout's
+// number of fields. Throws DataError for bad data, UsageError for a
+// ColumnChoice that does not fit the file.
+LifeData parse_life_data(std::string_view text, const ColumnChoice& choice = {});
+
+// Total units above this are refused: the library counts them in an int.
+constexpr std::int64_t max_units = 2147483647;
 
 // The library's sample: one entry per unit in ascending order of time,
 // failures positive and suspensions negative (or -0.0 at time zero).
-std::vector<double> library_sample(const LifeData& data);
+// Releases the data's keys as it goes.
+std::vector<double> library_sample(LifeData& data);
 
-// Parses one column of times for the growth fit, with the same header,
-// comment and line-end rules. Returns the times between failures:
-// cumulative times are differenced, intervals (intervals == true) kept.
-std::vector<double> parse_growth_data(const std::string& text, bool intervals);
+// The growth fit's input: times between failures.
+struct GrowthData {
+    std::vector<double> intervals;
+    std::int64_t suspensions = 0; // rows marked as suspensions, left out
+};
 
-// Reads a file, or standard input for "-".
-std::string read_input(const std::string& path);
+// Parses cumulative failure times (intervals == false: differenced) or
+// times between failures, from a single column or from the time column
+// of a layout as above. Suspension rows of a state column are left out
+// of cumulative times and refused with intervals; counts are refused.
+GrowthData parse_growth_data(std::string_view text, bool intervals, const ColumnChoice& choice = {});
+
+// The names a header may give its columns, for messages and help.
+std::string known_column_names();
 
 } // namespace dravik3_tool
 

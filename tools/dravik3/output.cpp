@@ -1,11 +1,16 @@
 #include "output.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
 namespace dravik3_tool {
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 std::string g(double v, int digits = 6)
 {
@@ -14,36 +19,16 @@ std::string g(double v, int digits = 6)
     return buf;
 }
 
-// A JSON number that round-trips the double; null for NaN and infinities.
-std::string j(double v)
+// A JSON number for a finite double (printed to round-trip), else null.
+Json number(double v)
 {
-    if (!std::isfinite(v))
-        return "null";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    return buf;
+    return std::isfinite(v) ? Json(v) : Json(nullptr);
 }
 
-std::string quoted(const std::string& s)
+// Invalid UTF-8 (a file name is any bytes) is replaced, not passed on.
+std::string dump(const Json& j)
 {
-    std::string out = "\"";
-    for (char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 const char* method(Regression r)
@@ -51,14 +36,19 @@ const char* method(Regression r)
     return r == Regression::on_x ? "rank regression on X" : "rank regression on Y";
 }
 
-std::string pad(const std::string& s, std::size_t width)
+// Width in characters: the Greek letters are two bytes each.
+std::size_t width_of(const std::string& s)
 {
-    // Width in characters: the Greek letters are two bytes each.
     std::size_t chars = 0;
     for (unsigned char c : s)
         if ((c & 0xC0) != 0x80)
             ++chars;
-    return s + std::string(chars < width ? width - chars : 1, ' ');
+    return chars;
+}
+
+std::string plural(long long n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 std::string parameters(const Fit& f)
@@ -72,28 +62,63 @@ std::string parameters(const Fit& f)
     }
 }
 
+// "a + b x" with the sign of b shown once.
+std::string sum(double a, double b, const char* x)
+{
+    return g(a) + (std::signbit(b) ? " - " : " + ") + g(std::fabs(b)) + " " + x;
+}
+
 } // namespace
+
+std::vector<PlottedPoint> plotted_points(const std::vector<double>& sample, const PlotPoints& ranked)
+{
+    std::vector<PlottedPoint> points;
+    points.reserve(sample.size());
+    std::size_t next = 0;
+    for (double v : sample) {
+        bool failure = v > 0;
+        double rank = std::nan("");
+        if (failure && next < ranked.ranks.size())
+            rank = ranked.ranks[next++];
+        points.push_back(PlottedPoint{std::fabs(v), rank, failure});
+    }
+    return points;
+}
 
 std::string fit_table(const FitReport& report)
 {
     std::ostringstream out;
     out << "Sample:  " << report.source << "\n";
-    out << "Units:   " << report.failures + report.suspensions << " (" << report.failures << " failures, "
-        << report.suspensions << " suspensions)\n";
+    out << "Units:   " << report.failures + report.suspensions << " ("
+        << plural(report.failures, "failure", "failures") << ", "
+        << plural(report.suspensions, "suspension", "suspensions") << ")\n";
     out << "Method:  " << method(report.regression)
         << ", median ranks by Johnson's adjusted ranks and Benard's approximation\n\n";
-    out << pad("", 2) << pad("distribution", 14) << pad("r", 10) << pad("r\xc2\xb2", 10) << pad("B1", 11)
-        << pad("B10", 11) << pad("B50", 11) << "parameters\n";
+
+    // Each column as wide as its widest entry, at least as wide as before.
+    std::vector<std::vector<std::string>> rows;
+    rows.push_back({"", "distribution", "r", "r\xc2\xb2", "B1", "B10", "B50", "parameters"});
     int rank = 0;
     for (const Fit& f : report.fits) {
         ++rank;
-        out << pad(std::to_string(rank), 2) << pad(title_of(f.distribution), 14);
-        if (!f.usable) {
-            out << "no fit: " << f.problem << "\n";
-            continue;
+        if (!f.usable)
+            rows.push_back({std::to_string(rank), title_of(f.distribution), "no fit: " + f.problem});
+        else
+            rows.push_back({std::to_string(rank), title_of(f.distribution), g(f.r), g(f.r * f.r), g(f.b1), g(f.b10),
+                            g(f.b50), parameters(f)});
+    }
+    std::vector<std::size_t> widths = {1, 13, 9, 9, 10, 10, 10, 0};
+    for (const auto& row : rows)
+        if (row.size() == widths.size())
+            for (std::size_t c = 0; c + 1 < row.size(); ++c)
+                widths[c] = std::max(widths[c], width_of(row[c]));
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            out << row[c];
+            if (c + 1 < row.size())
+                out << std::string(widths[c] + 1 - std::min(widths[c], width_of(row[c])), ' ');
         }
-        out << pad(g(f.r), 10) << pad(g(f.r * f.r), 10) << pad(g(f.b1), 11) << pad(g(f.b10), 11)
-            << pad(g(f.b50), 11) << parameters(f) << "\n";
+        out << "\n";
     }
     if (report.fits.size() > 1)
         out << "\nRanked by the correlation coefficient r of the probability plot.\n";
@@ -102,42 +127,67 @@ std::string fit_table(const FitReport& report)
 
 std::string fit_json(const FitReport& report)
 {
-    std::ostringstream out;
-    out << "{\"sample\":{\"source\":" << quoted(report.source) << ",\"layout\":" << quoted(report.layout)
-        << ",\"units\":" << report.failures + report.suspensions << ",\"failures\":" << report.failures
-        << ",\"suspensions\":" << report.suspensions << "},";
-    out << "\"method\":{\"regression\":\"" << (report.regression == Regression::on_x ? "x" : "y")
-        << "\",\"ranks\":\"median (Johnson, Benard)\"},\"fits\":[";
+    Json j;
+    j["sample"] = {{"source", report.source},
+                   {"layout", report.layout},
+                   {"units", report.failures + report.suspensions},
+                   {"failures", report.failures},
+                   {"suspensions", report.suspensions}};
+    j["method"] = {{"regression", report.regression == Regression::on_x ? "x" : "y"},
+                   {"ranks", "median (Johnson, Benard)"}};
+    Json fits = Json::array();
     for (std::size_t i = 0; i < report.fits.size(); ++i) {
         const Fit& f = report.fits[i];
-        if (i)
-            out << ",";
-        out << "{\"distribution\":\"" << name_of(f.distribution) << "\",\"rank\":" << i + 1;
+        Json fit = {{"distribution", name_of(f.distribution)}, {"rank", i + 1}};
         if (!f.usable) {
-            out << ",\"fit\":false,\"problem\":" << quoted(f.problem) << "}";
+            fit["fit"] = false;
+            fit["problem"] = f.problem;
+            fits.push_back(fit);
             continue;
         }
-        out << ",\"fit\":true,\"parameters\":{";
+        fit["fit"] = true;
         switch (f.distribution) {
-        case Distribution::weibull: out << "\"scale\":" << j(f.first) << ",\"shape\":" << j(f.second); break;
-        case Distribution::normal: out << "\"mean\":" << j(f.first) << ",\"sd\":" << j(f.second); break;
+        case Distribution::weibull: fit["parameters"] = {{"scale", number(f.first)}, {"shape", number(f.second)}}; break;
+        case Distribution::normal: fit["parameters"] = {{"mean", number(f.first)}, {"sd", number(f.second)}}; break;
         default:
-            out << "\"mean\":" << j(f.first) << ",\"sd\":" << j(f.second) << ",\"mu\":" << j(f.mu)
-                << ",\"sigma\":" << j(f.sigma);
+            fit["parameters"] = {{"mean", number(f.first)}, {"sd", number(f.second)}, {"mu", number(f.mu)},
+                                 {"sigma", number(f.sigma)}};
         }
-        out << "},\"r\":" << j(f.r) << ",\"r2\":" << j(f.r * f.r) << ",\"B1\":" << j(f.b1) << ",\"B10\":" << j(f.b10)
-            << ",\"B50\":" << j(f.b50) << "}";
+        fit["r"] = number(f.r);
+        fit["r2"] = number(f.r * f.r);
+        fit["B1"] = number(f.b1);
+        fit["B10"] = number(f.b10);
+        fit["B50"] = number(f.b50);
+        fits.push_back(fit);
     }
-    out << "]}\n";
-    return out.str();
+    j["fits"] = fits;
+    // The points are dumped one by one into the text: a document of
+    // millions of small objects would take many times the text's memory.
+    std::string out = dump(j);
+    out.resize(out.size() - 2); // the closing brace and the line end
+    out += ",\"points\":[";
+    bool first = true;
+    for (const PlottedPoint& p : report.points) {
+        Json point = {{"time", number(p.time)}, {"median_rank", number(p.median_rank)}, {"failure", p.failure}};
+        if (!first)
+            out += ',';
+        first = false;
+        out += point.dump();
+    }
+    out += "]}\n";
+    return out;
 }
 
-std::string growth_table(const Growth& gr, const std::string& source)
+std::string growth_table(const Growth& gr, const std::string& source, std::int64_t suspensions)
 {
     std::ostringstream out;
     out << "Sample:  " << source << "\n";
-    out << "Failures: " << gr.failures << ", cumulative test time " << g(gr.last_time) << "\n\n";
-    out << "Duane line: ln(cumulative MTBF) = " << g(gr.intercept) << " + " << g(gr.slope) << " ln(T)\n";
+    out << "Failures: " << gr.failures << ", cumulative test time " << g(gr.last_time) << "\n";
+    if (suspensions > 0)
+        out << "Suspensions: " << plural(suspensions, "row", "rows")
+            << " left out (a growth fit uses the failure times)\n";
+    out << "\n";
+    out << "Duane line: ln(cumulative MTBF) = " << sum(gr.intercept, gr.slope, "ln(T)") << "\n";
     out << "  slope (growth rate)               " << g(gr.slope) << "\n";
     out << "  intercept                         " << g(gr.intercept) << "\n";
     out << "  cumulative MTBF at unit time      " << g(gr.mtbf_at_unit_time) << "\n";
@@ -150,16 +200,20 @@ std::string growth_table(const Growth& gr, const std::string& source)
     return out.str();
 }
 
-std::string growth_json(const Growth& gr, const std::string& source)
+std::string growth_json(const Growth& gr, const std::string& source, std::int64_t suspensions)
 {
-    std::ostringstream out;
-    out << "{\"sample\":{\"source\":" << quoted(source) << ",\"failures\":" << gr.failures
-        << ",\"cumulative_time\":" << j(gr.last_time) << "},\"duane\":{\"slope\":" << j(gr.slope)
-        << ",\"intercept\":" << j(gr.intercept) << ",\"mtbf_at_unit_time\":" << j(gr.mtbf_at_unit_time)
-        << "},\"power_law\":{\"lambda\":" << j(gr.lambda) << ",\"beta\":" << j(gr.beta)
-        << "},\"last_failure\":{\"time\":" << j(gr.last_time) << ",\"cumulative_mtbf\":" << j(gr.cumulative_mtbf)
-        << ",\"instantaneous_mtbf\":" << j(gr.instantaneous_mtbf) << "}}\n";
-    return out.str();
+    Json j;
+    j["sample"] = {{"source", source}, {"failures", gr.failures}, {"cumulative_time", number(gr.last_time)}};
+    if (suspensions > 0)
+        j["sample"]["suspensions_left_out"] = suspensions;
+    j["duane"] = {{"slope", number(gr.slope)},
+                  {"intercept", number(gr.intercept)},
+                  {"mtbf_at_unit_time", number(gr.mtbf_at_unit_time)}};
+    j["power_law"] = {{"lambda", number(gr.lambda)}, {"beta", number(gr.beta)}};
+    j["last_failure"] = {{"time", number(gr.last_time)},
+                         {"cumulative_mtbf", number(gr.cumulative_mtbf)},
+                         {"instantaneous_mtbf", number(gr.instantaneous_mtbf)}};
+    return dump(j);
 }
 
 } // namespace dravik3_tool

@@ -1,0 +1,123 @@
+// The command-line tool's path from CSV bytes to its reports: the strict
+// reader (with column choices taken from the first byte), the fits, the
+// table and the JSON report with its points, and the growth fit. Bad data
+// may only end in the tool's DataError or UsageError; the JSON must parse
+// as UTF-8 JSON and no report may print a NaN. The plots are drawn too
+// when built with DRAVIK3_FUZZ_PLOTS.
+#include "fuzz_support.h"
+
+#include "analysis.h"
+#include "life_data.h"
+#include "output.h"
+#if DRAVIK3_FUZZ_PLOTS
+#include "plot.h"
+#endif
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace dravik3_fuzz;
+using namespace dravik3_tool;
+
+namespace {
+
+// Large counts are the memory check's business, not the fuzzer's.
+constexpr std::int64_t max_fuzz_units = 4096;
+
+void check_report(const std::string& table, const std::string& json)
+{
+    // After the first line, which shows the source's name.
+    DRAVIK3_FUZZ_CHECK(table.find("nan", table.find('\n')) == std::string::npos);
+    nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
+    DRAVIK3_FUZZ_CHECK(!parsed.is_discarded());
+}
+
+void fit_path(const std::string& text, const ColumnChoice& choice)
+{
+    LifeData data = parse_life_data(text, choice);
+    DRAVIK3_FUZZ_CHECK(data.failures + data.suspensions > 0);
+    if (data.failures < 2 || data.failures + data.suspensions > max_fuzz_units)
+        return;
+    FitReport report;
+    report.failures = data.failures;
+    report.suspensions = data.suspensions;
+    report.source = text.substr(0, 16); // any bytes, as a file name may be
+    report.layout = data.layout;
+    std::vector<double> sample = library_sample(data);
+    DRAVIK3_FUZZ_CHECK(static_cast<std::int64_t>(sample.size()) == report.failures + report.suspensions);
+    for (std::size_t i = 1; i < sample.size(); ++i)
+        DRAVIK3_FUZZ_CHECK(std::fabs(sample[i - 1]) <= std::fabs(sample[i]));
+    for (Distribution d : {Distribution::weibull, Distribution::normal, Distribution::lognormal}) {
+        Fit f = fit_sample(sample, d, Regression::on_x);
+        if (f.usable)
+            DRAVIK3_FUZZ_CHECK(std::isfinite(f.r) && std::isfinite(f.b1) && std::isfinite(f.b50));
+        report.fits.push_back(f);
+    }
+    PlotPoints ranked = median_rank_points(sample);
+    report.points = plotted_points(sample, ranked);
+    check_report(fit_table(report), fit_json(report));
+#if DRAVIK3_FUZZ_PLOTS
+    PlotContext context{report.source, "rank regression on X", report.failures, report.suspensions};
+    std::vector<Fit> usable;
+    for (const Fit& f : report.fits)
+        if (f.usable)
+            usable.push_back(f);
+    if (!usable.empty())
+        (void)probability_plot_svg(usable, ranked, context);
+#endif
+}
+
+void growth_path(const std::string& text, bool intervals, const ColumnChoice& choice)
+{
+    GrowthData data = parse_growth_data(text, intervals, choice);
+    if (data.intervals.size() > static_cast<std::size_t>(max_fuzz_units))
+        return;
+    Growth g = fit_growth(data.intervals);
+    check_report(growth_table(g, "fuzz", data.suspensions), growth_json(g, "fuzz", data.suspensions));
+#if DRAVIK3_FUZZ_PLOTS
+    (void)duane_plot_svg(g, "fuzz");
+#endif
+}
+
+template <class F>
+void allowing_data_errors(F&& f)
+{
+    try {
+        f();
+    } catch (const DataError& e) {
+        DRAVIK3_FUZZ_CHECK(std::string(e.what()).size() < 2000); // echoes are bounded
+    } catch (const UsageError&) {
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    StdoutProbe::install();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Bytes bytes(data, size);
+    auto mode = bytes.take<std::uint8_t>();
+    ColumnChoice choice;
+    // Low bits: which column options are given, as numbers or as names.
+    const char* names[] = {"time", "state", "count", "hours"};
+    if (mode & 1U)
+        choice.time = (mode & 8U) ? names[(mode >> 4) & 3U] : std::to_string(1 + ((mode >> 4) & 3U));
+    if (mode & 2U)
+        choice.state = (mode & 8U) ? "state" : std::to_string(1 + ((mode >> 6) & 3U));
+    if (mode & 4U)
+        choice.count = "3";
+    std::string text = bytes.rest();
+    allowing_data_errors([&] { fit_path(text, choice); });
+    StdoutProbe::reset();
+    allowing_data_errors([&] { growth_path(text, (mode & 0x80U) != 0, choice); });
+    StdoutProbe::reset();
+    return 0;
+}

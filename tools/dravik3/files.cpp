@@ -1,0 +1,209 @@
+#include "files.h"
+
+#include "life_data.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <string_view>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dravik3_tool {
+namespace {
+
+std::string reason()
+{
+    return std::strerror(errno);
+}
+
+// A descriptor closed on every path out.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closes now and reports whether the close succeeded.
+    bool close()
+    {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+std::string read_all(int fd, const std::string& name)
+{
+    // Reads straight into the buffer, which grows only when a pipe or a
+    // growing file brings more than its size said.
+    std::string text;
+    struct stat st {};
+    std::size_t size = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        size = static_cast<std::size_t>(st.st_size);
+    // An endless or enormous input (a device, a pipe that never ends) is
+    // refused once it would take a quarter of the memory the process may
+    // use (growing the buffer takes the old and the new one at once).
+    const std::uint64_t most = memory_limit() / 4;
+    auto too_large = [&]() {
+        return DataError("cannot read " + name + ": it is larger than " + std::to_string(most >> 20) +
+                         " MB, a quarter of the memory this process may use");
+    };
+    if (size > most)
+        throw too_large();
+    text.resize(size + 1 > 65536 ? size + 1 : 65536);
+    std::size_t used = 0;
+    while (true) {
+        if (used == text.size()) {
+            if (used >= most)
+                throw too_large();
+            text.resize(static_cast<std::size_t>(std::min<std::uint64_t>(most, std::uint64_t{text.size()} * 2)));
+        }
+        ssize_t got = ::read(fd, &text[used], text.size() - used);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw DataError("cannot read " + name + ": " + reason());
+        if (got == 0)
+            break;
+        used += static_cast<std::size_t>(got);
+    }
+    text.resize(used);
+    return text;
+}
+
+FileId id_of(const struct stat& st)
+{
+    FileId id;
+    id.known = true;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    return id;
+}
+
+} // namespace
+
+std::string read_input(const std::string& path, FileId& id)
+{
+    id = FileId{};
+    if (path == "-") {
+        struct stat st {};
+        if (::fstat(STDIN_FILENO, &st) == 0)
+            id = id_of(st);
+        return read_all(STDIN_FILENO, "standard input");
+    }
+    std::string name = "'" + path + "'";
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        throw DataError("cannot read " + name + ": " + reason());
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        throw DataError("cannot read " + name + ": " + reason());
+    if (S_ISDIR(st.st_mode))
+        throw DataError("cannot read " + name + ": it is a directory");
+    id = id_of(st);
+    return read_all(fd.get(), name);
+}
+
+void write_file_safely(const std::string& path, const std::string& content, const FileId& input)
+{
+    const std::string name = "cannot write '" + path + "'";
+    auto check_target = [&]() {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                return;
+            throw DataError(name + ": " + reason());
+        }
+        if (S_ISLNK(st.st_mode))
+            throw DataError(name + ": it is a symbolic link, which is not followed");
+        if (!S_ISREG(st.st_mode))
+            throw DataError(name + ": it exists and is not a regular file");
+        FileId target = id_of(st);
+        if (input.known && target.device == input.device && target.inode == input.inode)
+            throw DataError(name + ": it is the input file");
+    };
+    check_target();
+
+    std::string::size_type slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.empty())
+        throw DataError(name + ": the name ends in '/'");
+    std::string temporary = folder + "/." + base + ".XXXXXX";
+    Descriptor fd(::mkstemp(&temporary[0]));
+    if (fd.get() < 0)
+        throw DataError(name + ": " + reason());
+    auto fail = [&](const std::string& why) {
+        ::unlink(temporary.c_str());
+        throw DataError(name + ": " + why);
+    };
+    // mkstemp makes the file private; the plot gets the usual permissions.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd.get(), 0666 & ~mask) != 0)
+        fail(reason());
+    std::string_view rest = content;
+    while (!rest.empty()) {
+        ssize_t put = ::write(fd.get(), rest.data(), rest.size());
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            fail(put < 0 ? reason() : "nothing could be written");
+        rest.remove_prefix(static_cast<std::size_t>(put));
+    }
+    if (!fd.close())
+        fail(reason());
+    try {
+        check_target(); // once more, as late as possible
+    } catch (const DataError&) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+        fail(reason());
+}
+
+std::uint64_t memory_limit()
+{
+    std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
+    long pages = ::sysconf(_SC_PHYS_PAGES);
+    long page = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && page > 0)
+        limit = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page);
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        struct rlimit rl {};
+        if (::getrlimit(resource, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY &&
+            static_cast<std::uint64_t>(rl.rlim_cur) < limit)
+            limit = static_cast<std::uint64_t>(rl.rlim_cur);
+    }
+    return limit;
+}
+
+void keep_freed_memory()
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+#endif
+}
+
+} // namespace dravik3_tool

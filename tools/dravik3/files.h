@@ -1,0 +1,41 @@
+// Reading the input, writing output files safely, and the memory the
+// process may take: the operating-system services the tool uses.
+#ifndef DRAVIK3_TOOL_FILES_H
+#define DRAVIK3_TOOL_FILES_H
+
+#include <cstdint>
+#include <string>
+
+namespace dravik3_tool {
+
+// Which file an input came from (device and inode), so that an output
+// is never written onto it. known is false for a built-in sample.
+struct FileId {
+    bool known = false;
+    std::uint64_t device = 0, inode = 0;
+};
+
+// Reads a file, or standard input for "-", into one buffer. Throws
+// DataError with the system's reason when it cannot.
+std::string read_input(const std::string& path, FileId& id);
+
+// Writes content to path through a new temporary file in the same
+// folder, renamed over the target when complete. Refuses a target that
+// exists and is not a regular file (a link, device, FIFO, folder) and one
+// that is the input file. Throws DataError with the reason; on failure the
+// target is untouched and no temporary file is left.
+void write_file_safely(const std::string& path, const std::string& content, const FileId& input);
+
+// Bytes of memory the process may use: the smaller of the machine's
+// physical memory and the process's address-space and data limits.
+std::uint64_t memory_limit();
+
+// Keeps freed large blocks for reuse instead of returning them to the
+// system: the three fits each take and free arrays of the sample's size,
+// which otherwise come back as fresh pages to be faulted in again. Peak
+// use is unchanged. Does nothing where the allocator offers no such choice.
+void keep_freed_memory();
+
+} // namespace dravik3_tool
+
+#endif
