@@ -1,5 +1,6 @@
-// DRAVIK3_ANALYSIS_API marks what the analysis library exports. Define
-// DRAVIK3_ANALYSIS_STATIC when the library is linked statically into the host.
+/* DRAVIK3_ANALYSIS_API marks what the analysis library exports. Define
+   DRAVIK3_ANALYSIS_STATIC when the library is linked statically into the host.
+   Included by the C interface too, so it is written in C89. */
 #ifndef DRAVIK3_EXPORT_H
 #define DRAVIK3_EXPORT_H
 

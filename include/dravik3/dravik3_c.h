@@ -1,0 +1,358 @@
+/* The analysis library's C interface: plain types, usable from C89 and C99
+   and from any language that calls C (ctypes, P/Invoke, R, Julia, VBA).
+
+   Every function that can fail returns a status code (DRAVIK3_OK, 0, on
+   success) and, when the caller passes a dravik3_status, writes the same
+   code and a message for the user into it. The message belongs to that one
+   call: there is no global "last error", so threads need no coordination.
+   The status pointer may be null. No C++ exception leaves a function, and
+   nothing is printed. On failure the outputs keep their contents.
+
+   Array lengths are size_t; an array pointer may be null only when its
+   length is 0 or where a function says so. */
+#ifndef DRAVIK3_C_H
+#define DRAVIK3_C_H
+
+/* A C header: C's headers and typedefs, not C++'s.
+   NOLINTBEGIN(modernize-deprecated-headers, modernize-use-using, modernize-redundant-void-arg) */
+
+#include "dravik3/export.h"
+
+#include <stddef.h>
+
+/* A 64-bit signed count: int64_t where C99 or C++ has it, the compiler's
+   own 64-bit type otherwise. */
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L)
+#  include <stdint.h>
+typedef int64_t dravik3_int64;
+#elif defined(_MSC_VER)
+typedef __int64 dravik3_int64;
+#elif defined(__GNUC__)
+__extension__ typedef long long dravik3_int64;
+#else
+#  error "dravik3_c.h needs a 64-bit integer type"
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Status codes. */
+#define DRAVIK3_OK 0
+#define DRAVIK3_INVALID_ARGUMENT 1 /* an argument the function does not take */
+#define DRAVIK3_INVALID_DATA 2     /* data that cannot be analysed as asked */
+#define DRAVIK3_NOT_ESTIMABLE 3    /* no convergence, no maximum, singular information */
+#define DRAVIK3_OUT_OF_MEMORY 4
+#define DRAVIK3_UNAVAILABLE 5      /* not in this build of the library */
+#define DRAVIK3_INTERNAL_ERROR 6   /* an unexpected failure inside the library */
+
+#define DRAVIK3_MESSAGE_SIZE 256
+
+/* The outcome of one call: its code and a NUL-terminated message ("" on
+   success). */
+typedef struct dravik3_status {
+    int code;
+    char message[DRAVIK3_MESSAGE_SIZE];
+} dravik3_status;
+
+/* "major.minor.patch" of the library the program runs against; a static
+   string. */
+DRAVIK3_ANALYSIS_API const char* dravik3_version(void);
+
+/* A short English name of a status code ("ok", "invalid argument", ...); a
+   static string. */
+DRAVIK3_ANALYSIS_API const char* dravik3_status_name(int code);
+
+/* ---- Distributions ----------------------------------------------------
+
+   distribution: "normal" (mu, sigma), "lognormal" (mu, sigma of ln x),
+   "exponential" (rate), "weibull" (shape, scale).
+   function: "pdf", "cdf" or "quantile" (the inverse cdf).
+   out[i] = function(x[i]) for i < n; out may be x itself. Every x and every
+   parameter must be finite and inside the function's domain (the message
+   names the first that is not); on failure out is left as it was. */
+DRAVIK3_ANALYSIS_API int dravik3_distribution(const char* distribution, const char* function,
+                                              const double* parameters, size_t n_parameters,
+                                              const double* x, size_t n, double* out,
+                                              dravik3_status* status);
+
+/* ---- Rank regression through the fixed library -------------------------
+
+   A sample in the fixed library's form: ascending times, where an entry
+   greater than 0 is a failure and any other entry a suspension that counts
+   only by its position. n >= 1 and no larger than INT_MAX. */
+
+/* Median ranks of the failures (Johnson's adjusted ranks, Benard's
+   approximation): writes the failure times to failure_times and their ranks
+   to ranks (each with room for n values) and their count to *n_failures. */
+DRAVIK3_ANALYSIS_API int dravik3_median_ranks(const double* sample, size_t n, double* failure_times, double* ranks,
+                                              size_t* n_failures, dravik3_status* status);
+
+/* A rank-regression line through the fixed library. on_x: 1 regresses time
+   on the probability axis (rank regression on X), 0 the probability axis on
+   time. parameters: weibull scale, shape; normal mean, sd; lognormal mean,
+   sd of the time itself (not of ln t). */
+typedef struct dravik3_line_fit {
+    double parameters[2];
+    double r;
+    size_t failures;
+} dravik3_line_fit;
+
+DRAVIK3_ANALYSIS_API int dravik3_rank_regression(const char* distribution, int on_x, const double* sample, size_t n,
+                                                 dravik3_line_fit* result, dravik3_status* status);
+
+/* ---- Reliability growth: the Duane line --------------------------------
+
+   The least-squares line of ln(cumulative MTBF) on ln(cumulative time) of
+   n >= 2 times between failures (every time > 0). */
+typedef struct dravik3_duane_fit {
+    double mtbf_at_unit_time; /* exp(intercept) */
+    double slope;             /* the growth rate */
+    double lambda;            /* 1 / mtbf_at_unit_time */
+    double beta;              /* 1 - slope */
+} dravik3_duane_fit;
+
+DRAVIK3_ANALYSIS_API int dravik3_duane(const double* times_between, size_t n, dravik3_duane_fit* result,
+                                       dravik3_status* status);
+
+/* ---- Life-data fits of the analysis library ----------------------------
+
+   A data set of n observations, each a group of counts[i] units (counts
+   null: one unit each) whose lives lie in [lower[i], upper[i]]:
+     exact failure     lower == upper
+     suspension        upper == +infinity (HUGE_VAL)
+     left-censored     lower == 0
+     interval          0 < lower < upper < infinity
+   The _times variants take times and a failed flag instead (failed null:
+   all failed; a unit not failed is a suspension at its time). */
+
+#define DRAVIK3_MAX_PARAMETERS 4
+#define DRAVIK3_MAX_B_LIVES 16
+#define DRAVIK3_NAME_SIZE 16
+
+/* Methods, regressions, bound types and sides. */
+#define DRAVIK3_METHOD_RANK_REGRESSION 0
+#define DRAVIK3_METHOD_LIKELIHOOD 1
+#define DRAVIK3_REGRESSION_ON_X 0
+#define DRAVIK3_REGRESSION_ON_Y 1
+#define DRAVIK3_BOUNDS_FISHER 0
+#define DRAVIK3_BOUNDS_LIKELIHOOD_RATIO 1
+#define DRAVIK3_SIDES_TWO 0
+#define DRAVIK3_SIDES_LOWER 1
+#define DRAVIK3_SIDES_UPPER 2
+
+typedef struct dravik3_fit_options {
+    int method;          /* DRAVIK3_METHOD_... */
+    int regression;      /* DRAVIK3_REGRESSION_... (rank regression) */
+    int with_bounds;     /* 0 or 1 */
+    int bound_type;      /* DRAVIK3_BOUNDS_... */
+    double level;        /* of the bounds, in (0, 1) */
+    int sides;           /* DRAVIK3_SIDES_... */
+    size_t n_b_lives;    /* B lives wanted, at most DRAVIK3_MAX_B_LIVES */
+    double b_percent[DRAVIK3_MAX_B_LIVES];
+} dravik3_fit_options;
+
+/* The library's defaults: rank regression on X, two-sided Fisher bounds at
+   90 %, B1, B10 and B50. */
+DRAVIK3_ANALYSIS_API void dravik3_fit_options_default(dravik3_fit_options* options);
+
+typedef struct dravik3_estimate {
+    char name[DRAVIK3_NAME_SIZE]; /* e.g. "scale", "B10" */
+    double value;
+    int has_bounds;
+    double lower;
+    double upper;
+} dravik3_estimate;
+
+/* A fit, complete in itself: dravik3_fit_evaluate works from it alone. */
+typedef struct dravik3_fit_result {
+    char model[DRAVIK3_NAME_SIZE]; /* "weibull", "weibull3", "exponential", "normal", "lognormal" */
+    int method;
+    size_t n_parameters;
+    dravik3_estimate parameters[DRAVIK3_MAX_PARAMETERS];
+    size_t n_b_lives;
+    dravik3_estimate b_lives[DRAVIK3_MAX_B_LIVES];
+    double level;
+    int bound_type;
+    int sides;
+    double r;
+    double loglik;
+    double aicc;
+    double bic;
+    double anderson_darling;
+    int has_anderson_darling; /* 0: not computed (censored data), the value 0 */
+    char note[DRAVIK3_MESSAGE_SIZE];
+} dravik3_fit_result;
+
+/* Fits one model ("weibull", "weibull3", "exponential", "normal",
+   "lognormal") to interval data; options null means the defaults. */
+DRAVIK3_ANALYSIS_API int dravik3_fit(const char* model, const double* lower, const double* upper,
+                                     const dravik3_int64* counts, size_t n, const dravik3_fit_options* options,
+                                     dravik3_fit_result* result, dravik3_status* status);
+
+/* Fits one model to times, each a failure (failed[i] != 0) or a suspension;
+   failed and counts may be null. */
+DRAVIK3_ANALYSIS_API int dravik3_fit_times(const char* model, const double* times, const unsigned char* failed,
+                                           const dravik3_int64* counts, size_t n,
+                                           const dravik3_fit_options* options, dravik3_fit_result* result,
+                                           dravik3_status* status);
+
+/* out[i] = function(x[i]) of a fitted distribution; function "cdf" (the
+   unreliability), "pdf" or "quantile" (x a probability in (0, 1)). */
+DRAVIK3_ANALYSIS_API int dravik3_fit_evaluate(const dravik3_fit_result* fit, const char* function,
+                                              const double* x, size_t n, double* out, dravik3_status* status);
+
+/* Bounds on the unreliability curve of a fit of these times (the same data,
+   options and result as dravik3_fit_times) at the times at[0..m-1]: Fisher
+   or likelihood-ratio for a likelihood fit, beta-binomial for rank
+   regression, at the options' level and sides. */
+DRAVIK3_ANALYSIS_API int dravik3_unreliability_bounds(const double* times, const unsigned char* failed,
+                                                      const dravik3_int64* counts, size_t n,
+                                                      const dravik3_fit_options* options,
+                                                      const dravik3_fit_result* fit, const double* at, size_t m,
+                                                      double* unreliability, double* lower, double* upper,
+                                                      dravik3_status* status);
+
+/* Criteria for ranking fits. */
+#define DRAVIK3_CRITERION_DEFAULT (-1) /* r for rank regression, AICc for likelihood */
+#define DRAVIK3_CRITERION_R 0
+#define DRAVIK3_CRITERION_LOGLIK 1
+#define DRAVIK3_CRITERION_AICC 2
+#define DRAVIK3_CRITERION_BIC 3
+#define DRAVIK3_CRITERION_ANDERSON_DARLING 4
+
+/* One entry of a comparison of models: the fit, or why there is none. */
+typedef struct dravik3_ranked {
+    char model[DRAVIK3_NAME_SIZE];
+    int usable;
+    dravik3_fit_result fit;          /* when usable */
+    char problem[DRAVIK3_MESSAGE_SIZE]; /* when not */
+} dravik3_ranked;
+
+/* Fits each of the n_models models to the times and writes them to
+   ranked[0..n_models-1], the usable fits best first by the criterion, the
+   unusable ones after them with their reason. */
+DRAVIK3_ANALYSIS_API int dravik3_fit_and_rank(const char* const* models, size_t n_models, const double* times,
+                                              const unsigned char* failed, const dravik3_int64* counts, size_t n,
+                                              const dravik3_fit_options* options, int criterion,
+                                              dravik3_ranked* ranked, dravik3_status* status);
+
+/* Kaplan-Meier estimate of right-censored times (failed and counts may be
+   null), with Greenwood's standard error and bounds at level: one step per
+   distinct failure time, at most n. Writes the number of steps to *n_steps;
+   each output array has room for n values. */
+DRAVIK3_ANALYSIS_API int dravik3_kaplan_meier(const double* times, const unsigned char* failed,
+                                              const dravik3_int64* counts, size_t n, double level,
+                                              double* step_times, double* reliability, double* greenwood_se,
+                                              double* lower, double* upper, size_t* n_steps,
+                                              dravik3_status* status);
+
+/* ---- Reliability growth: the Crow-AMSAA power-law process --------------
+
+   Cumulative failure times of one system, ascending, each finite and > 0
+   (equal times are simultaneous failures); at least 3 failures. */
+
+typedef struct dravik3_growth_options {
+    int time_terminated;  /* 1: the test ended at end; 0: at the last failure */
+    double end;           /* the end of a time-terminated test */
+    double level;         /* two-sided confidence level of the bounds, in (0, 1) */
+    double significance;  /* of the goodness-of-fit and trend tests */
+    int has_at;           /* 1: also evaluate the process at time at */
+    double at;
+} dravik3_growth_options;
+
+/* Failure-terminated, bounds at 90 %, tests at 10 % significance. */
+DRAVIK3_ANALYSIS_API void dravik3_growth_options_default(dravik3_growth_options* options);
+
+/* The fitted process at one time. */
+typedef struct dravik3_growth_at {
+    double time;
+    double cumulative_mtbf;
+    double instantaneous_mtbf;
+    double intensity;
+    double expected_failures;
+} dravik3_growth_at;
+
+typedef struct dravik3_bound {
+    double lower;
+    double upper;
+    char method[DRAVIK3_MESSAGE_SIZE]; /* how the bound was had */
+} dravik3_bound;
+
+#define DRAVIK3_TREND_GROWTH 0
+#define DRAVIK3_TREND_DETERIORATION 1
+#define DRAVIK3_TREND_NONE 2
+
+/* A test of a constant failure intensity against a trend. */
+typedef struct dravik3_trend_test {
+    char name[DRAVIK3_NAME_SIZE];         /* "laplace", "mil-hdbk-189" */
+    double statistic;
+    char distribution[DRAVIK3_NAME_SIZE * 2]; /* of the statistic without a trend */
+    double degrees_of_freedom;            /* 0 for a normal statistic */
+    double p_value;                       /* two-sided */
+    double significance;
+    double acceptance_lower;              /* no trend while lower <= statistic <= upper */
+    double acceptance_upper;
+    int verdict;                          /* DRAVIK3_TREND_... */
+} dravik3_trend_test;
+
+typedef struct dravik3_crow_amsaa_fit {
+    int time_terminated;
+    dravik3_int64 failures;
+    double end;
+    double beta;               /* maximum likelihood */
+    double beta_unbiased;
+    double lambda;
+    double log_likelihood;
+    dravik3_growth_at at_end;
+    int has_at;
+    dravik3_growth_at at;
+    double level;
+    dravik3_bound beta_bounds;
+    dravik3_bound lambda_bounds;
+    dravik3_bound instantaneous_mtbf_bounds; /* at the end of the test */
+    dravik3_int64 cvm_m;       /* Cramer-von Mises goodness of fit */
+    double cvm_statistic;
+    double cvm_significance;
+    double cvm_critical_value;
+    int cvm_passed;            /* 1: the power law is not rejected */
+    dravik3_trend_test laplace;
+    dravik3_trend_test mil_hdbk_189;
+} dravik3_crow_amsaa_fit;
+
+DRAVIK3_ANALYSIS_API int dravik3_crow_amsaa(const double* cumulative_times, size_t n,
+                                            const dravik3_growth_options* options, dravik3_crow_amsaa_fit* result,
+                                            dravik3_status* status);
+
+/* Failures counted per interval: interval i runs from interval_ends[i-1] (0
+   for the first) to interval_ends[i]. At least 3 intervals and 3 failures.
+   expected, when not null, receives the fitted failures of each interval. */
+typedef struct dravik3_grouped_growth_fit {
+    dravik3_int64 failures;
+    double end;
+    double beta;
+    double lambda;
+    double log_likelihood;
+    dravik3_growth_at at_end;
+    int has_at;
+    dravik3_growth_at at;
+    double chi_square;          /* goodness of fit */
+    dravik3_int64 degrees_of_freedom;
+    double p_value;
+    double significance;
+    double critical_value;
+    int passed;
+} dravik3_grouped_growth_fit;
+
+DRAVIK3_ANALYSIS_API int dravik3_crow_amsaa_grouped(const double* interval_ends, const dravik3_int64* counts,
+                                                    size_t n, const dravik3_growth_options* options,
+                                                    dravik3_grouped_growth_fit* result, double* expected,
+                                                    dravik3_status* status);
+
+#ifdef __cplusplus
+}
+#endif
+
+/* NOLINTEND(modernize-deprecated-headers, modernize-use-using, modernize-redundant-void-arg) */
+
+#endif

@@ -1,0 +1,33 @@
+"""dravik3: reliability analysis over the Dravik3 analysis library's C
+interface.
+
+Distributions (vectorised over numpy arrays)::
+
+    dravik3.weibull.cdf(t, shape, scale)
+    dravik3.normal.quantile(p, mu, sigma)
+
+Life-data fits with bounds, B lives and goodness of fit::
+
+    r = dravik3.fit(times, failed, dist="weibull", method="mle", ci=0.90)
+    r.parameters, r.bounds, r.b_lives, r.cdf(100.0), r.quantile(0.1)
+
+Rank-regression lines and median ranks through the fixed library, the
+Kaplan-Meier estimate, the Duane growth line and the Crow-AMSAA
+process. Errors are ValueError with the
+library's message (dravik3.Dravik3Error, a subclass). The shared library is
+found beside the package, where the install rules put it, or at the path in
+the environment variable DRAVIK3_LIBRARY.
+"""
+
+from ._library import Dravik3Error, version
+from .distributions import Distribution, exponential, lognormal, normal, weibull
+from .growth import CrowAmsaaResult, DuaneResult, GroupedGrowthResult, crow_amsaa, crow_amsaa_grouped, duane
+from .life import (FitResult, KaplanMeier, LineFit, Ranked, fit, fit_and_rank, fit_intervals, kaplan_meier,
+                   median_ranks, rank_regression)
+
+__all__ = [
+    "CrowAmsaaResult", "Distribution", "Dravik3Error", "DuaneResult", "GroupedGrowthResult", "crow_amsaa",
+    "crow_amsaa_grouped", "FitResult", "KaplanMeier", "LineFit", "duane", "exponential",
+    "fit", "fit_and_rank", "fit_intervals", "Ranked", "kaplan_meier", "lognormal", "median_ranks", "normal", "rank_regression", "version",
+    "weibull",
+]

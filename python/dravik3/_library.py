@@ -1,0 +1,326 @@
+"""Loading of the analysis library and the ctypes mirror of its C interface."""
+
+from __future__ import annotations
+
+import ctypes
+import os
+import sys
+from pathlib import Path
+from typing import Callable, Optional
+
+import numpy as np
+
+from . import _location
+
+MESSAGE_SIZE = 256
+NAME_SIZE = 16
+MAX_PARAMETERS = 4
+MAX_B_LIVES = 16
+
+OK = 0
+INVALID_ARGUMENT = 1
+INVALID_DATA = 2
+NOT_ESTIMABLE = 3
+OUT_OF_MEMORY = 4
+UNAVAILABLE = 5
+INTERNAL_ERROR = 6
+
+
+class Dravik3Error(ValueError):
+    """A call the library refused, with the library's message.
+
+    Attributes
+    ----------
+    code : int
+        The library's status code (1 invalid argument, 2 invalid data,
+        3 not estimable, 5 unavailable, 6 internal error).
+    """
+
+    def __init__(self, message: str, code: int) -> None:
+        super().__init__(message)
+        self.code = code
+
+
+class Status(ctypes.Structure):
+    _fields_ = [("code", ctypes.c_int), ("message", ctypes.c_char * MESSAGE_SIZE)]
+
+
+class LineFit(ctypes.Structure):
+    _fields_ = [("parameters", ctypes.c_double * 2), ("r", ctypes.c_double), ("failures", ctypes.c_size_t)]
+
+
+class DuaneFit(ctypes.Structure):
+    _fields_ = [
+        ("mtbf_at_unit_time", ctypes.c_double),
+        ("slope", ctypes.c_double),
+        ("lambda_", ctypes.c_double),
+        ("beta", ctypes.c_double),
+    ]
+
+
+class FitOptions(ctypes.Structure):
+    _fields_ = [
+        ("method", ctypes.c_int),
+        ("regression", ctypes.c_int),
+        ("with_bounds", ctypes.c_int),
+        ("bound_type", ctypes.c_int),
+        ("level", ctypes.c_double),
+        ("sides", ctypes.c_int),
+        ("n_b_lives", ctypes.c_size_t),
+        ("b_percent", ctypes.c_double * MAX_B_LIVES),
+    ]
+
+
+class Estimate(ctypes.Structure):
+    _fields_ = [
+        ("name", ctypes.c_char * NAME_SIZE),
+        ("value", ctypes.c_double),
+        ("has_bounds", ctypes.c_int),
+        ("lower", ctypes.c_double),
+        ("upper", ctypes.c_double),
+    ]
+
+
+class FitResult(ctypes.Structure):
+    _fields_ = [
+        ("model", ctypes.c_char * NAME_SIZE),
+        ("method", ctypes.c_int),
+        ("n_parameters", ctypes.c_size_t),
+        ("parameters", Estimate * MAX_PARAMETERS),
+        ("n_b_lives", ctypes.c_size_t),
+        ("b_lives", Estimate * MAX_B_LIVES),
+        ("level", ctypes.c_double),
+        ("bound_type", ctypes.c_int),
+        ("sides", ctypes.c_int),
+        ("r", ctypes.c_double),
+        ("loglik", ctypes.c_double),
+        ("aicc", ctypes.c_double),
+        ("bic", ctypes.c_double),
+        ("anderson_darling", ctypes.c_double),
+        ("has_anderson_darling", ctypes.c_int),
+        ("note", ctypes.c_char * MESSAGE_SIZE),
+    ]
+
+
+class GrowthOptions(ctypes.Structure):
+    _fields_ = [
+        ("time_terminated", ctypes.c_int),
+        ("end", ctypes.c_double),
+        ("level", ctypes.c_double),
+        ("significance", ctypes.c_double),
+        ("has_at", ctypes.c_int),
+        ("at", ctypes.c_double),
+    ]
+
+
+class GrowthAt(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_double) for name in
+                ("time", "cumulative_mtbf", "instantaneous_mtbf", "intensity", "expected_failures")]
+
+
+class Bound(ctypes.Structure):
+    _fields_ = [("lower", ctypes.c_double), ("upper", ctypes.c_double), ("method", ctypes.c_char * MESSAGE_SIZE)]
+
+
+class TrendTest(ctypes.Structure):
+    _fields_ = [
+        ("name", ctypes.c_char * NAME_SIZE),
+        ("statistic", ctypes.c_double),
+        ("distribution", ctypes.c_char * (NAME_SIZE * 2)),
+        ("degrees_of_freedom", ctypes.c_double),
+        ("p_value", ctypes.c_double),
+        ("significance", ctypes.c_double),
+        ("acceptance_lower", ctypes.c_double),
+        ("acceptance_upper", ctypes.c_double),
+        ("verdict", ctypes.c_int),
+    ]
+
+
+class CrowAmsaaFit(ctypes.Structure):
+    _fields_ = [
+        ("time_terminated", ctypes.c_int),
+        ("failures", ctypes.c_int64),
+        ("end", ctypes.c_double),
+        ("beta", ctypes.c_double),
+        ("beta_unbiased", ctypes.c_double),
+        ("lambda_", ctypes.c_double),
+        ("log_likelihood", ctypes.c_double),
+        ("at_end", GrowthAt),
+        ("has_at", ctypes.c_int),
+        ("at", GrowthAt),
+        ("level", ctypes.c_double),
+        ("beta_bounds", Bound),
+        ("lambda_bounds", Bound),
+        ("instantaneous_mtbf_bounds", Bound),
+        ("cvm_m", ctypes.c_int64),
+        ("cvm_statistic", ctypes.c_double),
+        ("cvm_significance", ctypes.c_double),
+        ("cvm_critical_value", ctypes.c_double),
+        ("cvm_passed", ctypes.c_int),
+        ("laplace", TrendTest),
+        ("mil_hdbk_189", TrendTest),
+    ]
+
+
+class GroupedGrowthFit(ctypes.Structure):
+    _fields_ = [
+        ("failures", ctypes.c_int64),
+        ("end", ctypes.c_double),
+        ("beta", ctypes.c_double),
+        ("lambda_", ctypes.c_double),
+        ("log_likelihood", ctypes.c_double),
+        ("at_end", GrowthAt),
+        ("has_at", ctypes.c_int),
+        ("at", GrowthAt),
+        ("chi_square", ctypes.c_double),
+        ("degrees_of_freedom", ctypes.c_int64),
+        ("p_value", ctypes.c_double),
+        ("significance", ctypes.c_double),
+        ("critical_value", ctypes.c_double),
+        ("passed", ctypes.c_int),
+    ]
+
+
+class Ranked(ctypes.Structure):
+    _fields_ = [
+        ("model", ctypes.c_char * NAME_SIZE),
+        ("usable", ctypes.c_int),
+        ("fit", FitResult),
+        ("problem", ctypes.c_char * MESSAGE_SIZE),
+    ]
+
+
+_double_p = ctypes.POINTER(ctypes.c_double)
+_int64_p = ctypes.POINTER(ctypes.c_int64)
+_uchar_p = ctypes.POINTER(ctypes.c_ubyte)
+_size_p = ctypes.POINTER(ctypes.c_size_t)
+_status_p = ctypes.POINTER(Status)
+
+# name: (argument types); every function returns int unless listed below.
+_SIGNATURES = {
+    "dravik3_distribution": [ctypes.c_char_p, ctypes.c_char_p, _double_p, ctypes.c_size_t, _double_p,
+                             ctypes.c_size_t, _double_p, _status_p],
+    "dravik3_median_ranks": [_double_p, ctypes.c_size_t, _double_p, _double_p, _size_p, _status_p],
+    "dravik3_rank_regression": [ctypes.c_char_p, ctypes.c_int, _double_p, ctypes.c_size_t,
+                                ctypes.POINTER(LineFit), _status_p],
+    "dravik3_duane": [_double_p, ctypes.c_size_t, ctypes.POINTER(DuaneFit), _status_p],
+    "dravik3_fit_options_default": [ctypes.POINTER(FitOptions)],
+    "dravik3_fit": [ctypes.c_char_p, _double_p, _double_p, _int64_p, ctypes.c_size_t,
+                    ctypes.POINTER(FitOptions), ctypes.POINTER(FitResult), _status_p],
+    "dravik3_fit_times": [ctypes.c_char_p, _double_p, _uchar_p, _int64_p, ctypes.c_size_t,
+                          ctypes.POINTER(FitOptions), ctypes.POINTER(FitResult), _status_p],
+    "dravik3_fit_evaluate": [ctypes.POINTER(FitResult), ctypes.c_char_p, _double_p, ctypes.c_size_t, _double_p,
+                             _status_p],
+    "dravik3_unreliability_bounds": [_double_p, _uchar_p, _int64_p, ctypes.c_size_t, ctypes.POINTER(FitOptions),
+                                     ctypes.POINTER(FitResult), _double_p, ctypes.c_size_t, _double_p, _double_p,
+                                     _double_p, _status_p],
+    "dravik3_fit_and_rank": [ctypes.POINTER(ctypes.c_char_p), ctypes.c_size_t, _double_p, _uchar_p, _int64_p,
+                             ctypes.c_size_t, ctypes.POINTER(FitOptions), ctypes.c_int, ctypes.POINTER(Ranked),
+                             _status_p],
+    "dravik3_kaplan_meier": [_double_p, _uchar_p, _int64_p, ctypes.c_size_t, ctypes.c_double, _double_p,
+                             _double_p, _double_p, _double_p, _double_p, _size_p, _status_p],
+    "dravik3_growth_options_default": [ctypes.POINTER(GrowthOptions)],
+    "dravik3_crow_amsaa": [_double_p, ctypes.c_size_t, ctypes.POINTER(GrowthOptions), ctypes.POINTER(CrowAmsaaFit),
+                           _status_p],
+    "dravik3_crow_amsaa_grouped": [_double_p, _int64_p, ctypes.c_size_t, ctypes.POINTER(GrowthOptions),
+                                   ctypes.POINTER(GroupedGrowthFit), _double_p, _status_p],
+    "dravik3_version": [],
+    "dravik3_status_name": [ctypes.c_int],
+}
+_RESULT_TYPES = {
+    "dravik3_version": ctypes.c_char_p,
+    "dravik3_status_name": ctypes.c_char_p,
+    "dravik3_fit_options_default": None,
+    "dravik3_growth_options_default": None,
+}
+
+
+def _library_names() -> list[str]:
+    if sys.platform.startswith("win") or sys.platform == "cygwin":
+        return ["Dravik3Analysis.dll"]
+    if sys.platform == "darwin":
+        return ["libDravik3Analysis.1.dylib", "libDravik3Analysis.dylib"]
+    return ["libDravik3Analysis.so.1", "libDravik3Analysis.so"]
+
+
+def _candidates() -> list[Path]:
+    """Where the library is looked for, in order."""
+    found: list[Path] = []
+    here = Path(__file__).resolve().parent
+    directories = [here]
+    if _location.LIBRARY_DIR:
+        directories.append((here / _location.LIBRARY_DIR).resolve())
+    for directory in directories:
+        found.extend(directory / name for name in _library_names())
+    return found
+
+
+def _load() -> ctypes.CDLL:
+    explicit = os.environ.get("DRAVIK3_LIBRARY")
+    if explicit:
+        paths = [Path(explicit)]
+    else:
+        paths = [p for p in _candidates() if p.exists()]
+    if not paths:
+        searched = "\n  ".join(str(p) for p in _candidates())
+        raise ImportError(
+            "dravik3: the analysis library was not found; set DRAVIK3_LIBRARY to its path "
+            f"(libDravik3Analysis.so or Dravik3Analysis.dll). Searched:\n  {searched}")
+    path = paths[0]
+    if hasattr(os, "add_dll_directory") and path.parent.is_dir():
+        # Windows: Dravik3DLL.dll and the compiler's run-time DLLs beside it.
+        os.add_dll_directory(str(path.parent))
+    try:
+        return ctypes.CDLL(str(path))
+    except OSError as error:
+        raise ImportError(f"dravik3: cannot load the analysis library {path}: {error}") from error
+
+
+_lib = _load()
+
+
+def function(name: str) -> Optional[Callable[..., int]]:
+    """The C function of that name with its signature, or None when this
+    build of the library lacks it."""
+    try:
+        f = getattr(_lib, name)
+    except AttributeError:
+        return None
+    f.argtypes = _SIGNATURES[name]
+    f.restype = _RESULT_TYPES.get(name, ctypes.c_int)
+    return f
+
+
+def require(name: str) -> Callable[..., int]:
+    f = function(name)
+    if f is None:
+        raise Dravik3Error(f"this build of the analysis library has no {name}", UNAVAILABLE)
+    return f
+
+
+def call(f: Callable[..., int], *args: object) -> None:
+    """Calls f with a fresh status as its last argument; raises on failure."""
+    status = Status()
+    code = f(*args, ctypes.byref(status))
+    if code == OK:
+        return
+    message = status.message.decode("utf-8", errors="replace")
+    if code == OUT_OF_MEMORY:
+        raise MemoryError(message)
+    raise Dravik3Error(message, code)
+
+
+def doubles(array: np.ndarray) -> "ctypes._Pointer[ctypes.c_double]":
+    return array.ctypes.data_as(_double_p)
+
+
+def int64s(array: Optional[np.ndarray]) -> Optional["ctypes._Pointer[ctypes.c_int64]"]:
+    return None if array is None else array.ctypes.data_as(_int64_p)
+
+
+def flags(array: Optional[np.ndarray]) -> Optional["ctypes._Pointer[ctypes.c_ubyte]"]:
+    return None if array is None else array.ctypes.data_as(_uchar_p)
+
+
+def version() -> str:
+    return require("dravik3_version")().decode("ascii")
