@@ -60,6 +60,23 @@ std::vector<double> life_sample(Draws& draws, int n)
     return s;
 }
 
+// fitDistribution of every code in both directions: its three outputs.
+void put_fit_distribution(std::vector<double>& s, const std::string& sample)
+{
+    const char* names[] = {"", "normal", "Weibull", "log-normal"};
+    const int n = static_cast<int>(s.size());
+    for (int code = 1; code <= 3; ++code)
+        for (int direction = 1; direction <= 2; ++direction) {
+            double a = 0, b = 0, r = 0, u = 0;
+            Dravik3MathFuncs::fitDistribution(s.data(), n, code, &a, &b, &r, direction, &u);
+            std::string what =
+                "fitDistribution" + sample + " " + names[code] + " direction=" + std::to_string(direction);
+            put(what + " first", a);
+            put(what + " second", b);
+            put(what + " correlation", r);
+        }
+}
+
 } // namespace
 
 int main()
@@ -86,20 +103,10 @@ int main()
         put("WeibullMean scale=" + hex(t) + " shape=" + hex(shape), S::WeibullMean(t, shape));
         put("Gammln" + at_t, S::Gammln(t));
     }
-    const char* fit_names[] = {"", "normal", "Weibull", "log-normal"};
     for (int n : {0, 1, 2, 3, 10, 257, 1000, 4099}) {
         std::vector<double> s = life_sample(draws, n);
         const std::string sample = " n=" + std::to_string(n);
-        for (int code = 1; code <= 3; ++code)
-            for (int direction = 1; direction <= 2; ++direction) {
-                double a = 0, b = 0, r = 0, u = 0;
-                M::fitDistribution(s.data(), n, code, &a, &b, &r, direction, &u);
-                std::string what = "fitDistribution" + sample + " " + fit_names[code] + " direction=" +
-                                   std::to_string(direction);
-                put(what + " first", a);
-                put(what + " second", b);
-                put(what + " correlation", r);
-            }
+        put_fit_distribution(s, sample);
 
         std::vector<double> ranks(s.size() + 1, 0.0);
         M::calcBarnerdsRanks(s.data(), n, ranks.data());
@@ -170,16 +177,7 @@ int main()
                         v = -v;
                 }
             const std::string sample = " n=" + std::to_string(n) + " " + variants[variant];
-            for (int code = 1; code <= 3; ++code)
-                for (int direction = 1; direction <= 2; ++direction) {
-                    double a = 0, b = 0, r = 0, u = 0;
-                    M::fitDistribution(s.data(), n, code, &a, &b, &r, direction, &u);
-                    std::string what = "fitDistribution" + sample + " " + fit_names[code] + " direction=" +
-                                       std::to_string(direction);
-                    put(what + " first", a);
-                    put(what + " second", b);
-                    put(what + " correlation", r);
-                }
+            put_fit_distribution(s, sample);
             std::vector<double> ranks(size, 0.0);
             M::calcBarnerdsRanks(s.data(), n, ranks.data());
             int m = M::PositiveNumber(s.data(), n);
