@@ -2,6 +2,7 @@
 // fixed-size structs out.
 #include "c_api_data.h"
 #include "c_api_status.h"
+#include "c_api_text.h"
 
 #include "dravik3/fit.h"
 #include "dravik3/life_data.h"
@@ -22,14 +23,6 @@ std::size_t bounded_length(const char* text, std::size_t room)
     while (length < room && text[length] != '\0')
         ++length;
     return length;
-}
-
-template <std::size_t N>
-void copy_text(char (&to)[N], const std::string& text)
-{
-    std::size_t length = std::min(text.size(), N - 1);
-    std::memcpy(to, text.data(), length);
-    to[length] = '\0';
 }
 
 FitOptions options_of(const dravik3_fit_options* c)

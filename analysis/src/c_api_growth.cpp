@@ -1,23 +1,14 @@
 // The C interface to the Crow-AMSAA growth fits.
 #include "c_api_status.h"
+#include "c_api_text.h"
 
 #include "dravik3/growth.h"
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace dravik3::c_api {
 namespace {
-
-template <std::size_t N>
-void copy_text(char (&to)[N], const std::string& text)
-{
-    std::size_t length = std::min(text.size(), N - 1);
-    std::memcpy(to, text.data(), length);
-    to[length] = '\0';
-}
 
 GrowthOptions options_of(const dravik3_growth_options* c)
 {
@@ -36,6 +27,22 @@ GrowthOptions options_of(const dravik3_growth_options* c)
 dravik3_growth_at c_at(const GrowthAt& at)
 {
     return {at.time, at.cumulative_mtbf, at.instantaneous_mtbf, at.intensity, at.expected_failures};
+}
+
+// The power law and its figures at the end (and at the asked time), which
+// the fit of times and the grouped fit both report.
+template <class CFit, class Fit>
+void copy_power_law(CFit& c, const Fit& f)
+{
+    c.failures = f.failures;
+    c.end = f.end;
+    c.beta = f.beta;
+    c.lambda = f.lambda;
+    c.log_likelihood = f.log_likelihood;
+    c.at_end = c_at(f.at_end);
+    c.has_at = f.at ? 1 : 0;
+    if (f.at)
+        c.at = c_at(*f.at);
 }
 
 dravik3_bound c_bound(const GrowthBound& bound)
@@ -104,16 +111,8 @@ int dravik3_crow_amsaa(const double* cumulative_times, size_t n, const dravik3_g
                                          options_of(options));
         dravik3_crow_amsaa_fit c{};
         c.time_terminated = f.termination == dravik3::Termination::time ? 1 : 0;
-        c.failures = f.failures;
-        c.end = f.end;
-        c.beta = f.beta;
+        copy_power_law(c, f);
         c.beta_unbiased = f.beta_unbiased;
-        c.lambda = f.lambda;
-        c.log_likelihood = f.log_likelihood;
-        c.at_end = c_at(f.at_end);
-        c.has_at = f.at ? 1 : 0;
-        if (f.at)
-            c.at = c_at(*f.at);
         c.level = f.bounds.level;
         c.beta_bounds = c_bound(f.bounds.beta);
         c.lambda_bounds = c_bound(f.bounds.lambda);
@@ -144,15 +143,7 @@ int dravik3_crow_amsaa_grouped(const double* interval_ends, const dravik3_int64*
         if (f.intervals.size() != n)
             refuse(DRAVIK3_INTERNAL_ERROR, "the grouped fit has a different number of intervals");
         dravik3_grouped_growth_fit c{};
-        c.failures = f.failures;
-        c.end = f.end;
-        c.beta = f.beta;
-        c.lambda = f.lambda;
-        c.log_likelihood = f.log_likelihood;
-        c.at_end = c_at(f.at_end);
-        c.has_at = f.at ? 1 : 0;
-        if (f.at)
-            c.at = c_at(*f.at);
+        copy_power_law(c, f);
         c.chi_square = f.chi_square.statistic;
         c.degrees_of_freedom = f.chi_square.degrees_of_freedom;
         c.p_value = f.chi_square.p_value;
