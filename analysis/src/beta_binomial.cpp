@@ -1,11 +1,11 @@
 #include "beta_binomial.h"
+#include "number_text.h"
 
 #include "dravik3/error.h"
 
 #include <boost/math/distributions/beta.hpp>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 
 namespace dravik3::detail {
@@ -16,13 +16,6 @@ namespace {
 // own domain errors cannot arise.
 using Policy = boost::math::policies::policy<boost::math::policies::promote_double<false>>;
 using Beta = boost::math::beta_distribution<double, Policy>;
-
-std::string text(double x) {
-    std::ostringstream out;
-    out.precision(17);
-    out << x;
-    return out.str();
-}
 
 } // namespace
 

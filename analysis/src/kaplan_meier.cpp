@@ -3,6 +3,8 @@
 // exp(ln R -+ z se(ln R)) with se(ln R) = sqrt(sum d / (n (n - d))), the
 // upper end clipped at 1; where R reaches 0 the estimate, its standard
 // error and both bounds are 0.
+#include "number_text.h"
+
 #include "dravik3/error.h"
 #include "dravik3/fit.h"
 
@@ -10,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,7 @@ struct AtTime {
     std::int64_t suspended;
 };
 
-std::string text(double x) {
-    std::ostringstream out;
-    out.precision(17);
-    out << x;
-    return out.str();
-}
+using detail::text;
 
 } // namespace
 
