@@ -271,14 +271,20 @@ bool evaluate(const Problem& p, const double theta[3], int free, bool derivative
         double gk[2] = {0, 0};
         double gkl[2][2] = {{0, 0}, {0, 0}};
         int nz = 1;
-        switch (c) {
-        case Censoring::exact: {
-            z[0] = (ya - mu) * isig;
-            ti[0] = ta;
-            D2 d = log_pdf(fam, z[0]);
-            ll += g.w * (d.v - s - (p.log_time ? ya : 0.0));
+        // An exact, right- or left-censored unit has one end, y with its
+        // 1/(t - location) t: its standardised time, and the log density or
+        // log tail there with its first two derivatives in z.
+        auto one_end = [&](double y, double t, D2 (*log_term)(Family, double)) {
+            z[0] = (y - mu) * isig;
+            ti[0] = t;
+            D2 d = log_term(fam, z[0]);
             gk[0] = d.d1;
             gkl[0][0] = d.d2;
+            return d.v;
+        };
+        switch (c) {
+        case Censoring::exact: {
+            ll += g.w * (one_end(ya, ta, log_pdf) - s - (p.log_time ? ya : 0.0));
             if (derivatives) {
                 if (free > 1)
                     out.g[1] -= g.w;
@@ -289,24 +295,12 @@ bool evaluate(const Problem& p, const double theta[3], int free, bool derivative
             }
             break;
         }
-        case Censoring::right: {
-            z[0] = (ya - mu) * isig;
-            ti[0] = ta;
-            D2 d = log_sf(fam, z[0]);
-            ll += g.w * d.v;
-            gk[0] = d.d1;
-            gkl[0][0] = d.d2;
+        case Censoring::right:
+            ll += g.w * one_end(ya, ta, log_sf);
             break;
-        }
-        case Censoring::left: {
-            z[0] = (yb - mu) * isig;
-            ti[0] = tb;
-            D2 d = log_cdf(fam, z[0]);
-            ll += g.w * d.v;
-            gk[0] = d.d1;
-            gkl[0][0] = d.d2;
+        case Censoring::left:
+            ll += g.w * one_end(yb, tb, log_cdf);
             break;
-        }
         case Censoring::interval: {
             nz = 2;
             z[0] = (ya - mu) * isig;
