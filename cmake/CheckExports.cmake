@@ -3,6 +3,8 @@
 #   cmake -DLIBRARY=... -DNM=... -DEXPECTED=... -P CheckExports.cmake
 # Usage for a Windows DLL:
 #   cmake -DLIBRARY=... -DOBJDUMP=... -DCXXFILT=... -DEXPECTED=... -P CheckExports.cmake
+include("${CMAKE_CURRENT_LIST_DIR}/DynamicSymbols.cmake")
+
 set(actual "")
 if(OBJDUMP)
     # The names of the DLL's export table, demangled.
@@ -27,18 +29,7 @@ if(OBJDUMP)
         list(APPEND actual "${demangled}")
     endforeach()
 else()
-    execute_process(COMMAND "${NM}" -D --defined-only -C "${LIBRARY}"
-        OUTPUT_VARIABLE listing RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
-    endif()
-    string(REPLACE "\n" ";" lines "${listing}")
-    foreach(line IN LISTS lines)
-        # "<address> <type> <name>"
-        if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
-            list(APPEND actual "${CMAKE_MATCH_1}")
-        endif()
-    endforeach()
+    dravik3_dynamic_symbols(actual "${NM}" "${LIBRARY}")
 endif()
 list(SORT actual)
 

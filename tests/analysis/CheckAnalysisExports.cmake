@@ -2,21 +2,14 @@
 # C++ names in the namespace dravik3 (with their type information and
 # vtables) and the C functions dravik3_*. Usage:
 #   cmake -DLIBRARY=... -DNM=... -P CheckAnalysisExports.cmake
-execute_process(COMMAND "${NM}" -D --defined-only -C "${LIBRARY}"
-    OUTPUT_VARIABLE listing RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
-endif()
-string(REPLACE "\n" ";" lines "${listing}")
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/DynamicSymbols.cmake")
+
+dravik3_dynamic_symbols(names "${NM}" "${LIBRARY}")
 set(stray "")
-set(count 0)
-foreach(line IN LISTS lines)
-    if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
-        set(name "${CMAKE_MATCH_1}")
-        math(EXPR count "${count} + 1")
-        if(NOT name MATCHES "^(dravik3::|typeinfo for dravik3::|typeinfo name for dravik3::|vtable for dravik3::|dravik3_)")
-            list(APPEND stray "${name}")
-        endif()
+list(LENGTH names count)
+foreach(name IN LISTS names)
+    if(NOT name MATCHES "^(dravik3::|typeinfo for dravik3::|typeinfo name for dravik3::|vtable for dravik3::|dravik3_)")
+        list(APPEND stray "${name}")
     endif()
 endforeach()
 if(stray)
