@@ -10,6 +10,15 @@ import numpy as np
 import dravik3
 
 
+def _run_in_threads(work, threads):
+    """Runs work(0) .. work(threads - 1), each in its own thread, at once."""
+    pool = [threading.Thread(target=work, args=(t,)) for t in range(threads)]
+    for thread in pool:
+        thread.start()
+    for thread in pool:
+        thread.join()
+
+
 def test_messages_belong_to_their_call():
     threads = 8
     rounds = 300
@@ -30,11 +39,7 @@ def test_messages_belong_to_their_call():
                 if not np.array_equal(dravik3.weibull.cdf(x, 1.5, 2.0), expected):
                     problems.append(f"thread {t}: wrong values")
 
-    pool = [threading.Thread(target=work, args=(t,)) for t in range(threads)]
-    for thread in pool:
-        thread.start()
-    for thread in pool:
-        thread.join()
+    _run_in_threads(work, threads)
     assert problems == []
 
 
@@ -60,9 +65,5 @@ def test_fit_messages_belong_to_their_call():
             elif dravik3.fit(good_times, method="mle").parameters != expected:
                 problems.append(f"thread {t}: wrong fit")
 
-    pool = [threading.Thread(target=work, args=(t,)) for t in range(threads)]
-    for thread in pool:
-        thread.start()
-    for thread in pool:
-        thread.join()
+    _run_in_threads(work, threads)
     assert problems == []

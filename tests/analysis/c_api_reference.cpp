@@ -311,6 +311,17 @@ Intervals intervals_of(const Sample& s)
     return v;
 }
 
+// Each parameter, then each B life: its value and its two bounds.
+std::vector<double> estimates_of(const dravik3::Fit& f)
+{
+    std::vector<double> values;
+    for (const auto& e : f.parameters)
+        values.insert(values.end(), {e.value, e.bounds.lower, e.bounds.upper});
+    for (const auto& e : f.b_lives)
+        values.insert(values.end(), {e.value, e.bounds.lower, e.bounds.upper});
+    return values;
+}
+
 void interval_fits(const Sample& s)
 {
     Intervals v = intervals_of(s);
@@ -325,11 +336,7 @@ void interval_fits(const Sample& s)
         std::string key = "intervalfit." + s.name + "." + model;
         try {
             dravik3::Fit f = dravik3::fit(data, dravik3::model_from_name(model), options);
-            std::vector<double> values;
-            for (const auto& e : f.parameters)
-                values.insert(values.end(), {e.value, e.bounds.lower, e.bounds.upper});
-            for (const auto& e : f.b_lives)
-                values.insert(values.end(), {e.value, e.bounds.lower, e.bounds.upper});
+            std::vector<double> values = estimates_of(f);
             values.insert(values.end(), {f.loglik, f.aicc, f.bic});
             print(key, values);
         } catch (const dravik3::Error& e) {
@@ -348,11 +355,7 @@ void life_fits(const Sample& s)
             std::string key = "fit." + s.name + "." + model + "." + dravik3::name_of(method);
             try {
                 dravik3::Fit f = dravik3::fit(data, dravik3::model_from_name(model), options);
-                std::vector<double> values;
-                for (const auto& e : f.parameters)
-                    values.insert(values.end(), {e.value, e.bounds.lower, e.bounds.upper});
-                for (const auto& e : f.b_lives)
-                    values.insert(values.end(), {e.value, e.bounds.lower, e.bounds.upper});
+                std::vector<double> values = estimates_of(f);
                 values.insert(values.end(), {f.r, f.loglik, f.aicc, f.bic, f.anderson_darling,
                                              f.cdf(100.0), f.quantile(0.25)});
                 print(key, values);
