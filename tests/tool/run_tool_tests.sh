@@ -40,10 +40,16 @@ expect_error() {
 
 # --- golden outputs of the built-in samples and a censored sample ---------
 expect_output "built-in fit, table" "$golden/bearings.txt" fit
-expect_output "built-in fit, JSON" "$golden/bearings.json" fit --json
+# expect_same_keys NAME GOLDEN [ARGS...] : the JSON keeps every key and value of the golden
+expect_same_keys() {
+    local name=$1 expected=$2; shift 2
+    if "$tool" "$@" <"${STDIN:-/dev/null}" 2>"$work/err" | python3 "$here/same_keys.py" "$expected" >"$work/diff"; then pass
+    else fail "$name: $(cat "$work/diff" "$work/err")"; fi
+}
+expect_same_keys "built-in fit, JSON" "$golden/bearings.json" fit --json
 expect_output "built-in growth, table" "$golden/growth.txt" growth
 expect_output "built-in growth, JSON" "$golden/growth.json" growth --json
-STDIN=$data/signed.csv expect_output "censored sample from standard input" "$golden/censored.json" fit --json -
+STDIN=$data/signed.csv expect_same_keys "censored sample from standard input" "$golden/censored.json" fit --json -
 STDIN=$data/signed.csv expect_output "Weibull on Y" "$golden/censored_weibull_rry.txt" fit --rr y --dist weibull -
 
 # --- every accepted input form gives the same fit --------------------------
@@ -134,9 +140,12 @@ for f in all weibull duane; do
     xmllint --noout "$work/$f.svg" 2>"$work/err" && pass || fail "$f.svg is not well-formed XML: $(cat "$work/err")"
 done
 [ "$(svg_count "$work/all.svg" "//*[local-name()='g'][@class='panel']")" = 3 ] && pass || fail "three panels"
-[ "$(svg_count "$work/all.svg" "//*[local-name()='circle'][@class='point']")" = 69 ] && pass || fail "23 points per panel"
+# 23 units, two of them failed at 68.64: 22 markers per panel, the tie marked "×2".
+[ "$(svg_count "$work/all.svg" "//*[local-name()='circle'][@class='point']")" = 66 ] && pass || fail "22 markers per panel"
+grep -q '×2' "$work/all.svg" && pass || fail "the tie at 68.64 is labelled with its count"
 [ "$(svg_count "$work/all.svg" "//*[local-name()='path'][@class='fit-line']")" = 3 ] && pass || fail "a fitted line per panel"
-[ "$(svg_count "$work/weibull.svg" "//*[local-name()='circle'][@class='point']")" = 9 ] && pass || fail "9 failures plotted"
+# 9 failures, two of them at 53: 8 markers.
+[ "$(svg_count "$work/weibull.svg" "//*[local-name()='circle'][@class='point']")" = 8 ] && pass || fail "9 failures plotted as 8 markers"
 for label in 1 2 5 10 20 50 63.2 90 99; do
     [ "$(svg_count "$work/weibull.svg" "//*[local-name()='text'][contains(@class,'tick-label y')][.='$label']")" = 1 ] \
         && pass || fail "Weibull paper lacks the $label% tick"
@@ -379,7 +388,7 @@ printf '%s\n' 1e300 2e300 3e300 4e300 5e300 >"$work/wide_numbers.csv"
 "$tool" fit "$work/wide_numbers.csv" | awk '
     /^  distribution/ { h = $0; gsub("²", "2", h); want = index(h, "parameters"); next }
     want && /^[0-9] / { n++; p = index($0, "mean"); if (!p) p = index($0, "scale"); if (p != want) bad = 1 }
-    END { exit !(n == 3 && !bad) }' && pass || fail "table columns shift with long numbers"
+    END { exit !(n == 5 && !bad) }' && pass || fail "table columns shift with long numbers"
 "$tool" dist --help | grep -q "SHAPE first, then SCALE" && pass || fail "dist --help does not say the Weibull order"
 
 # --- diagnoses that say what is wrong; never NaN as a result -----------------
