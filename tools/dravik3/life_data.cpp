@@ -223,6 +223,9 @@ Layout layout_of(const std::vector<std::string_view>& first, std::uint64_t line,
         std::ptrdiff_t found[7] = {-1, -1, -1, -1, -1, -1, -1};
         for (std::size_t i = 0; i < first.size(); ++i) {
             Role role = role_of_name(first[i]);
+            auto column = static_cast<std::ptrdiff_t>(i);
+            if (column == L.lower || column == L.upper)
+                continue; // chosen with --lower or --upper, whatever its name
             if (role == Role::none) {
                 if (!choice.any())
                     throw DataError(at(line, i) + ": the header's column name " + shown(first[i]) +

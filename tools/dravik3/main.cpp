@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <limits>
@@ -108,7 +109,7 @@ struct FitOptions {
     double ci = 0; // 0: not given
     std::string bounds = "fisher";
     std::string sides = "two";
-    std::vector<double> b{1, 10, 50};
+    std::string b_text = "1,10,50";
     std::string rank_by;
     bool km = false;
     std::string plot;
@@ -156,11 +157,20 @@ ReportSettings settings_of(const FitOptions& o, FitChoice& choice)
                                                                              : dravik3::Sides::two_sided;
     if (f.sides != dravik3::Sides::two_sided && !(f.level > 0.5))
         throw UsageError("--sides " + o.sides + ": a one-sided bound needs a level above 0.5");
-    for (double b : o.b)
+    f.b_percent.clear();
+    std::size_t start = 0;
+    while (start <= o.b_text.size()) {
+        std::size_t end = std::min(o.b_text.find(',', start), o.b_text.size());
+        std::string item = o.b_text.substr(start, end - start);
+        char* stop = nullptr;
+        double b = std::strtod(item.c_str(), &stop);
+        if (item.empty() || stop != item.c_str() + item.size())
+            throw UsageError("--b " + o.b_text + ": '" + item + "' is not a number (give percentages, e.g. 1,10,50)");
         if (!(b > 0 && b < 100))
-            throw UsageError("--b: a B life is at a percentage strictly between 0 and 100, not " +
-                             std::to_string(b));
-    f.b_percent = o.b;
+            throw UsageError("--b: a B life is at a percentage strictly between 0 and 100, not " + item);
+        f.b_percent.push_back(b);
+        start = end + 1;
+    }
     f.with_bounds = mle;
     s.bounds = mle;
     s.criterion = o.rank_by.empty() ? dravik3::default_criterion(f.method) : criterion_from(o.rank_by);
@@ -335,7 +345,7 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
                         ": a rank-regression fit needs at least two, so no fit is possible");
     if (!rr && data.failures == 0)
         throw DataError(where + "the sample has no failures (every unit is suspended): no fit is possible");
-    if (data.censored_failures == 0 && exact > 0) {
+    if (data.censored_failures == 0 && exact >= 2) {
         // Failures all at one time have no spread; rounding in the fits
         // would otherwise show a tiny deviation with a meaningless r.
         double low = std::numeric_limits<double>::infinity(), high = -low;
@@ -620,9 +630,7 @@ int run(int argc, char** argv)
     fit.sides_option = fit_cmd->add_option("--sides", fit.sides, "two-sided bounds, or one-sided lower or upper ones")
                            ->check(CLI::IsMember({"two", "lower", "upper"}))
                            ->capture_default_str();
-    fit_cmd->add_option("--b", fit.b, "B lives to show, in percent, e.g. 1,10,50")
-        ->delimiter(',')
-        ->capture_default_str();
+    fit_cmd->add_option("--b", fit.b_text, "B lives to show, in percent, e.g. 1,10,50")->capture_default_str();
     fit_cmd->add_option("--rank-by", fit.rank_by, "order of --dist all: r (default for rr), loglik, aicc (default for mle), bic or ad")
         ->check(CLI::IsMember({"r", "loglik", "aicc", "bic", "ad"}));
     fit_cmd->add_flag("--km", fit.km, "print the Kaplan-Meier estimate with Greenwood bounds, and draw it on the plot");
