@@ -266,7 +266,10 @@ PlotSample plot_sample(const SampleReport& s, const ReportSettings& settings, bo
         for (const dravik3::RankedFailure& f : dravik3::median_ranks(data))
             p.failures.push_back(RankedFailure{f.time * unscale, f.median_rank, f.count});
     else
-        p.name += data.failures() > 0 ? " (interval data: fitted line only)" : "";
+        // Left- and interval-censored units have no place in the order of
+        // median ranks: the failures are not plotted, and the legend says so.
+        p.name += " (interval data: fitted line only; " + std::to_string(data.failures()) +
+                  " failures not plotted), plotted";
     for (const dravik3::Observation& o : data.observations())
         if (o.censoring == dravik3::Censoring::right && o.lower > 0)
             p.suspensions.push_back(Suspension{o.lower * unscale, o.count});
