@@ -557,6 +557,11 @@ expect_error "unknown bounds" 2 "--bounds: wald not in" fit --method mle --bound
 expect_error "standard input twice" 2 "standard input (-) can be read only once" fit - -
 expect_error "an empty second FILE" 2 "FILE is an empty name" fit "$data/signed.csv" ""
 printf '10\n' >"$work/only_one.csv"
+# AICc of two units and two parameters is no number: "-" and null, never inf or NaN.
+printf '10\n20\n' >"$work/two_units.csv"
+"$tool" fit --dist weibull "$work/two_units.csv" | grep -q '^1 Weibull       -6.51477   -          14.4158    0.266665$' && pass || fail "AICc of two units in the table"
+"$tool" fit --json --method mle --dist weibull "$work/two_units.csv" | python3 -c '
+import json, sys; f = json.load(sys.stdin)["fits"][0]; assert f["aicc"] is None and f["bic"] is not None' && pass || fail "AICc of two units in JSON"
 printf '1e-300\n2e-300\n' >"$work/two_tiny.csv"
 # No NaN reaches the output of any model (a failure short of its parameters is a reason, not a number).
 for method in rr mle; do

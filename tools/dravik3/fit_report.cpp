@@ -142,6 +142,13 @@ std::string interval_text(const dravik3::Estimate& e)
     return "[" + g(e.bounds.lower) + ", " + g(e.bounds.upper) + "]";
 }
 
+// A criterion that is not a finite number (AICc with no more units than
+// parameters + 1) is shown as "-", as in JSON it is null.
+std::string criterion_text(double v)
+{
+    return std::isfinite(v) ? g(v) : "-";
+}
+
 std::string ad_text(const dravik3::Fit& f)
 {
     return f.has_anderson_darling ? g(f.anderson_darling) : "-";
@@ -205,8 +212,8 @@ void rank_regression_table(std::ostringstream& out, const SampleReport& s)
     for (const dravik3::Ranked& r : s.set.ranked) {
         ++rank;
         if (r.usable)
-            rows.push_back({std::to_string(rank), title_of(r.model), g(r.fit.loglik), g(r.fit.aicc), g(r.fit.bic),
-                            ad_text(r.fit)});
+            rows.push_back({std::to_string(rank), title_of(r.model), criterion_text(r.fit.loglik),
+                            criterion_text(r.fit.aicc), criterion_text(r.fit.bic), ad_text(r.fit)});
     }
     print_rows(out, rows, {1, 13, 10, 10, 10, 0});
 }
@@ -225,8 +232,8 @@ void likelihood_table(std::ostringstream& out, const SampleReport& s, const Repo
             continue;
         }
         const dravik3::Fit& f = r.fit;
-        out << rank << " " << title_of(r.model) << "   loglik " << g(f.loglik) << "   AICc " << g(f.aicc) << "   BIC "
-            << g(f.bic) << "   AD " << ad_text(f) << "\n";
+        out << rank << " " << title_of(r.model) << "   loglik " << criterion_text(f.loglik) << "   AICc "
+            << criterion_text(f.aicc) << "   BIC " << criterion_text(f.bic) << "   AD " << ad_text(f) << "\n";
         std::vector<std::vector<std::string>> rows;
         rows.push_back({"", "", "estimate", settings.bounds ? "bounds" : ""});
         for (const dravik3::Estimate& e : f.parameters)

@@ -1,5 +1,6 @@
 // dravik3: life-data analysis from the command line, on the Dravik3DLL
-// library. Subcommands: fit (rank-regression fits and probability plots),
+// library and its analysis library. Subcommands: fit (rank-regression and
+// likelihood fits with bounds, probability plots),
 // growth (Duane / Crow-AMSAA growth fit and plot), dist (distribution values).
 //
 // Exit status: 0 on success, 1 for a problem with the data or with writing
@@ -47,7 +48,10 @@ void check_memory(std::int64_t units, bool plot, bool json)
     // The sample and the library's three working arrays; for a plot or the
     // JSON points, the plotted times and ranks and the ranking's own
     // arrays; for the JSON, its points and their text.
-    const std::uint64_t per_unit = 8 + 24 + (plot || json ? 16 + 24 : 0) + (json ? 24 + 80 : 0);
+    // The analysis library's data set and its rank-regression copy add
+    // an observation (32 bytes) and an ordered entry with its index and
+    // value (32 bytes) per unit at most.
+    const std::uint64_t per_unit = 8 + 24 + 64 + (plot || json ? 16 + 24 : 0) + (json ? 24 + 80 : 0);
     std::uint64_t need = static_cast<std::uint64_t>(units) * per_unit;
     std::uint64_t limit = memory_limit();
     if (need > limit)
@@ -593,7 +597,8 @@ std::string version_text()
 int run(int argc, char** argv)
 {
     CLI::App app{"Life-data analysis with the Dravik3DLL reliability library.\n"
-                 "Rank-regression fits with probability plots, reliability growth, distribution values.",
+                 "Life-distribution fits by rank regression or maximum likelihood, with bounds and\n"
+                 "probability plots; reliability growth; distribution values.",
                  "dravik3"};
     app.set_version_flag("--version", version_text());
     app.require_subcommand(1);
