@@ -625,7 +625,10 @@ grep -q 'beta-binomial bounds' "$work/rr_bands.svg" && pass || fail "rank regres
 [ "$(svg_count "$work/two.svg" "//*[local-name()='path'][@class='fit-line']")" = 2 ] && pass || fail "two samples: two fitted lines"
 "$tool" fit --method mle --dist weibull --plot "$work/interval.svg" "$reference/smokedfish.csv" >/dev/null || fail "interval plot"
 grep -q 'interval data: fitted line only' "$work/interval.svg" && pass || fail "interval plot says what it shows"
-for f in bands rr_bands two interval; do
+"$tool" fit --method mle --dist weibull --ci 0.95 --sides lower --bounds lr --plot "$work/one_sided.svg" "$data/signed.csv" >/dev/null
+grep -q '95 % one-sided lower likelihood-ratio bounds' "$work/one_sided.svg" && [ "$(svg_count "$work/one_sided.svg" "//*[contains(@class,'band')]")" -ge 1 ] \
+    && pass || fail "one-sided band at 95 %"
+for f in bands rr_bands two interval one_sided; do
     rsvg-convert "$work/$f.svg" -o "$work/$f.png" 2>"$work/err" && pass || fail "$f.svg does not render: $(cat "$work/err")"
 done
 cp "$work/bands.png" "$work/two.png" "$work/interval.png" "${DRAVIK3_KEEP_PLOTS:-$work}/" 2>/dev/null || true

@@ -185,7 +185,7 @@ void rank_regression_table(std::ostringstream& out, const SampleReport& s)
     if (any != nullptr)
         for (const dravik3::Estimate& b : any->b_lives)
             head.push_back(b.name);
-    head.push_back("parameters");
+    head.emplace_back("parameters");
     rows.push_back(head);
     int rank = 0;
     for (const dravik3::Ranked& r : s.set.ranked) {

@@ -154,12 +154,13 @@ FitSet fit_models(const dravik3::LifeData& data, const FitChoice& choice)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return ranked[a].usable && !ranked[b].usable; });
+    std::vector<dravik3::Fit> fitted;
+    fitted.reserve(order.size());
+    set.ranked.reserve(order.size());
     for (std::size_t i : order) {
         set.ranked.push_back(ranked[i]);
-    }
-    std::vector<dravik3::Fit> fitted;
-    for (std::size_t i : order)
         fitted.push_back(set.fitted[i]);
+    }
     set.fitted = fitted;
     return set;
 }

@@ -300,17 +300,22 @@ PlotSample plot_sample(const SampleReport& s, const ReportSettings& settings, bo
                                                                                    : "rank regression on Y");
         f.parameters = legend_lines(fit);
         if (band) {
-            for (const dravik3::CurvePoint& c : curve_bounds(s.set, i, settings.options, times))
-                if (std::isfinite(c.bounds.lower) && std::isfinite(c.bounds.upper) && c.bounds.lower > 0 &&
-                    c.bounds.upper < 1)
-                    f.band.push_back(BandPoint{c.time, c.bounds.lower, c.bounds.upper});
-            std::string level = std::to_string(static_cast<int>(std::lround(settings.options.level * 100)));
-            std::string sides = settings.options.sides == dravik3::Sides::two_sided ? "two-sided" : "one-sided";
-            f.band_label = level + " % " + sides + " " +
-                           (fit.method == dravik3::Method::rank_regression
-                                ? "beta-binomial bounds"
-                                : settings.options.bounds == dravik3::BoundType::fisher ? "Fisher bounds"
-                                                                                       : "likelihood-ratio bounds");
+            // A one-sided band is shaded between the fitted line and its bound.
+            bool open_low = settings.options.sides == dravik3::Sides::upper;
+            bool open_high = settings.options.sides == dravik3::Sides::lower;
+            for (const dravik3::CurvePoint& c : curve_bounds(s.set, i, settings.options, times)) {
+                double lower = open_low ? c.unreliability : c.bounds.lower;
+                double upper = open_high ? c.unreliability : c.bounds.upper;
+                if (std::isfinite(lower) && std::isfinite(upper) && lower > 0 && upper < 1)
+                    f.band.push_back(BandPoint{c.time, lower, upper});
+            }
+            char level[32];
+            std::snprintf(level, sizeof level, "%.4g %% ", settings.options.level * 100);
+            f.band_label = level;
+            f.band_label += open_high ? "one-sided lower " : open_low ? "one-sided upper " : "two-sided ";
+            f.band_label += fit.method == dravik3::Method::rank_regression              ? "beta-binomial bounds"
+                            : settings.options.bounds == dravik3::BoundType::fisher ? "Fisher bounds"
+                                                                                   : "likelihood-ratio bounds";
         }
         p.fits.push_back(f);
     }
