@@ -389,6 +389,9 @@ printf '%s\n' 1e300 2e300 3e300 4e300 5e300 >"$work/wide_numbers.csv"
     /^  distribution/ { h = $0; gsub("²", "2", h); want = index(h, "parameters"); next }
     want && /^[0-9] / { n++; p = index($0, "mean"); if (!p) p = index($0, "scale"); if (p != want) bad = 1 }
     END { exit !(n == 5 && !bad) }' && pass || fail "table columns shift with long numbers"
+# These five times have their best 3-parameter location at 0: the table says so.
+"$tool" fit "$work/wide_numbers.csv" | grep -q '^Weibull 3-p: the correlation has no interior maximum in the location' \
+    && pass || fail "rank-regression table: the 3-parameter boundary note"
 "$tool" dist --help | grep -q "SHAPE first, then SCALE" && pass || fail "dist --help does not say the Weibull order"
 
 # --- diagnoses that say what is wrong; never NaN as a result -----------------

@@ -216,6 +216,9 @@ void rank_regression_table(std::ostringstream& out, const SampleReport& s)
                             criterion_text(r.fit.aicc), criterion_text(r.fit.bic), ad_text(r.fit)});
     }
     print_rows(out, rows, {1, 13, 10, 10, 10, 0});
+    for (const dravik3::Ranked& r : s.set.ranked)
+        if (r.usable && !r.fit.note.empty())
+            out << "\n" << title_of(r.model) << ": " << r.fit.note << ".\n";
 }
 
 void likelihood_table(std::ostringstream& out, const SampleReport& s, const ReportSettings& settings)
