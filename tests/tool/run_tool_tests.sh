@@ -40,10 +40,16 @@ expect_error() {
 
 # --- golden outputs of the built-in samples and a censored sample ---------
 expect_output "built-in fit, table" "$golden/bearings.txt" fit
-expect_output "built-in fit, JSON" "$golden/bearings.json" fit --json
+# expect_same_keys NAME GOLDEN [ARGS...] : the JSON keeps every key and value of the golden
+expect_same_keys() {
+    local name=$1 expected=$2; shift 2
+    if "$tool" "$@" <"${STDIN:-/dev/null}" 2>"$work/err" | python3 "$here/same_keys.py" "$expected" >"$work/diff"; then pass
+    else fail "$name: $(cat "$work/diff" "$work/err")"; fi
+}
+expect_same_keys "built-in fit, JSON" "$golden/bearings.json" fit --json
 expect_output "built-in growth, table" "$golden/growth.txt" growth
 expect_output "built-in growth, JSON" "$golden/growth.json" growth --json
-STDIN=$data/signed.csv expect_output "censored sample from standard input" "$golden/censored.json" fit --json -
+STDIN=$data/signed.csv expect_same_keys "censored sample from standard input" "$golden/censored.json" fit --json -
 STDIN=$data/signed.csv expect_output "Weibull on Y" "$golden/censored_weibull_rry.txt" fit --rr y --dist weibull -
 
 # --- every accepted input form gives the same fit --------------------------
@@ -134,9 +140,12 @@ for f in all weibull duane; do
     xmllint --noout "$work/$f.svg" 2>"$work/err" && pass || fail "$f.svg is not well-formed XML: $(cat "$work/err")"
 done
 [ "$(svg_count "$work/all.svg" "//*[local-name()='g'][@class='panel']")" = 3 ] && pass || fail "three panels"
-[ "$(svg_count "$work/all.svg" "//*[local-name()='circle'][@class='point']")" = 69 ] && pass || fail "23 points per panel"
+# 23 units, two of them failed at 68.64: 22 markers per panel, the tie marked "×2".
+[ "$(svg_count "$work/all.svg" "//*[local-name()='circle'][@class='point']")" = 66 ] && pass || fail "22 markers per panel"
+grep -q '×2' "$work/all.svg" && pass || fail "the tie at 68.64 is labelled with its count"
 [ "$(svg_count "$work/all.svg" "//*[local-name()='path'][@class='fit-line']")" = 3 ] && pass || fail "a fitted line per panel"
-[ "$(svg_count "$work/weibull.svg" "//*[local-name()='circle'][@class='point']")" = 9 ] && pass || fail "9 failures plotted"
+# 9 failures, two of them at 53: 8 markers.
+[ "$(svg_count "$work/weibull.svg" "//*[local-name()='circle'][@class='point']")" = 8 ] && pass || fail "9 failures plotted as 8 markers"
 for label in 1 2 5 10 20 50 63.2 90 99; do
     [ "$(svg_count "$work/weibull.svg" "//*[local-name()='text'][contains(@class,'tick-label y')][.='$label']")" = 1 ] \
         && pass || fail "Weibull paper lacks the $label% tick"
@@ -379,7 +388,10 @@ printf '%s\n' 1e300 2e300 3e300 4e300 5e300 >"$work/wide_numbers.csv"
 "$tool" fit "$work/wide_numbers.csv" | awk '
     /^  distribution/ { h = $0; gsub("²", "2", h); want = index(h, "parameters"); next }
     want && /^[0-9] / { n++; p = index($0, "mean"); if (!p) p = index($0, "scale"); if (p != want) bad = 1 }
-    END { exit !(n == 3 && !bad) }' && pass || fail "table columns shift with long numbers"
+    END { exit !(n == 5 && !bad) }' && pass || fail "table columns shift with long numbers"
+# These five times have their best 3-parameter location at 0: the table says so.
+"$tool" fit "$work/wide_numbers.csv" | grep -q '^Weibull 3-p: the correlation has no interior maximum in the location' \
+    && pass || fail "rank-regression table: the 3-parameter boundary note"
 "$tool" dist --help | grep -q "SHAPE first, then SCALE" && pass || fail "dist --help does not say the Weibull order"
 
 # --- diagnoses that say what is wrong; never NaN as a result -----------------
@@ -409,5 +421,220 @@ expected=0 check_value lognormal pdf 1e-310 0 1
 printf '4294967297\n0.5\n' >"$work/wide_growth.csv"
 expect_error "growth: no NaN or infinity printed" 1 "the growth fit gives no finite" growth --intervals "$work/wide_growth.csv"
 expect_error "dist: no NaN result" 1 "is not a finite number" dist weibull pdf 0 0.5 1
+# --- fits through the analysis library, against the stored R values -------
+# (tests/reference/life: R's survival::survreg and lm, script beside them)
+reference=$here/../reference/life
+# data set, model, method, bounds, extra options
+while read -r set model method bounds extra; do
+    # shellcheck disable=SC2086
+    if "$tool" fit --json --method "${method/rry/rr}" --dist "$model" $extra "$reference/$set.csv" 2>"$work/err" |
+        python3 "$here/against_reference.py" "$reference/fits.tsv" "$set" "$model" "$method" "$bounds" >"$work/diff" 2>&1
+    then pass; else fail "$set $model $method $bounds against R: $(cat "$work/diff" "$work/err")"; fi
+done <<'CASES'
+bearings weibull mle fisher
+bearings weibull mle lr --bounds lr
+bearings lognormal mle fisher
+bearings exponential mle lr --bounds lr
+bearings normal mle fisher
+aml lognormal mle lr --bounds lr
+aml weibull mle fisher
+fluazinam weibull mle fisher
+salinity lognormal mle fisher
+salinity weibull mle lr --bounds lr
+smokedfish weibull mle fisher
+smokedfish normal mle lr --bounds lr
+bearings weibull3 rr -
+bearings exponential rr -
+aml exponential rry - --rr y
+aml lognormal rr -
+groundbeef weibull mle fisher
+CASES
+
+# The same fit to 6 digits in the table.
+"$tool" fit --method mle --dist weibull "$reference/bearings.csv" >"$work/mle.txt"
+grep -q '^  scale η      81.8783    \[68.8865, 97.3204\]$' "$work/mle.txt" && pass || fail "mle table: scale with Fisher bounds: $(cat "$work/mle.txt")"
+grep -q 'loglik -113.691   AICc 231.983   BIC 233.654   AD 0.32861' "$work/mle.txt" && pass || fail "mle table: goodness of fit"
+grep -q '^Method:  maximum likelihood, 90 % two-sided Fisher-matrix bounds$' "$work/mle.txt" && pass || fail "mle table: method line"
+
+# The JSON of a likelihood fit: the new keys and the bounds object.
+"$tool" fit --json --method mle --dist weibull --ci 0.95 --b 10,50 "$reference/bearings.csv" | python3 -c '
+import json, sys
+f = json.load(sys.stdin)["fits"][0]
+for k in ("method", "loglik", "aicc", "bic", "ad", "bounds", "parameters", "B10", "B50"):
+    assert k in f, k
+assert "B1" not in f
+assert f["method"] == "mle"
+b = f["bounds"]
+assert b["level"] == 0.95 and b["type"] == "fisher" and b["sides"] == "two"
+for k in ("scale", "shape", "B10", "B50"):
+    lo, hi = b[k]
+    assert lo < (f["parameters"].get(k) or f[k]) < hi, k
+' && pass || fail "mle JSON keys and bounds"
+# One-sided: the lower bound at 0.9 is the two-sided 0.8 one, the other end open.
+lower=$("$tool" fit --json --method mle --dist weibull --sides lower "$reference/bearings.csv" | python3 -c '
+import json, sys; print("%.12g %s" % tuple(json.load(sys.stdin)["fits"][0]["bounds"]["shape"]))')
+two=$("$tool" fit --json --method mle --dist weibull --ci 0.8 "$reference/bearings.csv" | python3 -c '
+import json, sys; print("%.12g" % json.load(sys.stdin)["fits"][0]["bounds"]["shape"][0])')
+[ "$lower" = "$two None" ] && pass || fail "one-sided lower bound: '$lower' against '$two None'"
+# Rank regression fits carry no parameter bounds, but every new key.
+"$tool" fit --json --dist weibull | python3 -c '
+import json, sys
+f = json.load(sys.stdin)["fits"][0]
+assert f["method"] == "rr" and f["bounds"] is None and f["ad"] > 0 and f["loglik"] < 0
+' && pass || fail "rr JSON: method, bounds null, goodness of fit"
+# --rank-by orders --dist all.
+order=$("$tool" fit --json --method mle --rank-by bic | python3 -c '
+import json, sys; f = json.load(sys.stdin)["fits"]; print(all(a["bic"] <= b["bic"] for a, b in zip(f, f[1:])), len(f))')
+[ "$order" = "True 5" ] && pass || fail "--rank-by bic: $order"
+order=$("$tool" fit --json --method mle | python3 -c '
+import json, sys; f = json.load(sys.stdin)["fits"]; print(all(a["aicc"] <= b["aicc"] for a, b in zip(f, f[1:])))')
+[ "$order" = "True" ] && pass || fail "mle ranks by AICc by default"
+
+# --- interval rows -------------------------------------------------------------
+# The censored sample written as interval rows (an empty upper: suspended)
+# gives the same likelihood fit as its signed form.
+printf 'from,to\n' >"$work/as_intervals.csv"
+grep -v '^#' "$data/signed.csv" | awk '{ if ($1 > 0) print $1 "," $1; else print -$1 "," }' >>"$work/as_intervals.csv"
+# The same fit to 12 digits: the order of the units changes the last bits of the sums.
+python3 - "$tool" "$data/signed.csv" "$work/as_intervals.csv" <<'PY' && pass || fail "interval rows of exact failures and suspensions give another fit"
+import json, subprocess, sys
+tool, a, b = sys.argv[1:4]
+def fits(path):
+    out = subprocess.run([tool, "fit", "--json", "--method", "mle", path], check=True, capture_output=True, text=True)
+    return json.loads(out.stdout)["fits"]
+def close(x, y, where):
+    if isinstance(x, dict):
+        assert x.keys() == y.keys(), where
+        for k in x:
+            close(x[k], y[k], where + "." + k)
+    elif isinstance(x, list):
+        assert len(x) == len(y), where
+        for i, (u, v) in enumerate(zip(x, y)):
+            close(u, v, where + "[%d]" % i)
+    elif isinstance(x, float):
+        assert abs(x - y) <= 1e-12 * max(abs(x), 1e-300), (where, x, y)
+    else:
+        assert x == y, (where, x, y)
+close(fits(a), fits(b), "fits")
+PY
+printf 'hours,end\n3,3\n,8\n5,9\n12,\n20,20\n7,11\n' >"$work/mixed.csv"
+c=$("$tool" fit --json --method mle --dist weibull --lower hours --upper end "$work/mixed.csv" | python3 -c '
+import json, sys; d = json.load(sys.stdin); s = d["sample"]; print(s["units"], s["failures"], s["suspensions"], s["censored_failures"], len(d["points"]))')
+[ "$c" = "6 5 1 3 6" ] && pass || fail "--lower/--upper with a header: $c"
+printf '3,3\n,8\n5,9\n12,\n20,20\n7,11\n' >"$work/mixed_noheader.csv"
+d=$("$tool" fit --json --method mle --dist weibull --lower 1 --upper 2 "$work/mixed_noheader.csv" | sed 's/.*"fits"//')
+e=$("$tool" fit --json --method mle --dist weibull --lower hours --upper end "$work/mixed.csv" | sed 's/.*"fits"//')
+[ "$d" = "$e" ] && pass || fail "--lower/--upper by column number"
+printf 'lower,upper,count\n' >"$work/bad_interval.csv"
+rejects() { # NAME CSV-TEXT STATUS MESSAGE ARGS...
+    local name=$1 text=$2 status=$3 message=$4; shift 4
+    printf "$text" >"$work/case.csv"
+    expect_error "$name" "$status" "$message" "$@" "$work/case.csv"
+}
+rejects "interval: upper below lower" 'lower,upper\n5,3\n' 1 "line 2, column 2: the upper time '3' is below the lower time '5'" fit --method mle
+rejects "interval: both empty" 'lower,upper\n5,6\n,\n' 1 "line 3: both the lower and the upper time are empty" fit --method mle
+rejects "interval: negative lower" 'lower,upper\n-1,6\n' 1 "the lower time '-1' is negative" fit --method mle
+rejects "interval: zero upper" 'lower,upper\n,0\n' 1 "the upper time '0' must be positive" fit --method mle
+rejects "interval: lower only" 'lower,count\n5,1\n' 1 "a lower time column but no upper one" fit --method mle
+rejects "interval: with a state" 'lower,upper,state\n5,6,F\n' 1 "also a state column" fit --method mle
+rejects "interval: text" 'lower,upper\n5,abc\n' 1 "line 2, column 2: 'abc' is not a number" fit --method mle
+rejects "interval: rank regression" 'start,end\n5,6\n7,7\n8,8\n' 1 "rank regression cannot place on the plot: fit them with --method mle" fit
+rejects "interval: growth" 'lower,upper\n5,6\n' 1 "lower and upper time columns" growth
+rejects "interval: Kaplan-Meier" 'lower,upper\n5,6\n7,7\n9,9\n' 1 "--km: the Kaplan-Meier estimate takes exact failures and suspensions" fit --method mle --km
+expect_error "--lower without --upper" 2 "--lower and --upper go together" fit --method mle --lower 1 "$data/signed.csv"
+
+# --- errors of the new options --------------------------------------------------
+printf '10\n-20\n-30\n' >"$work/one.csv"
+printf '%s\n' -1 -2 >"$work/none.csv"
+expect_error "mle: all suspended" 1 "every unit is suspended" fit --method mle "$work/none.csv"
+expect_error "mle: one failure, two parameters" 1 "needs at least 2" fit --method mle --dist weibull "$work/one.csv"
+expect_error "--ci out of range" 2 "--ci: the confidence level must lie strictly between 0 and 1" fit --method mle --ci 1.5
+expect_error "--ci zero" 2 "--ci: the confidence level must lie strictly between 0 and 1" fit --ci 0
+expect_error "--rank-by r with mle" 2 "--rank-by r ranks rank-regression fits" fit --method mle --rank-by r
+expect_error "--bounds with rr" 2 "--bounds chooses the bounds of a likelihood fit" fit --bounds lr
+expect_error "one-sided at a low level" 2 "a one-sided bound needs a level above 0.5" fit --method mle --sides upper --ci 0.4
+expect_error "--b outside (0, 100)" 2 "--b: a B life is at a percentage strictly between 0 and 100" fit --b 0,10
+expect_error "--b not a number" 2 "--b" fit --b x
+expect_error "unknown method" 2 "--method: ls not in" fit --method ls
+expect_error "unknown bounds" 2 "--bounds: wald not in" fit --method mle --bounds wald
+expect_error "standard input twice" 2 "standard input (-) can be read only once" fit - -
+expect_error "an empty second FILE" 2 "FILE is an empty name" fit "$data/signed.csv" ""
+printf '10\n' >"$work/only_one.csv"
+# AICc of two units and two parameters is no number: "-" and null, never inf or NaN.
+printf '10\n20\n' >"$work/two_units.csv"
+"$tool" fit --dist weibull "$work/two_units.csv" | grep -q '^1 Weibull       -6.51477   -          14.4158    0.266665$' && pass || fail "AICc of two units in the table"
+"$tool" fit --json --method mle --dist weibull "$work/two_units.csv" | python3 -c '
+import json, sys; f = json.load(sys.stdin)["fits"][0]; assert f["aicc"] is None and f["bic"] is not None' && pass || fail "AICc of two units in JSON"
+printf '1e-300\n2e-300\n' >"$work/two_tiny.csv"
+# No NaN reaches the output of any model (a failure short of its parameters is a reason, not a number).
+for method in rr mle; do
+    out=$("$tool" fit --method "$method" --json "$data/signed.csv" 2>&1)
+    case $out in *NaN*|*nan*|*inf*) fail "$method prints a non-number: $out" ;; *) pass ;; esac
+done
+
+# --- Kaplan-Meier ------------------------------------------------------------------
+# aml against survival::survfit (conf.type "log"), at 0.90.
+"$tool" fit --json --km --dist weibull "$reference/aml.csv" | python3 -c '
+import json, sys
+km = json.load(sys.stdin)["kaplan_meier"]
+ref = [l.rstrip("\n").split("\t") for l in open(sys.argv[1]) if l.startswith("aml\t0.9\t")]
+assert len(ref) == len(km), (len(ref), len(km))
+for r, k in zip(ref, km):
+    t, n, d, s, se, lo, hi = map(float, r[2:])
+    assert k["time"] == t and k["at_risk"] == n and k["failed"] == d
+    for got, want in ((k["reliability"], s), (k["se"], se), (k["lower"], lo), (k["upper"], hi)):
+        assert abs(got - want) <= 1e-9 * max(abs(want), 1), (t, got, want)
+' "$reference/km.tsv" && pass || fail "--km: Kaplan-Meier of aml against R"
+"$tool" fit --km --dist weibull "$reference/aml.csv" | grep -q '^Kaplan-Meier estimate, 90 % two-sided bounds' && pass || fail "--km table"
+
+# --- rescaling of extreme times, by likelihood too --------------------------------
+awk -F, 'NR > 1 { for (i = 0; i < $3; i++) print $1 * 1e-250 }' "$reference/bearings.csv" >"$work/bearings_tiny.csv"
+awk -F, 'NR > 1 { for (i = 0; i < $3; i++) print $1 }' "$reference/bearings.csv" >"$work/bearings_plain.csv"
+python3 - "$tool" "$work/bearings_plain.csv" "$work/bearings_tiny.csv" <<'PY' && pass || fail "mle of times scaled by 1e-250"
+import json, math, subprocess, sys
+tool, plain, tiny = sys.argv[1:4]
+def fit(path):
+    out = subprocess.run([tool, "fit", "--json", "--method", "mle", "--dist", "weibull", path], check=True,
+                         capture_output=True, text=True).stdout
+    return json.loads(out)["fits"][0]
+a, b = fit(plain), fit(tiny)
+assert abs(b["parameters"]["scale"] / (a["parameters"]["scale"] * 1e-250) - 1) < 1e-9
+assert abs(b["parameters"]["shape"] / a["parameters"]["shape"] - 1) < 1e-9
+assert abs(b["bounds"]["B10"][0] / (a["bounds"]["B10"][0] * 1e-250) - 1) < 1e-8
+# The density of each of the 23 failures grows by 1e250.
+assert abs(b["loglik"] - (a["loglik"] + 23 * 250 * math.log(10))) < 1e-6 * abs(b["loglik"])
+PY
+
+# --- several files -------------------------------------------------------------------
+"$tool" fit --json --dist weibull "$data/signed.csv" "$reference/bearings.csv" | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+s = d["samples"]
+assert len(s) == 2 and s[0]["sample"]["units"] == 12 and s[1]["sample"]["units"] == 23
+assert all(x["fits"][0]["distribution"] == "weibull" for x in s)
+' && pass || fail "two files: a JSON array under samples"
+[ "$("$tool" fit --dist weibull "$data/signed.csv" "$reference/bearings.csv" | grep -c '^Sample:')" = 2 ] && pass || fail "two files: two table sections"
+expect_error "second file bad" 1 "only_one.csv: the sample has 1 failure" fit "$data/signed.csv" "$work/only_one.csv"
+
+# --- plots with bands, Kaplan-Meier and two samples ----------------------------------
+"$tool" fit --method mle --dist weibull --ci 0.9 --km --plot "$work/bands.svg" "$data/signed.csv" >/dev/null || fail "plot with bands and KM"
+xmllint --noout "$work/bands.svg" && pass || fail "bands.svg is not well-formed"
+[ "$(svg_count "$work/bands.svg" "//*[contains(@class,'band')]")" -ge 1 ] && pass || fail "bands.svg has no band"
+[ "$(svg_count "$work/bands.svg" "//*[contains(@class,'km')]")" -ge 1 ] && pass || fail "bands.svg has no Kaplan-Meier estimate"
+grep -q 'Fisher bounds' "$work/bands.svg" && grep -q 'maximum likelihood' "$work/bands.svg" && pass || fail "bands.svg legend"
+"$tool" fit --ci 0.9 --dist weibull --plot "$work/rr_bands.svg" "$data/signed.csv" >/dev/null
+grep -q 'beta-binomial bounds' "$work/rr_bands.svg" && pass || fail "rank regression band is beta-binomial"
+"$tool" fit --dist weibull --plot "$work/two.svg" "$data/signed.csv" "$reference/bearings.csv" >/dev/null || fail "two samples plot"
+[ "$(svg_count "$work/two.svg" "//*[local-name()='path'][@class='fit-line']")" = 2 ] && pass || fail "two samples: two fitted lines"
+"$tool" fit --method mle --dist weibull --plot "$work/interval.svg" "$reference/smokedfish.csv" >/dev/null || fail "interval plot"
+grep -q 'interval data: fitted line only' "$work/interval.svg" && pass || fail "interval plot says what it shows"
+"$tool" fit --method mle --dist weibull --ci 0.95 --sides lower --bounds lr --plot "$work/one_sided.svg" "$data/signed.csv" >/dev/null
+grep -q '95 % one-sided lower likelihood-ratio bounds' "$work/one_sided.svg" && [ "$(svg_count "$work/one_sided.svg" "//*[contains(@class,'band')]")" -ge 1 ] \
+    && pass || fail "one-sided band at 95 %"
+for f in bands rr_bands two interval one_sided; do
+    rsvg-convert "$work/$f.svg" -o "$work/$f.png" 2>"$work/err" && pass || fail "$f.svg does not render: $(cat "$work/err")"
+done
+cp "$work/bands.png" "$work/two.png" "$work/interval.png" "${DRAVIK3_KEEP_PLOTS:-$work}/" 2>/dev/null || true
+
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

@@ -123,7 +123,7 @@ std::string read_input(const std::string& path, FileId& id)
     return read_all(fd.get(), name);
 }
 
-void write_file_safely(const std::string& path, const std::string& content, const FileId& input)
+void write_file_safely(const std::string& path, const std::string& content, const std::vector<FileId>& inputs)
 {
     const std::string name = "cannot write '" + path + "'";
     auto check_target = [&]() {
@@ -138,8 +138,9 @@ void write_file_safely(const std::string& path, const std::string& content, cons
         if (!S_ISREG(st.st_mode))
             throw DataError(name + ": it exists and is not a regular file");
         FileId target = id_of(st);
-        if (input.known && target.device == input.device && target.inode == input.inode)
-            throw DataError(name + ": it is the input file");
+        for (const FileId& input : inputs)
+            if (input.known && target.device == input.device && target.inode == input.inode)
+                throw DataError(name + ": it is the input file");
     };
     check_target();
 
@@ -204,6 +205,15 @@ void keep_freed_memory()
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
 #endif
+}
+
+} // namespace dravik3_tool
+
+namespace dravik3_tool {
+
+void write_file_safely(const std::string& path, const std::string& content, const FileId& input)
+{
+    write_file_safely(path, content, std::vector<FileId>{input});
 }
 
 } // namespace dravik3_tool

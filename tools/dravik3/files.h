@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace dravik3_tool {
 
@@ -25,6 +26,8 @@ std::string read_input(const std::string& path, FileId& id);
 // that is the input file. Throws DataError with the reason; on failure the
 // target is untouched and no temporary file is left.
 void write_file_safely(const std::string& path, const std::string& content, const FileId& input);
+// The same, refusing a target that is any of the inputs.
+void write_file_safely(const std::string& path, const std::string& content, const std::vector<FileId>& inputs);
 
 // Bytes of memory the process may use: the smaller of the machine's
 // physical memory and the process's address-space and data limits.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <thread>
 
 namespace dravik3_tool {
@@ -15,7 +16,7 @@ namespace {
 
 // What a column holds. A state column reads 1/0 as failure/suspension; a
 // censoring column (censored, suspended, ...) reads 1/0 the other way.
-enum class Role { none, time, state, censoring, count };
+enum class Role { none, time, state, censoring, count, lower, upper };
 
 struct Name {
     const char* word;
@@ -34,6 +35,8 @@ constexpr Name known_names[] = {
     {"count", Role::count},        {"n", Role::count},          {"qty", Role::count},
     {"quantity", Role::count},     {"number", Role::count},     {"units", Role::count},
     {"freq", Role::count},         {"frequency", Role::count},  {"weight", Role::count},
+    {"lower", Role::lower},        {"start", Role::lower},      {"from", Role::lower},
+    {"upper", Role::upper},        {"end", Role::upper},        {"to", Role::upper},
 };
 
 bool same_word(std::string_view a, std::string_view b)
@@ -67,6 +70,8 @@ const char* role_word(Role r)
     case Role::state:
     case Role::censoring: return "state";
     case Role::count: return "count";
+    case Role::lower: return "lower";
+    case Role::upper: return "upper";
     default: return "field";
     }
 }
@@ -145,6 +150,7 @@ struct Layout {
     std::size_t time = 0;
     std::ptrdiff_t state = -1;
     std::ptrdiff_t count = -1;
+    std::ptrdiff_t lower = -1, upper = -1; // both set: interval rows, no time column
     Role state_role = Role::state;
     bool header = false;
     std::uint64_t first_line = 0; // of the first record
@@ -181,7 +187,7 @@ std::size_t resolve(const std::string& option, const std::string& value, const s
 
 bool names_a_column(const ColumnChoice& choice, std::string_view field)
 {
-    for (const std::string* c : {&choice.time, &choice.state, &choice.count})
+    for (const std::string* c : {&choice.time, &choice.state, &choice.count, &choice.lower, &choice.upper})
         if (!c->empty() && same_word(field, *c))
             return true;
     return false;
@@ -208,22 +214,30 @@ Layout layout_of(const std::vector<std::string_view>& first, std::uint64_t line,
         L.state = static_cast<std::ptrdiff_t>(resolve("--state", choice.state, first, L.header));
     if (!choice.count.empty())
         L.count = static_cast<std::ptrdiff_t>(resolve("--count", choice.count, first, L.header));
+    if (!choice.lower.empty())
+        L.lower = static_cast<std::ptrdiff_t>(resolve("--lower", choice.lower, first, L.header));
+    if (!choice.upper.empty())
+        L.upper = static_cast<std::ptrdiff_t>(resolve("--upper", choice.upper, first, L.header));
 
     if (L.header) {
-        std::ptrdiff_t found[5] = {-1, -1, -1, -1, -1};
+        std::ptrdiff_t found[7] = {-1, -1, -1, -1, -1, -1, -1};
         for (std::size_t i = 0; i < first.size(); ++i) {
             Role role = role_of_name(first[i]);
+            auto column = static_cast<std::ptrdiff_t>(i);
+            if (column == L.lower || column == L.upper)
+                continue; // chosen with --lower or --upper, whatever its name
             if (role == Role::none) {
                 if (!choice.any())
                     throw DataError(at(line, i) + ": the header's column name " + shown(first[i]) +
                                     " is not one the tool knows (" + known_column_names() +
-                                    "); choose the columns with --time, --state and --count");
+                                    "); choose the columns with --time, --state and --count (or --lower and --upper)");
                 continue;
             }
             Role kind = role == Role::censoring ? Role::state : role;
             auto& slot = found[static_cast<int>(kind)];
             bool chosen = (kind == Role::time && chosen_time >= 0) || (kind == Role::state && L.state >= 0) ||
-                          (kind == Role::count && L.count >= 0);
+                          (kind == Role::count && L.count >= 0) || (kind == Role::lower && L.lower >= 0) ||
+                          (kind == Role::upper && L.upper >= 0);
             if (slot >= 0 && !chosen)
                 throw DataError("line " + std::to_string(line) + ": the header names two " + role_word(kind) +
                                 " columns, " + shown(first[static_cast<std::size_t>(slot)]) + " and " +
@@ -237,6 +251,22 @@ Layout layout_of(const std::vector<std::string_view>& first, std::uint64_t line,
             L.state = found[static_cast<int>(Role::state)];
         if (L.count < 0)
             L.count = found[static_cast<int>(Role::count)];
+        if (L.lower < 0)
+            L.lower = found[static_cast<int>(Role::lower)];
+        if (L.upper < 0)
+            L.upper = found[static_cast<int>(Role::upper)];
+        if (L.lower >= 0 || L.upper >= 0) {
+            if (L.lower < 0 || L.upper < 0)
+                throw DataError("line " + std::to_string(line) + ": the header names " +
+                                (L.lower >= 0 ? "a lower time column but no upper one" : "an upper time column but no lower one") +
+                                "; interval rows need both (lower/start/from and upper/end/to)");
+            if (chosen_time >= 0 || L.state >= 0)
+                throw DataError("line " + std::to_string(line) +
+                                ": the header names lower and upper time columns and also a " +
+                                (chosen_time >= 0 ? "time" : "state") +
+                                " column; interval rows take a lower time, an upper time and a count only");
+            chosen_time = L.lower;
+        }
         if (chosen_time < 0)
             throw DataError("line " + std::to_string(line) +
                             ": the header names no time column; name it (" + known_column_names() +
@@ -265,15 +295,27 @@ Layout layout_of(const std::vector<std::string_view>& first, std::uint64_t line,
                             " fields; without a header naming them, one to three columns are read (time, state, "
                             "count): add a header or choose the columns with --time, --state and --count");
         }
+    } else if (L.lower >= 0 || L.upper >= 0) {
+        if (L.lower < 0 || L.upper < 0)
+            throw UsageError("--lower and --upper go together: interval rows need both columns");
+        if (chosen_time >= 0 || L.state >= 0)
+            throw UsageError("--lower and --upper replace --time and --state: interval rows have no state");
+        chosen_time = L.lower;
     } else if (chosen_time < 0) {
         chosen_time = 0;
     }
     L.time = static_cast<std::size_t>(chosen_time);
     auto t = static_cast<std::ptrdiff_t>(L.time);
-    if (t == L.state || t == L.count || (L.state >= 0 && L.state == L.count))
+    if (L.lower >= 0) {
+        if (L.lower == L.upper || L.lower == L.count || L.upper == L.count)
+            throw UsageError("one column cannot hold two of the lower time, the upper time and the count");
+    } else if (t == L.state || t == L.count || (L.state >= 0 && L.state == L.count)) {
         throw UsageError("one column cannot hold two of the time, the state and the count");
+    }
 
-    L.description = L.state >= 0 ? "time and state columns" : "signed times (a time <= 0 is a suspension)";
+    L.description = L.lower >= 0  ? "lower and upper time columns (interval rows)"
+                    : L.state >= 0 ? "time and state columns"
+                                   : "signed times (a time <= 0 is a suspension)";
     if (L.state_role == Role::censoring)
         L.description += " (1 = censored)";
     if (L.count >= 0)
@@ -288,6 +330,7 @@ struct Row {
     double time;
     bool failed;
     std::uint32_t count;
+    double lower, upper; // interval rows: upper is +infinity for a suspension
 };
 
 class RowReader {
@@ -359,6 +402,8 @@ private:
             return "state";
         if (static_cast<std::ptrdiff_t>(c) == layout_.count)
             return "count";
+        if (static_cast<std::ptrdiff_t>(c) == layout_.upper)
+            return "upper time";
         return "field";
     }
 
@@ -376,9 +421,11 @@ private:
                                 has + ", " + expected + ")");
             throw DataError("line " + std::to_string(line) + ": " + has + ", " + expected);
         }
-        double time = number(L.time, "time");
         row.count = 1;
-        if (L.state >= 0) {
+        if (L.lower >= 0) {
+            read_interval(row);
+        } else if (L.state >= 0) {
+            double time = number(L.time, "time");
             auto s = static_cast<std::size_t>(L.state);
             if (!read_state(fields_[s], L.state_role, row.failed))
                 throw DataError(at(line, s) + ": " + shown(fields_[s]) +
@@ -391,6 +438,7 @@ private:
                                 shown(fields_[L.time]));
             row.time = time;
         } else {
+            double time = number(L.time, "time");
             row.failed = time > 0.0;
             row.time = std::fabs(time);
         }
@@ -406,6 +454,31 @@ private:
                                 std::to_string(max_units) + ", the most units one analysis can take");
             row.count = static_cast<std::uint32_t>(count);
         }
+    }
+
+    // An empty lower time is a left-censored unit (lower 0), an empty upper
+    // one a suspension (upper +infinity); both empty says nothing.
+    void read_interval(Row& row) const
+    {
+        const Layout& L = layout_;
+        std::uint64_t line = reader_.line();
+        auto lc = static_cast<std::size_t>(L.lower), uc = static_cast<std::size_t>(L.upper);
+        bool no_lower = fields_[lc].empty(), no_upper = fields_[uc].empty();
+        if (no_lower && no_upper)
+            throw DataError("line " + std::to_string(line) +
+                            ": both the lower and the upper time are empty (give at least one)");
+        row.lower = no_lower ? 0.0 : number(lc, "lower time");
+        row.upper = no_upper ? std::numeric_limits<double>::infinity() : number(uc, "upper time");
+        if (row.lower < 0)
+            throw DataError(at(line, lc) + ": the lower time " + shown(fields_[lc]) + " is negative");
+        if (!no_upper && !(row.upper > 0))
+            throw DataError(at(line, uc) + ": the upper time " + shown(fields_[uc]) +
+                            " must be positive (a failure before it)");
+        if (row.upper < row.lower)
+            throw DataError(at(line, uc) + ": the upper time " + shown(fields_[uc]) + " is below the lower time " +
+                            shown(fields_[lc]));
+        row.failed = !no_upper;
+        row.time = row.lower;
     }
 
     CsvReader reader_;
@@ -458,13 +531,18 @@ void sort_keys(std::vector<LifeKey>& keys)
 
 std::string known_column_names()
 {
-    std::string out[4];
+    std::string out[6];
     for (const Name& n : known_names) {
-        int k = n.role == Role::time ? 0 : n.role == Role::state ? 1 : n.role == Role::censoring ? 2 : 3;
+        int k = n.role == Role::time        ? 0
+                : n.role == Role::state     ? 1
+                : n.role == Role::censoring ? 2
+                : n.role == Role::count     ? 3
+                : n.role == Role::lower     ? 4
+                                            : 5;
         out[k] += (out[k].empty() ? "" : "/") + std::string(n.word);
     }
     return "time: " + out[0] + "; state, 1 = failure: " + out[1] + "; state, 1 = suspension: " + out[2] +
-           "; count: " + out[3];
+           "; count: " + out[3] + "; interval rows: " + out[4] + " and " + out[5];
 }
 
 LifeKey life_key(double time, bool failed)
@@ -570,7 +648,17 @@ LifeData parse_life_data(std::string_view text, const ColumnChoice& choice)
     data.layout = L.description;
     auto expected_rows = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     Row row{};
-    if (L.count < 0) {
+    if (L.lower >= 0) {
+        data.intervals.reserve(expected_rows);
+        while (rows.next(row)) {
+            if (row.count == 0)
+                continue;
+            add_units(data.failures, data.suspensions, row.failed, row.count);
+            if (row.failed && row.lower < row.upper)
+                data.censored_failures += row.count;
+            data.intervals.push_back(IntervalGroup{row.lower, row.upper, row.count});
+        }
+    } else if (L.count < 0) {
         if (!L.header && rows.next(row)) { // the first row is data
             add_units(data.failures, data.suspensions, row.failed, 1);
             data.keys.push_back(life_key(row.time, row.failed));
@@ -618,6 +706,8 @@ GrowthData parse_growth_data(std::string_view text, bool intervals, const Column
     const Layout& L = rows.layout();
     if (L.count >= 0)
         throw DataError("a growth fit reads one failure per row: the input has a count column");
+    if (L.lower >= 0)
+        throw DataError("a growth fit reads failure times: the input has lower and upper time columns");
     if (intervals && L.state >= 0)
         throw DataError("times between failures (--intervals) take no state column: every row is a failure");
     GrowthData g;

@@ -25,8 +25,11 @@ public:
 // Which columns hold the time, the state and the count: a header name or
 // a 1-based column number; empty when not chosen on the command line.
 struct ColumnChoice {
-    std::string time, state, count;
-    bool any() const { return !time.empty() || !state.empty() || !count.empty(); }
+    std::string time, state, count, lower, upper;
+    bool any() const
+    {
+        return !time.empty() || !state.empty() || !count.empty() || !lower.empty() || !upper.empty();
+    }
 };
 
 // A time and a state packed into one sortable key: the bits of the
@@ -43,13 +46,25 @@ struct LifeGroup {
     std::uint32_t count;
 };
 
+// Units whose lives lie in [lower, upper]: lower 0 for a left-censored
+// unit, upper +infinity for a suspension, lower == upper for a failure.
+struct IntervalGroup {
+    double lower;
+    double upper;
+    std::uint32_t count;
+};
+
 struct LifeData {
     // Sorted. One key per unit when the input has no count column, else
     // one group per row (counts above zero).
     std::vector<LifeKey> keys;
     std::vector<LifeGroup> groups;
-    std::int64_t failures = 0;
+    // The rows of a file with lower and upper time columns, in file order
+    // (then keys and groups are empty).
+    std::vector<IntervalGroup> intervals;
+    std::int64_t failures = 0; // units known to have failed (exact, left, interval)
     std::int64_t suspensions = 0;
+    std::int64_t censored_failures = 0; // of the failures, left- or interval-censored
     std::string layout; // how the columns were read, for the report
 };
 
@@ -58,7 +73,10 @@ struct LifeData {
 // suspension at |time|); time and state; time, state and count; or the
 // columns a header or the ColumnChoice names. Every row has the layout's
 // number of fields. Throws DataError for bad data, UsageError for a
-// ColumnChoice that does not fit the file.
+// ColumnChoice that does not fit the file. A header naming a lower and an
+// upper time column (lower/start/from, upper/end/to, or --lower/--upper)
+// gives interval rows: an empty lower is left-censored, an empty upper
+// right-censored, equal times an exact failure; with an optional count.
 LifeData parse_life_data(std::string_view text, const ColumnChoice& choice = {});
 
 // Total units above this are refused: the library counts them in an int.

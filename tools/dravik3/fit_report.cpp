@@ -1,0 +1,430 @@
+#include "fit_report.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace dravik3_tool {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using dravik3::Model;
+
+std::string g(double v, int digits = 6)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+    return buf;
+}
+
+Json number(double v)
+{
+    return std::isfinite(v) ? Json(v) : Json(nullptr);
+}
+
+std::string dump(const Json& j)
+{
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::size_t width_of(const std::string& s)
+{
+    std::size_t chars = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80)
+            ++chars;
+    return chars;
+}
+
+std::string pad(const std::string& s, std::size_t width)
+{
+    return s + std::string(width > width_of(s) ? width - width_of(s) : 0, ' ');
+}
+
+std::string plural(long long n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The symbol shown after a parameter's name.
+std::string symbol(Model m, const std::string& name)
+{
+    if (name == "scale")
+        return "scale \xce\xb7";
+    if (name == "shape")
+        return "shape \xce\xb2";
+    if (name == "location")
+        return "location \xce\xb3";
+    if (name == "rate")
+        return "rate \xce\xbb";
+    if (m == Model::normal && name == "mean")
+        return "mean \xce\xbc";
+    if (m == Model::normal && name == "sd")
+        return "sd \xcf\x83";
+    if (name == "mu")
+        return "\xce\xbc of ln t";
+    if (name == "sigma")
+        return "\xcf\x83 of ln t";
+    return name;
+}
+
+double value_of(const dravik3::Fit& f, const char* name)
+{
+    for (const dravik3::Estimate& e : f.parameters)
+        if (e.name == name)
+            return e.value;
+    return std::nan("");
+}
+
+// The parameters column of the rank-regression table.
+std::string parameter_text(const dravik3::Fit& f)
+{
+    switch (f.model) {
+    case Model::weibull2:
+        return "scale \xce\xb7 = " + g(value_of(f, "scale")) + ", shape \xce\xb2 = " + g(value_of(f, "shape"));
+    case Model::weibull3:
+        return "scale \xce\xb7 = " + g(value_of(f, "scale")) + ", shape \xce\xb2 = " + g(value_of(f, "shape")) +
+               ", location \xce\xb3 = " + g(value_of(f, "location"));
+    case Model::exponential: return "mean = " + g(value_of(f, "mean")) + ", rate \xce\xbb = " + g(value_of(f, "rate"));
+    case Model::normal:
+        return "mean \xce\xbc = " + g(value_of(f, "mean")) + ", std. dev. \xcf\x83 = " + g(value_of(f, "sd"));
+    case Model::lognormal:
+        return "mean = " + g(value_of(f, "mean")) + ", std. dev. = " + g(value_of(f, "sd")) +
+               " (log scale \xce\xbc = " + g(value_of(f, "mu")) + ", \xcf\x83 = " + g(value_of(f, "sigma")) + ")";
+    }
+    return "";
+}
+
+std::string sides_text(dravik3::Sides s)
+{
+    switch (s) {
+    case dravik3::Sides::two_sided: return "two-sided";
+    case dravik3::Sides::lower: return "one-sided lower";
+    case dravik3::Sides::upper: return "one-sided upper";
+    }
+    return "";
+}
+
+std::string bound_text(const ReportSettings& s)
+{
+    return g(s.options.level * 100, 4) + " % " + sides_text(s.options.sides) + " " +
+           (s.options.bounds == dravik3::BoundType::fisher ? "Fisher-matrix" : "likelihood-ratio") + " bounds";
+}
+
+std::string method_text(const ReportSettings& s)
+{
+    if (s.options.method == dravik3::Method::likelihood)
+        return std::string("maximum likelihood") + (s.bounds ? ", " + bound_text(s) : "");
+    return std::string(s.options.regression == dravik3::Regression::on_x ? "rank regression on X"
+                                                                         : "rank regression on Y") +
+           ", median ranks by Johnson's adjusted ranks and Benard's approximation";
+}
+
+std::string ranked_by(dravik3::Criterion c)
+{
+    switch (c) {
+    case dravik3::Criterion::r: return "the correlation coefficient r of the probability plot";
+    case dravik3::Criterion::loglik: return "the log-likelihood (largest first)";
+    case dravik3::Criterion::aicc: return "AICc (smallest first)";
+    case dravik3::Criterion::bic: return "BIC (smallest first)";
+    case dravik3::Criterion::anderson_darling: return "the Anderson-Darling statistic (smallest first)";
+    }
+    return "";
+}
+
+std::string interval_text(const dravik3::Estimate& e)
+{
+    if (!e.has_bounds)
+        return "";
+    return "[" + g(e.bounds.lower) + ", " + g(e.bounds.upper) + "]";
+}
+
+// A criterion that is not a finite number (AICc with no more units than
+// parameters + 1) is shown as "-", as in JSON it is null.
+std::string criterion_text(double v)
+{
+    return std::isfinite(v) ? g(v) : "-";
+}
+
+std::string ad_text(const dravik3::Fit& f)
+{
+    return f.has_anderson_darling ? g(f.anderson_darling) : "-";
+}
+
+// Columns as wide as their widest entry; a short row (a problem) runs on.
+void print_rows(std::ostringstream& out, const std::vector<std::vector<std::string>>& rows,
+                std::vector<std::size_t> widths)
+{
+    for (const auto& row : rows)
+        if (row.size() == widths.size())
+            for (std::size_t c = 0; c + 1 < row.size(); ++c)
+                widths[c] = std::max(widths[c], width_of(row[c]));
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c)
+            line += c + 1 < row.size() ? pad(row[c], widths[c] + 1) : row[c];
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        out << line << "\n";
+    }
+}
+
+void rank_regression_table(std::ostringstream& out, const SampleReport& s)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> head = {"", "distribution", "r", "r\xc2\xb2"};
+    const dravik3::Fit* any = nullptr;
+    for (const dravik3::Ranked& r : s.set.ranked)
+        if (r.usable) {
+            any = &r.fit;
+            break;
+        }
+    if (any != nullptr)
+        for (const dravik3::Estimate& b : any->b_lives)
+            head.push_back(b.name);
+    head.emplace_back("parameters");
+    rows.push_back(head);
+    int rank = 0;
+    for (const dravik3::Ranked& r : s.set.ranked) {
+        ++rank;
+        if (!r.usable) {
+            rows.push_back({std::to_string(rank), title_of(r.model), "no fit: " + r.problem});
+            continue;
+        }
+        std::vector<std::string> row = {std::to_string(rank), title_of(r.model), g(r.fit.r), g(r.fit.r * r.fit.r)};
+        for (const dravik3::Estimate& b : r.fit.b_lives)
+            row.push_back(g(b.value));
+        row.push_back(parameter_text(r.fit));
+        rows.push_back(row);
+    }
+    std::vector<std::size_t> widths = {1, 13, 9, 9};
+    widths.resize(head.size() - 1, 10);
+    widths.push_back(0);
+    print_rows(out, rows, widths);
+
+    out << "\n";
+    rows.clear();
+    rows.push_back({"", "distribution", "loglik", "AICc", "BIC", "AD"});
+    rank = 0;
+    for (const dravik3::Ranked& r : s.set.ranked) {
+        ++rank;
+        if (r.usable)
+            rows.push_back({std::to_string(rank), title_of(r.model), criterion_text(r.fit.loglik),
+                            criterion_text(r.fit.aicc), criterion_text(r.fit.bic), ad_text(r.fit)});
+    }
+    print_rows(out, rows, {1, 13, 10, 10, 10, 0});
+    for (const dravik3::Ranked& r : s.set.ranked)
+        if (r.usable && !r.fit.note.empty())
+            out << "\n" << title_of(r.model) << ": " << r.fit.note << ".\n";
+}
+
+void likelihood_table(std::ostringstream& out, const SampleReport& s, const ReportSettings& settings)
+{
+    int rank = 0;
+    bool first = true;
+    for (const dravik3::Ranked& r : s.set.ranked) {
+        ++rank;
+        if (!first)
+            out << "\n";
+        first = false;
+        if (!r.usable) {
+            out << rank << " " << title_of(r.model) << ": no fit: " << r.problem << "\n";
+            continue;
+        }
+        const dravik3::Fit& f = r.fit;
+        out << rank << " " << title_of(r.model) << "   loglik " << criterion_text(f.loglik) << "   AICc "
+            << criterion_text(f.aicc) << "   BIC " << criterion_text(f.bic) << "   AD " << ad_text(f) << "\n";
+        std::vector<std::vector<std::string>> rows;
+        rows.push_back({"", "", "estimate", settings.bounds ? "bounds" : ""});
+        for (const dravik3::Estimate& e : f.parameters)
+            rows.push_back({"", symbol(f.model, e.name), g(e.value), interval_text(e)});
+        for (const dravik3::Estimate& e : f.b_lives)
+            rows.push_back({"", e.name + " life", g(e.value), interval_text(e)});
+        print_rows(out, rows, {1, 12, 10, 0});
+        if (!f.note.empty())
+            out << "  note: " << f.note << "\n";
+    }
+}
+
+void kaplan_meier_table(std::ostringstream& out, const SampleReport& s, const ReportSettings& settings)
+{
+    out << "\nKaplan-Meier estimate, " << g(settings.options.level * 100, 4)
+        << " % two-sided bounds (Greenwood, log scale):\n";
+    std::vector<std::vector<std::string>> rows;
+    rows.push_back({"", "time", "at risk", "failed", "reliability", "std. error", "lower", "upper"});
+    for (const dravik3::KaplanMeierStep& k : s.kaplan_meier)
+        rows.push_back({"", g(k.time), std::to_string(k.at_risk), std::to_string(k.failed), g(k.reliability),
+                        g(k.greenwood_se), g(k.bounds.lower), g(k.bounds.upper)});
+    print_rows(out, rows, {1, 10, 8, 7, 11, 10, 10, 0});
+}
+
+void sample_header(std::ostringstream& out, const SampleReport& s, const ReportSettings& settings)
+{
+    out << "Sample:  " << s.source << "\n";
+    out << "Units:   " << s.failures + s.suspensions << " (" << plural(s.failures, "failure", "failures");
+    if (s.censored_failures > 0)
+        out << ", of them " << s.censored_failures << " left- or interval-censored";
+    out << ", " << plural(s.suspensions, "suspension", "suspensions") << ")\n";
+    out << "Method:  " << method_text(settings) << "\n\n";
+}
+
+Json bounds_json(const dravik3::Fit& f)
+{
+    if (f.method != dravik3::Method::likelihood || f.level == 0)
+        return nullptr;
+    Json b = {{"level", f.level}, {"type", dravik3::name_of(f.bound_type)}};
+    switch (f.sides) {
+    case dravik3::Sides::two_sided: b["sides"] = "two"; break;
+    case dravik3::Sides::lower: b["sides"] = "lower"; break;
+    case dravik3::Sides::upper: b["sides"] = "upper"; break;
+    }
+    for (const auto* list : {&f.parameters, &f.b_lives})
+        for (const dravik3::Estimate& e : *list)
+            b[e.name] = e.has_bounds ? Json::array({number(e.bounds.lower), number(e.bounds.upper)}) : Json(nullptr);
+    return b;
+}
+
+Json fit_object(const dravik3::Ranked& r, std::size_t rank, const ReportSettings& settings)
+{
+    Json fit = {{"distribution", dravik3::name_of(r.model)}, {"rank", rank}};
+    if (!r.usable) {
+        fit["fit"] = false;
+        fit["problem"] = r.problem;
+        return fit;
+    }
+    const dravik3::Fit& f = r.fit;
+    fit["fit"] = true;
+    Json p = Json::object();
+    // The log-normal's moments of t first, as the tool has always written them.
+    if (f.model == Model::lognormal)
+        for (const char* name : {"mean", "sd", "mu", "sigma"})
+            p[name] = number(value_of(f, name));
+    else
+        for (const dravik3::Estimate& e : f.parameters)
+            p[e.name] = number(e.value);
+    fit["parameters"] = p;
+    if (f.method == dravik3::Method::rank_regression) {
+        fit["r"] = number(f.r);
+        fit["r2"] = number(f.r * f.r);
+    }
+    for (const dravik3::Estimate& e : f.b_lives)
+        fit[e.name] = number(e.value);
+    fit["method"] = dravik3::name_of(f.method);
+    fit["loglik"] = number(f.loglik);
+    fit["aicc"] = number(f.aicc);
+    fit["bic"] = number(f.bic);
+    fit["ad"] = f.has_anderson_darling ? number(f.anderson_darling) : Json(nullptr);
+    fit["bounds"] = settings.bounds ? bounds_json(f) : Json(nullptr);
+    if (!f.note.empty())
+        fit["note"] = f.note;
+    return fit;
+}
+
+// The sample's object, its points written one by one into the text (a
+// document of millions of small objects would take many times its memory).
+std::string sample_json(const SampleReport& s, const ReportSettings& settings)
+{
+    Json j;
+    j["sample"] = {{"source", s.source},
+                   {"layout", s.layout},
+                   {"units", s.failures + s.suspensions},
+                   {"failures", s.failures},
+                   {"suspensions", s.suspensions}};
+    if (s.censored_failures > 0)
+        j["sample"]["censored_failures"] = s.censored_failures;
+    if (settings.options.method == dravik3::Method::rank_regression)
+        j["method"] = {{"regression", settings.options.regression == dravik3::Regression::on_x ? "x" : "y"},
+                       {"ranks", "median (Johnson, Benard)"},
+                       {"estimation", "rr"}};
+    else
+        j["method"] = {{"estimation", "mle"}, {"ranked_by", criterion_name(settings.criterion)}};
+    Json fits = Json::array();
+    for (std::size_t i = 0; i < s.set.ranked.size(); ++i)
+        fits.push_back(fit_object(s.set.ranked[i], i + 1, settings));
+    j["fits"] = fits;
+    if (s.with_kaplan_meier) {
+        Json km = Json::array();
+        for (const dravik3::KaplanMeierStep& k : s.kaplan_meier)
+            km.push_back({{"time", number(k.time)},
+                          {"at_risk", k.at_risk},
+                          {"failed", k.failed},
+                          {"reliability", number(k.reliability)},
+                          {"se", number(k.greenwood_se)},
+                          {"lower", number(k.bounds.lower)},
+                          {"upper", number(k.bounds.upper)}});
+        j["kaplan_meier"] = km;
+    }
+    std::string out = dump(j);
+    out.pop_back(); // the closing brace
+    out += ",\"points\":[";
+    bool first = true;
+    for (const PlottedPoint& p : s.points) {
+        Json point = {{"time", number(p.time)}, {"median_rank", number(p.median_rank)}, {"failure", p.failure}};
+        if (!first)
+            out += ',';
+        first = false;
+        out += point.dump();
+    }
+    for (const IntervalGroup& row : s.intervals) {
+        Json point = {{"lower", number(row.lower)}, {"upper", number(row.upper)}, {"count", row.count}};
+        if (!first)
+            out += ',';
+        first = false;
+        out += point.dump();
+    }
+    out += "]}";
+    return out;
+}
+
+} // namespace
+
+const char* criterion_name(dravik3::Criterion c)
+{
+    switch (c) {
+    case dravik3::Criterion::r: return "r";
+    case dravik3::Criterion::loglik: return "loglik";
+    case dravik3::Criterion::aicc: return "aicc";
+    case dravik3::Criterion::bic: return "bic";
+    case dravik3::Criterion::anderson_darling: return "ad";
+    }
+    return "";
+}
+
+std::string fit_table(const std::vector<SampleReport>& samples, const ReportSettings& settings)
+{
+    std::ostringstream out;
+    bool first = true;
+    for (const SampleReport& s : samples) {
+        if (!first)
+            out << "\n\n";
+        first = false;
+        sample_header(out, s, settings);
+        if (settings.options.method == dravik3::Method::rank_regression)
+            rank_regression_table(out, s);
+        else
+            likelihood_table(out, s, settings);
+        if (s.set.ranked.size() > 1)
+            out << "\nRanked by " << ranked_by(settings.criterion) << ".\n";
+        if (s.with_kaplan_meier)
+            kaplan_meier_table(out, s, settings);
+    }
+    return out.str();
+}
+
+std::string fit_json(const std::vector<SampleReport>& samples, const ReportSettings& settings)
+{
+    if (samples.size() == 1)
+        return sample_json(samples.front(), settings) + "\n";
+    std::string out = "{\"samples\":[";
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += sample_json(samples[i], settings);
+    }
+    return out + "]}\n";
+}
+
+} // namespace dravik3_tool
