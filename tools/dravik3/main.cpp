@@ -13,6 +13,8 @@
 #include "samples.h"
 
 #include <Dravik3DLL.h>
+#include <dravik3/error.h>
+#include <dravik3/growth.h>
 
 #include <CLI/CLI.hpp>
 
@@ -24,6 +26,8 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <utility>
 
 using namespace dravik3_tool;
 using Quorvel::Dravik3StatFuncs;
@@ -168,33 +172,165 @@ std::string run_fit(const FitOptions& o)
 
 struct GrowthOptions {
     std::string file;
+    std::string method = "crow";
     bool intervals = false;
+    bool grouped = false;
     bool json = false;
     std::string plot;
+    std::optional<double> end, at;
+    double level = 0.90;
+    double significance = 0.10;
     ColumnChoice columns;
     const CLI::Option* file_option = nullptr;
 };
+
+// The analysis library's errors: options outside their range are usage
+// errors, the rest are problems with the data.
+template <typename F>
+auto growth_call(F f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const dravik3::InvalidArgument& e) {
+        throw UsageError(e.what());
+    } catch (const dravik3::Error& e) {
+        throw DataError(e.what());
+    }
+}
+
+std::string number_text(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4g", v);
+    return buf;
+}
+
+GrowthPlot growth_plot(const GrowthReport& r, const std::vector<double>& times)
+{
+    GrowthPlot p;
+    p.title = r.source;
+    if (r.grouped) {
+        p.grouped = true;
+        long long cumulative = 0;
+        for (const dravik3::GroupedInterval& i : r.grouped->intervals) {
+            cumulative += i.observed;
+            if (cumulative > 0)
+                p.points.push_back({i.end, i.end / static_cast<double>(cumulative), i.observed});
+        }
+    } else {
+        for (std::size_t i = 0; i < times.size(); ++i)
+            p.points.push_back({times[i], times[i] / static_cast<double>(i + 1), 1});
+    }
+    if (r.duane) {
+        const double a = r.duane->intercept, b = r.duane->slope;
+        p.duane = [a, b](double t) { return std::exp(a + b * std::log(t)); };
+        p.duane_label = duane_equation(a, b);
+        if (!r.show_crow && b < 1) {
+            p.crow_instantaneous = [a, b](double t) { return std::exp(a + b * std::log(t)) / (1 - b); };
+            p.crow_label = "Duane";
+        }
+    }
+    double lambda = 0, beta = 0;
+    std::string line;
+    if (r.grouped) {
+        lambda = r.grouped->lambda;
+        beta = r.grouped->beta;
+        line = "Crow-AMSAA, grouped-data maximum likelihood: \xce\xb2 = " + number_text(beta) +
+               ", \xce\xbb = " + number_text(lambda) + "; the chi-square test " +
+               (r.grouped->chi_square.passed ? "does not reject" : "rejects") + " the power law (p = " +
+               number_text(r.grouped->chi_square.p_value) + ")";
+    } else if (r.crow && r.show_crow) {
+        const dravik3::CrowAmsaaFit& f = *r.crow;
+        lambda = f.lambda;
+        beta = f.beta;
+        line = std::string("Crow-AMSAA, maximum likelihood, ") + dravik3::name_of(f.termination) +
+               "-terminated: \xce\xb2 = " + number_text(beta) + ", \xce\xbb = " + number_text(lambda) +
+               "; instantaneous MTBF at " + number_text(f.end) + " = " +
+               number_text(f.at_end.instantaneous_mtbf) + " (" + number_text(100 * f.bounds.level) + " % bounds " +
+               number_text(f.bounds.instantaneous_mtbf.interval.lower) + " to " +
+               number_text(f.bounds.instantaneous_mtbf.interval.upper) + ")";
+    }
+    if (beta > 0) {
+        p.crow_cumulative = [lambda, beta](double t) { return std::pow(t, 1 - beta) / lambda; };
+        p.crow_instantaneous = [lambda, beta](double t) { return std::pow(t, 1 - beta) / (lambda * beta); };
+        p.crow_label = "Crow-AMSAA";
+        p.parameters.push_back(line);
+    }
+    if (r.duane)
+        p.parameters.push_back("Duane line, least squares: slope " + number_text(r.duane->slope) + "; " +
+                               std::to_string(r.duane->failures) + " failures");
+    return p;
+}
 
 std::string run_growth(const GrowthOptions& o)
 {
     std::string source;
     FileId input;
-    GrowthData data;
-    if (use_builtin(o.file_option, o.file)) {
-        if (o.columns.any() || o.intervals)
-            throw UsageError("--intervals, --time, --state and --count describe a FILE");
+    std::string text;
+    bool builtin = use_builtin(o.file_option, o.file);
+    if (builtin) {
+        if (o.columns.any() || o.intervals || o.grouped)
+            throw UsageError("--intervals, --grouped, --time, --state and --count describe a FILE");
         source = growth_description;
-        data = parse_growth_data(growth_csv, false);
+        text = growth_csv;
     } else {
         source = o.file == "-" ? "standard input" : o.file;
-        std::string text = read_input(o.file, input);
-        data = parse_growth_data(text, o.intervals, o.columns);
+        text = read_input(o.file, input);
     }
-    Growth growth = fit_growth(data.intervals);
+    if (o.grouped && o.intervals)
+        throw UsageError("--grouped and --intervals are two different forms of input: give one");
+    if (o.grouped && o.method != "crow")
+        throw UsageError("grouped data are fitted by the Crow-AMSAA grouped likelihood only (--method crow); "
+                         "the Duane line needs each failure's time");
+    if (o.grouped && o.end)
+        throw UsageError("--end does not apply to grouped data: the test ends with the last interval");
+
+    dravik3::GrowthOptions options;
+    options.end = o.end;
+    options.at = o.at;
+    options.level = o.level;
+    options.significance = o.significance;
+    GrowthReport report;
+    report.source = source;
+    report.at = o.at;
+    report.show_duane = o.method != "crow";
+    report.show_crow = o.method != "duane";
+    std::vector<double> times;
+    if (o.grouped) {
+        GroupedGrowthData data = parse_grouped_growth_data(text, o.columns);
+        std::string().swap(text);
+        report.grouped = growth_call([&] {
+            return dravik3::crow_amsaa_grouped_fit(dravik3::GroupedFailures{data.ends, data.counts}, options);
+        });
+        report.failures = report.grouped->failures;
+        report.last_failure = report.grouped->end;
+    } else {
+        GrowthData data = parse_growth_data(text, o.intervals, builtin ? ColumnChoice{} : o.columns);
+        times = std::move(data.times);
+        report.suspensions = data.suspensions;
+        report.failures = static_cast<std::int64_t>(times.size());
+        report.last_failure = times.back();
+        if (report.show_crow && times.size() < 3)
+            throw DataError("the sample has " + std::to_string(times.size()) +
+                            " failures: a Crow-AMSAA fit needs at least 3 (--method duane draws the Duane line "
+                            "from 2)");
+        if (o.end && !(*o.end >= times.back()))
+            throw DataError("--end " + number_text(*o.end) + " lies before the last failure, at " +
+                            number_text(times.back()) + ": the test cannot end before a failure it saw");
+        if (report.show_crow)
+            report.crow = growth_call([&] { return dravik3::crow_amsaa_fit(times, options); });
+        // The Duane line is the plot's and the JSON's as well; with the
+        // Crow-AMSAA fit alone, a Duane line that cannot be had is left out.
+        try {
+            report.duane = growth_call([&] { return dravik3::duane_fit(times); });
+        } catch (const DataError&) {
+            if (report.show_duane)
+                throw;
+        }
+    }
     if (!o.plot.empty())
-        write_plot(o.plot, duane_plot_svg(growth, source), input);
-    std::string out = o.json ? growth_json(growth, source, data.suspensions)
-                             : growth_table(growth, source, data.suspensions);
+        write_plot(o.plot, growth_plot_svg(growth_plot(report, times)), input);
+    std::string out = o.json ? growth_json(report) : growth_table(report);
     if (!o.plot.empty() && !o.json)
         out += "\nDuane plot written to " + o.plot + "\n";
     return out;
@@ -337,13 +473,66 @@ int run(int argc, char** argv)
     add_column_options(fit_cmd, fit.columns);
 
     GrowthOptions growth;
-    CLI::App* growth_cmd = app.add_subcommand("growth", "Duane / Crow-AMSAA reliability growth fit");
+    CLI::App* growth_cmd = app.add_subcommand(
+        "growth", "Reliability growth: Crow-AMSAA maximum likelihood with bounds and tests, and the Duane line");
     growth.file_option = growth_cmd->add_option(
         "FILE", growth.file,
         "cumulative failure times (or - for standard input), one column or the time column of a\n"
-        "file as for fit (suspension rows are left out); without it a built-in sample");
-    growth_cmd->add_flag("--intervals", growth.intervals, "the column holds times between failures");
-    growth_cmd->add_option("--plot", growth.plot, "write the Duane plot to this file: SVG, or PNG for a name ending in .png")
+        "file as for fit (suspension rows are left out), in ascending order; a repeated time is a\n"
+        "simultaneous failure. Without it a built-in sample");
+    growth_cmd->add_option("--method", growth.method, "crow (Crow-AMSAA maximum likelihood), duane (least-squares line) or all")
+        ->check(CLI::IsMember({"crow", "duane", "all"}))
+        ->capture_default_str();
+    growth_cmd->add_flag("--intervals", growth.intervals,
+                         "the column holds times between failures (0 after the first: a simultaneous failure)");
+    growth_cmd->add_flag("--grouped", growth.grouped,
+                         "failures counted per interval: two columns, the end time of each interval (the first\n"
+                         "starts at 0) and the failures in it (or a header naming a time and a count column)");
+    const CLI::Validator positive_time(
+        [](std::string& v) {
+            double x = 0;
+            try {
+                std::size_t used = 0;
+                x = std::stod(v, &used);
+                if (used != v.size())
+                    return std::string("'") + v + "' is not a number";
+            } catch (const std::exception&) {
+                return std::string("'") + v + "' is not a number";
+            }
+            return std::isfinite(x) && x > 0 ? std::string() : std::string("a time must be positive and finite, not ") + v;
+        },
+        "TIME");
+    const CLI::Validator open_unit(
+        [](std::string& v) {
+            double x = 0;
+            try {
+                std::size_t used = 0;
+                x = std::stod(v, &used);
+                if (used != v.size())
+                    return std::string("'") + v + "' is not a number";
+            } catch (const std::exception&) {
+                return std::string("'") + v + "' is not a number";
+            }
+            return x > 0 && x < 1 ? std::string() : std::string("must lie strictly between 0 and 1, not ") + v;
+        },
+        "(0,1)");
+    growth_cmd->add_option("--end", growth.end,
+                           "the test ended at this time, at or after the last failure (time-terminated);\n"
+                           "without it the test ended at the last failure (failure-terminated)")
+        ->check(positive_time);
+    growth_cmd->add_option("--at", growth.at, "also give the MTBF and the failure intensity at this time")
+        ->check(positive_time);
+    growth_cmd->add_option("--ci", growth.level, "two-sided confidence level of the bounds")
+        ->check(open_unit)
+        ->capture_default_str();
+    growth_cmd->add_option("--significance", growth.significance,
+                           "of the goodness-of-fit and trend tests: 0.2, 0.15, 0.1, 0.05 or 0.01 (the tabulated\n"
+                           "Cramer-von Mises values; any value in (0,1) for --grouped)")
+        ->check(open_unit)
+        ->capture_default_str();
+    growth_cmd->add_option("--plot", growth.plot,
+                           "write the Duane plot (cumulative MTBF, Duane line, Crow-AMSAA curves) to this file:\n"
+                           "SVG, or PNG for a name ending in .png")
         ->check(CLI::Validator([](std::string& v) { return v.empty() ? "the plot file name is empty" : ""; },
                                "FILE.svg"));
     growth_cmd->add_flag("--json", growth.json, "print the results as one JSON object");
