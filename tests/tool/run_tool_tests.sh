@@ -121,6 +121,25 @@ expected=886.226925452758 check_value weibull mean 2 1000
 expected=0.632120558828558 check_value weibull cdf 100 2 100
 expected=0.270670566473225 check_value exponential pdf 1 2
 expected=7.38905609893065 check_value lognormal inv 0.5 2 1
+# The same values with the parameters named, in any order and place.
+expected=0.158655253931457 check_value normal cdf -1 --sigma 1 --mu 0
+expected=1.95996398454005 check_value --mu 0 normal inv 0.975 --sigma=1
+expected=886.226925452758 check_value weibull mean --scale 1000 --shape 2
+expected=0.632120558828558 check_value weibull cdf 100 --scale 100 --shape 2
+expected=0.270670566473225 check_value exponential pdf --rate 2 1
+expected=7.38905609893065 check_value lognormal inv 0.5 --mu 2 --sigma 1
+# Numbers that look like options are numbers.
+expected=0.308537538725987 check_value normal cdf -.5 0 1
+expected=0.308537538725987 check_value normal cdf -1 --mu -.5 --sigma 1
+expect_error "dist: -inf is a number, not finite" 1 "every number must be finite" dist normal cdf -inf 0 1
+expect_error "dist: a named parameter of another" 2 "--rate is not a parameter of the normal distribution (it takes --mu and --sigma)" dist normal cdf 1 --rate 2
+expect_error "dist: a named parameter missing" 2 "dist weibull cdf: --scale is missing (name every parameter, or give them all in order: X SHAPE SCALE)" dist weibull cdf 1 --shape 2
+expect_error "dist: named and positional mixed" 2 "dist normal cdf with named parameters takes X alone, not 2 numbers" dist normal cdf 1 0 --sigma 1
+expect_error "dist: a parameter twice" 2 "--mu is given twice" dist normal cdf 1 --mu 0 --mu 1 --sigma 1
+expect_error "dist: an option without its number" 2 "--sigma needs a number" dist normal cdf 1 --mu 0 --sigma
+expect_error "dist: not a number" 2 "VALUES: 'abc' is not a number" dist normal cdf abc 0 1
+expect_error "dist: an unknown option among the numbers" 2 "'--bogus' is neither a number nor a parameter" dist normal cdf 1 --bogus 2
+expect_error "dist: a bad named parameter is checked as a positional one" 1 "shape and scale must be positive" dist weibull cdf 1 --shape -2 --scale 1
 
 # --- growth from intervals equals growth from cumulative times ---------------
 "$tool" growth --json "$data/growth_cumulative.csv" | sed 's/.*"duane"/"duane"/' >"$work/g1"
