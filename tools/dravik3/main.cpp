@@ -515,9 +515,14 @@ std::string run_dist(const DistOptions& o)
             std::size_t k = 0;
             while (std::strcmp(parameter_options[k], p.option) != 0)
                 ++k;
-            if (!named[k])
-                throw UsageError("dist " + o.name + " " + f + ": " + p.option + " is missing (name every parameter, "
-                                 "or give them all in order: " + usage + ")");
+            if (!named[k]) {
+                std::string message = "dist " + o.name + " " + f + ": ";
+                message += p.option;
+                message += " is missing (name every parameter, or give them all in order: ";
+                message += usage;
+                message += ")";
+                throw UsageError(message);
+            }
             v.push_back(*named[k]);
         }
     } else if (v.size() != expected) {
