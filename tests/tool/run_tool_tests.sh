@@ -96,7 +96,8 @@ expect_error "dist: bad sigma" 1 "sigma must be positive" dist normal pdf 0 0 -1
 expect_error "dist: bad probability" 1 "strictly between 0 and 1" dist lognormal inv 1 0 1
 expect_error "dist: mean of another" 2 "Weibull distribution only" dist normal mean 1 2
 expect_error "dist: unknown name" 2 "NAME: gamma not in" dist gamma pdf 1 2
-expect_error "growth: one failure" 1 "at least two failures" growth "$data/../data/one_growth.csv"
+expect_error "growth: one failure" 1 "the sample has 1 failure: a growth fit needs at least two failures" growth --method duane "$data/../data/one_growth.csv"
+expect_error "growth: one failure, Crow-AMSAA" 1 "the sample has 1 failure: a Crow-AMSAA fit needs at least 3" growth "$data/../data/one_growth.csv"
 printf '10\n5\n' >"$work/descending.csv"
 expect_error "growth: descending" 1 "line 2, column 1: cumulative failure times must be in ascending order: '5' comes after 10 (a repeated time is a simultaneous failure" growth "$work/descending.csv"
 printf '0\n10\n5\n' >"$work/zero_interval.csv"
@@ -617,6 +618,9 @@ grows_wrong "a count column without --grouped" 1 "(for failures counted per inte
 grows_wrong "grouped with --end" 2 "--end does not apply to grouped data" --grouped --end 700 "$data/growth_grouped.csv"
 grows_wrong "grouped with the Duane line" 2 "the Duane line needs each failure's time" --grouped --method all "$data/growth_grouped.csv"
 grows_wrong "grouped with intervals" 2 "give one" --grouped --intervals "$data/growth_grouped.csv"
+grows_wrong "grouped with bounds" 2 "--ci does not apply to grouped data" --grouped --ci 0.95 "$data/growth_grouped.csv"
+printf 'time,state\n10,S\n20,S\n' >"$work/growth_suspended.csv"
+grows_wrong "only suspensions" 1 "the input holds no failures" "$work/growth_suspended.csv"
 grows_wrong "grouped without a file" 2 "describe a FILE" --grouped
 grows_wrong "untabulated significance" 2 "tabulated at 0.20, 0.15, 0.10, 0.05 and 0.01 significance only, not 0.3" --significance 0.3
 grows_wrong "level outside (0, 1)" 2 "--ci: must lie strictly between 0 and 1, not 1.5" --ci 1.5

@@ -673,8 +673,8 @@ GrowthData parse_growth_data(std::string_view text, bool intervals, const Column
         if (g.times.size() > static_cast<std::size_t>(max_units) - 1)
             throw DataError("too many failures for one analysis");
     }
-    if (g.times.size() < 2)
-        throw DataError("a growth fit needs at least two failures, the input has " + std::to_string(g.times.size()));
+    if (g.times.empty())
+        throw DataError("the input holds no failures");
     return g;
 }
 

@@ -183,6 +183,7 @@ struct GrowthOptions {
     double significance = 0.10;
     ColumnChoice columns;
     const CLI::Option* file_option = nullptr;
+    const CLI::Option* level_option = nullptr;
 };
 
 // The analysis library's errors: options outside their range are usage
@@ -285,6 +286,9 @@ std::string run_growth(const GrowthOptions& o)
                          "the Duane line needs each failure's time");
     if (o.grouped && o.end)
         throw UsageError("--end does not apply to grouped data: the test ends with the last interval");
+    if (o.grouped && o.level_option->count() > 0)
+        throw UsageError("--ci does not apply to grouped data: the grouped fit gives no bounds, only its "
+                         "chi-square test");
 
     dravik3::GrowthOptions options;
     options.end = o.end;
@@ -311,10 +315,12 @@ std::string run_growth(const GrowthOptions& o)
         report.suspensions = data.suspensions;
         report.failures = static_cast<std::int64_t>(times.size());
         report.last_failure = times.back();
+        const std::string has = "the sample has " + std::to_string(times.size()) +
+                                (times.size() == 1 ? " failure: " : " failures: ");
         if (report.show_crow && times.size() < 3)
-            throw DataError("the sample has " + std::to_string(times.size()) +
-                            " failures: a Crow-AMSAA fit needs at least 3 (--method duane draws the Duane line "
-                            "from 2)");
+            throw DataError(has + "a Crow-AMSAA fit needs at least 3 (--method duane draws the Duane line from 2)");
+        if (times.size() < 2)
+            throw DataError(has + "a growth fit needs at least two failures");
         if (o.end && !(*o.end >= times.back()))
             throw DataError("--end " + number_text(*o.end) + " lies before the last failure, at " +
                             number_text(times.back()) + ": the test cannot end before a failure it saw");
@@ -656,7 +662,7 @@ int run(int argc, char** argv)
         ->check(positive_time);
     growth_cmd->add_option("--at", growth.at, "also give the MTBF and the failure intensity at this time")
         ->check(positive_time);
-    growth_cmd->add_option("--ci", growth.level, "two-sided confidence level of the bounds")
+    growth.level_option = growth_cmd->add_option("--ci", growth.level, "two-sided confidence level of the bounds")
         ->check(open_unit)
         ->capture_default_str();
     growth_cmd->add_option("--significance", growth.significance,
