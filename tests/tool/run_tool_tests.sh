@@ -627,6 +627,7 @@ grows_wrong "level outside (0, 1)" 2 "--ci: must lie strictly between 0 and 1, n
 grows_wrong "an infinite end" 2 "--end: a time must be positive and finite, not inf" --end inf
 grows_wrong "a zero time for --at" 2 "--at: a time must be positive and finite, not 0" --at 0
 grows_wrong "an unknown method" 2 "--method: weibull not in" --method weibull
+grows_wrong "a time for --at where the fit underflows" 1 "--at 1e-300: the fitted MTBF at this time is not a finite positive number" --at 1e-300 "$work/ref_halfbeak.csv"
 "$tool" growth --plot "$work/nogrowth.svg" --end 600 2>/dev/null
 [ ! -e "$work/nogrowth.svg" ] && pass || fail "a failed growth fit wrote a plot"
 # An untabulated significance is fine for the chi-square test of grouped data.

@@ -335,6 +335,21 @@ std::string run_growth(const GrowthOptions& o)
                 throw;
         }
     }
+    // A time far from the data can take the fitted values out of range.
+    if (o.at) {
+        auto finite = [](const dravik3::GrowthAt& a) {
+            return std::isfinite(a.cumulative_mtbf) && std::isfinite(a.instantaneous_mtbf) &&
+                   std::isfinite(a.intensity) && a.cumulative_mtbf > 0 && a.intensity > 0;
+        };
+        bool ok = (!report.crow || finite(*report.crow->at)) && (!report.grouped || finite(*report.grouped->at));
+        if (report.duane && report.show_duane) {
+            double c = report.duane->mtbf_at_unit_time * std::pow(*o.at, report.duane->slope);
+            ok = ok && std::isfinite(c) && std::isfinite(c / (1 - report.duane->slope)) && c > 0;
+        }
+        if (!ok)
+            throw DataError("--at " + number_text(*o.at) +
+                            ": the fitted MTBF at this time is not a finite positive number (too far from the data)");
+    }
     if (!o.plot.empty())
         write_plot(o.plot, growth_plot_svg(growth_plot(report, times)), input);
     std::string out = o.json ? growth_json(report) : growth_table(report);
