@@ -11,6 +11,9 @@
 #include "output.h"
 #if DRAVIK3_FUZZ_PLOTS
 #include "plot.h"
+
+#include <dravik3/error.h>
+#include <dravik3/growth.h>
 #endif
 
 #include <nlohmann/json.hpp>
@@ -73,12 +76,33 @@ void fit_path(const std::string& text, const ColumnChoice& choice)
 void growth_path(const std::string& text, bool intervals, const ColumnChoice& choice)
 {
     GrowthData data = parse_growth_data(text, intervals, choice);
-    if (data.intervals.size() > static_cast<std::size_t>(max_fuzz_units))
+    if (data.times.size() > static_cast<std::size_t>(max_fuzz_units))
         return;
-    Growth g = fit_growth(data.intervals);
-    check_report(growth_table(g, "fuzz", data.suspensions), growth_json(g, "fuzz", data.suspensions));
+    GrowthReport report;
+    report.source = "fuzz";
+    report.suspensions = data.suspensions;
+    report.failures = static_cast<std::int64_t>(data.times.size());
+    report.last_failure = data.times.back();
+    report.show_duane = report.show_crow = true;
+    try {
+        report.duane = dravik3::duane_fit(data.times);
+    } catch (const dravik3::Error&) {
+    }
+    try {
+        report.crow = dravik3::crow_amsaa_fit(data.times);
+    } catch (const dravik3::Error&) {
+    }
+    check_report(growth_table(report), growth_json(report));
 #if DRAVIK3_FUZZ_PLOTS
-    (void)duane_plot_svg(g, "fuzz");
+    if (report.crow) {
+        GrowthPlot plot;
+        for (std::size_t i = 0; i < data.times.size(); ++i)
+            plot.points.push_back({data.times[i], data.times[i] / static_cast<double>(i + 1), 1});
+        const double lambda = report.crow->lambda, beta = report.crow->beta;
+        plot.crow_cumulative = [=](double t) { return std::pow(t, 1 - beta) / lambda; };
+        plot.crow_instantaneous = [=](double t) { return std::pow(t, 1 - beta) / (lambda * beta); };
+        (void)growth_plot_svg(plot);
+    }
 #endif
 }
 

@@ -8,6 +8,8 @@
 #include <climits>
 #include <cmath>
 #include <new>
+#include <string>
+#include <utility>
 
 namespace dravik3 {
 
@@ -33,12 +35,21 @@ DuaneFit duane_fit(const std::vector<double>& cumulative_times)
     } catch (const std::bad_alloc&) {
         throw NotEstimable("not enough memory for the Duane fit");
     }
-    if (!std::isfinite(d.slope) || !std::isfinite(d.mtbf_at_unit_time) || d.mtbf_at_unit_time <= 0)
+    if (!std::isfinite(d.slope))
         throw NotEstimable("the Duane fit is degenerate: the cumulative failure times do not spread out");
     d.intercept = std::log(d.mtbf_at_unit_time);
     d.last_time = cumulative_times.back();
     d.cumulative_mtbf = d.mtbf_at_unit_time * std::pow(d.last_time, d.slope);
     d.instantaneous_mtbf = d.cumulative_mtbf / (1 - d.slope);
+    // Times that spread out very little against their size give a line
+    // whose values overflow or underflow; none of them is a result.
+    const std::pair<const char*, double> results[] = {
+        {"cumulative MTBF at unit time", d.mtbf_at_unit_time}, {"intercept", d.intercept}, {"lambda", d.lambda},
+        {"beta", d.beta}, {"cumulative MTBF", d.cumulative_mtbf}, {"instantaneous MTBF", d.instantaneous_mtbf}};
+    for (const auto& [name, value] : results)
+        if (!std::isfinite(value) || (value == d.mtbf_at_unit_time && !(value > 0)))
+            throw NotEstimable(std::string("the Duane fit gives no finite ") + name +
+                               " for these times (they span too narrow a range against their size for a power law)");
     d.cumulative_times = cumulative_times;
     d.cumulative_mtbf_points.reserve(cumulative_times.size());
     for (std::size_t i = 0; i < cumulative_times.size(); ++i)

@@ -364,6 +364,16 @@ TEST(GrowthInput, BadCumulativeTimesAreRefusedWithTheReason)
     expect_refusal<dravik3::InvalidData>([] { dravik3::duane_fit({10, 5}); }, "smaller than the one before it");
 }
 
+TEST(GrowthInput, DuaneLineThatOverflowsIsNotCalledDegenerate)
+{
+    // Two failures half an hour apart after 4294967297 hours: the line is
+    // steep enough that its unit-time MTBF underflows to 0; the times do
+    // spread out, so the message must not say they do not.
+    expect_refusal<dravik3::NotEstimable>([] { dravik3::duane_fit({4294967297, 4294967297.5}); },
+                                          "gives no finite cumulative MTBF at unit time");
+    expect_refusal<dravik3::NotEstimable>([] { dravik3::duane_fit({5, 5}); }, "do not spread out");
+}
+
 TEST(GrowthInput, EndTimeAndOptionsAreChecked)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

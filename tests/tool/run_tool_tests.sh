@@ -49,6 +49,8 @@ expect_same_keys() {
 expect_same_keys "built-in fit, JSON" "$golden/bearings.json" fit --json
 expect_output "built-in growth, table" "$golden/growth.txt" growth
 expect_output "built-in growth, JSON" "$golden/growth.json" growth --json
+expect_output "built-in growth, Duane line alone, as before" "$golden/growth_duane.txt" growth --method duane
+expect_output "built-in growth, Duane line alone, JSON as before" "$golden/growth_duane.json" growth --method duane --json
 STDIN=$data/signed.csv expect_same_keys "censored sample from standard input" "$golden/censored.json" fit --json -
 STDIN=$data/signed.csv expect_output "Weibull on Y" "$golden/censored_weibull_rry.txt" fit --rr y --dist weibull -
 
@@ -100,11 +102,12 @@ expect_error "dist: bad sigma" 1 "sigma must be positive" dist normal pdf 0 0 -1
 expect_error "dist: bad probability" 1 "strictly between 0 and 1" dist lognormal inv 1 0 1
 expect_error "dist: mean of another" 2 "Weibull distribution only" dist normal mean 1 2
 expect_error "dist: unknown name" 2 "NAME: gamma not in" dist gamma pdf 1 2
-expect_error "growth: one failure" 1 "at least two failures" growth "$data/../data/one_growth.csv"
+expect_error "growth: one failure" 1 "the sample has 1 failure: a growth fit needs at least two failures" growth --method duane "$data/../data/one_growth.csv"
+expect_error "growth: one failure, Crow-AMSAA" 1 "the sample has 1 failure: a Crow-AMSAA fit needs at least 3" growth "$data/../data/one_growth.csv"
 printf '10\n5\n' >"$work/descending.csv"
-expect_error "growth: descending" 1 "line 2, column 1: cumulative failure times must be positive and ascending" growth "$work/descending.csv"
-printf '10\n0\n' >"$work/zero_interval.csv"
-expect_error "growth: zero interval" 1 "line 2, column 1: a time between failures must be positive" growth --intervals "$work/zero_interval.csv"
+expect_error "growth: descending" 1 "line 2, column 1: cumulative failure times must be in ascending order: '5' comes after 10 (a repeated time is a simultaneous failure" growth "$work/descending.csv"
+printf '0\n10\n5\n' >"$work/zero_interval.csv"
+expect_error "growth: zero first interval" 1 "line 1, column 1: a time between failures must be positive (zero only after the first" growth --intervals "$work/zero_interval.csv"
 
 # No plot file is left behind when the analysis fails.
 "$tool" fit --plot "$work/failed.svg" "$work/one_failure.csv" 2>/dev/null
@@ -125,6 +128,25 @@ expected=886.226925452758 check_value weibull mean 2 1000
 expected=0.632120558828558 check_value weibull cdf 100 2 100
 expected=0.270670566473225 check_value exponential pdf 1 2
 expected=7.38905609893065 check_value lognormal inv 0.5 2 1
+# The same values with the parameters named, in any order and place.
+expected=0.158655253931457 check_value normal cdf -1 --sigma 1 --mu 0
+expected=1.95996398454005 check_value --mu 0 normal inv 0.975 --sigma=1
+expected=886.226925452758 check_value weibull mean --scale 1000 --shape 2
+expected=0.632120558828558 check_value weibull cdf 100 --scale 100 --shape 2
+expected=0.270670566473225 check_value exponential pdf --rate 2 1
+expected=7.38905609893065 check_value lognormal inv 0.5 --mu 2 --sigma 1
+# Numbers that look like options are numbers.
+expected=0.308537538725987 check_value normal cdf -.5 0 1
+expected=0.308537538725987 check_value normal cdf -1 --mu -.5 --sigma 1
+expect_error "dist: -inf is a number, not finite" 1 "every number must be finite" dist normal cdf -inf 0 1
+expect_error "dist: a named parameter of another" 2 "--rate is not a parameter of the normal distribution (it takes --mu and --sigma)" dist normal cdf 1 --rate 2
+expect_error "dist: a named parameter missing" 2 "dist weibull cdf: --scale is missing (name every parameter, or give them all in order: X SHAPE SCALE)" dist weibull cdf 1 --shape 2
+expect_error "dist: named and positional mixed" 2 "dist normal cdf with named parameters takes X alone, not 2 numbers" dist normal cdf 1 0 --sigma 1
+expect_error "dist: a parameter twice" 2 "--mu is given twice" dist normal cdf 1 --mu 0 --mu 1 --sigma 1
+expect_error "dist: an option without its number" 2 "--sigma needs a number" dist normal cdf 1 --mu 0 --sigma
+expect_error "dist: not a number" 2 "VALUES: 'abc' is not a number" dist normal cdf abc 0 1
+expect_error "dist: an unknown option among the numbers" 2 "'--bogus' is neither a number nor a parameter" dist normal cdf 1 --bogus 2
+expect_error "dist: a bad named parameter is checked as a positional one" 1 "shape and scale must be positive" dist weibull cdf 1 --shape -2 --scale 1
 
 # --- growth from intervals equals growth from cumulative times ---------------
 "$tool" growth --json "$data/growth_cumulative.csv" | sed 's/.*"duane"/"duane"/' >"$work/g1"
@@ -382,7 +404,7 @@ done
 printf '10\n20\n-30\n' >"$work/one_susp.csv"
 "$tool" fit "$work/one_susp.csv" | grep -qx 'Units:   3 (2 failures, 1 suspension)' && pass || fail "singular 'suspension'"
 printf '10\n15\n18\n20\n21\n' >"$work/falling.csv"
-line=$("$tool" growth "$work/falling.csv" | grep '^Duane line')
+line=$("$tool" growth --method duane "$work/falling.csv" | grep '^Duane line')
 case $line in *"+ -"*) fail "growth line prints '+ -': $line" ;; *" - "*" ln(T)") pass ;; *) fail "growth line: $line" ;; esac
 printf '%s\n' 1e300 2e300 3e300 4e300 5e300 >"$work/wide_numbers.csv"
 "$tool" fit "$work/wide_numbers.csv" | awk '
@@ -419,7 +441,7 @@ printf '721272120,264\n' >"$work/one_time.csv"
 expect_error "failures all at one time are no fit, whatever the rounding" 1 "no distribution fit: the fit is degenerate (the failures are all at one time" fit "$work/one_time.csv"
 expected=0 check_value lognormal pdf 1e-310 0 1
 printf '4294967297\n0.5\n' >"$work/wide_growth.csv"
-expect_error "growth: no NaN or infinity printed" 1 "the growth fit gives no finite" growth --intervals "$work/wide_growth.csv"
+expect_error "growth: no NaN or infinity printed" 1 "the Duane fit gives no finite cumulative MTBF at unit time for these times" growth --method duane --intervals "$work/wide_growth.csv"
 expect_error "dist: no NaN result" 1 "is not a finite number" dist weibull pdf 0 0.5 1
 # --- fits through the analysis library, against the stored R values -------
 # (tests/reference/life: R's survival::survreg and lm, script beside them)
@@ -636,5 +658,236 @@ for f in bands rr_bands two interval one_sided; do
 done
 cp "$work/bands.png" "$work/two.png" "$work/interval.png" "${DRAVIK3_KEEP_PLOTS:-$work}/" 2>/dev/null || true
 
+# --- Crow-AMSAA growth against the stored reference values ------------------
+# tests/reference/growth holds the data sets and the values computed from the
+# handbook's closed forms in R (make_reference.R); the tool must give them.
+refs=$here/../reference/growth/reference_values.inc
+python3 - "$refs" "$work" <<'PY' || fail "cannot read the growth reference values"
+import re, sys
+text = open(sys.argv[1]).read()
+for name, body in re.findall(r'std::vector<double> (\w+)_times\{([^}]*)\}', text):
+    with open(f"{sys.argv[2]}/ref_{name}.csv", "w") as f:
+        f.write("".join(v.strip() + "\n" for v in body.split(",")))
+PY
+# Each case: the reference fit, the data set (or "builtin"), the options.
+growth_matches() {
+    local id=$1 set=$2; shift 2
+    local file=()
+    [ "$set" = builtin ] || file=("$work/ref_$set.csv")
+    "$tool" growth --json --at 1000 "$@" "${file[@]}" >"$work/crow.json" 2>"$work/err" \
+        || { fail "growth $id: $(cat "$work/err")"; return; }
+    python3 - "$refs" "$id" "$work/crow.json" <<'PY' && pass || fail "growth $id: differs from the reference values"
+import json, re, sys
+refs = {q: float(v) for f, q, v in re.findall(r'\{"(\w+)", "([\w.]+)", ([-+0-9.e]+)\}', open(sys.argv[1]).read())
+        if f == sys.argv[2]}
+c = json.load(open(sys.argv[3]))["crow_amsaa"]
+b, tr = c["bounds"], c["trend"]
+got = {"beta": c["beta"], "beta_unbiased": c["beta_unbiased"], "lambda": c["lambda"],
+       "log_likelihood": c["log_likelihood"],
+       "end.cumulative_mtbf": c["cumulative_mtbf"], "end.instantaneous_mtbf": c["instantaneous_mtbf"],
+       "end.intensity": c["failure_intensity"],
+       "at.cumulative_mtbf": c["at"]["cumulative_mtbf"], "at.instantaneous_mtbf": c["at"]["instantaneous_mtbf"],
+       "at.intensity": c["at"]["failure_intensity"],
+       "beta.lower": b["beta"][0], "beta.upper": b["beta"][1],
+       "lambda.lower": b["lambda"][0], "lambda.upper": b["lambda"][1],
+       "mtbf.lower": b["instantaneous_mtbf"][0], "mtbf.upper": b["instantaneous_mtbf"][1],
+       "cvm.statistic": c["cramer_von_mises"]["statistic"],
+       "laplace.statistic": tr["laplace"]["statistic"], "laplace.p_value": tr["laplace"]["p_value"],
+       "mil.statistic": tr["mil_hdbk_189"]["statistic"], "mil.p_value": tr["mil_hdbk_189"]["p_value"],
+       "mil.lower": tr["mil_hdbk_189"]["acceptance"][0], "mil.upper": tr["mil_hdbk_189"]["acceptance"][1]}
+# Closed forms to 1e-9; the exact failure-terminated MTBF bounds (quadrature)
+# and the p-values to 1e-7, as the library's own tests.
+loose = {"mtbf.lower", "mtbf.upper", "laplace.p_value", "mil.p_value"}
+assert len(refs) == len(got), sorted(set(refs) ^ set(got))
+bad = [(q, got[q], v) for q, v in refs.items() if abs(got[q] - v) > (1e-7 if q in loose else 1e-9) * abs(v)]
+assert not bad, bad
+assert c["bounds"]["level"] == 0.9 and c["cramer_von_mises"]["significance"] == 0.1
+PY
+}
+growth_matches sample22_failure builtin
+growth_matches sample22_time620 builtin --end 620
+growth_matches sample22_time700 builtin --end 700
+growth_matches halfbeak_failure halfbeak
+growth_matches halfbeak_time26 halfbeak --end 26
+growth_matches even20_time205 even20 --end 205
+growth_matches slope_change_failure slope_change
+growth_matches ties_time80 ties --end 80
+
+# Verdicts in words and in the JSON: each case the data set, options, the
+# JSON's termination, Cramer-von Mises verdict, Laplace and MIL-HDBK-189
+# verdicts, and the table's words for them.
+verdicts() {
+    local name=$1 set=$2 want=$3 words=$4; shift 4
+    local file=()
+    [ "$set" = builtin ] || file=("$work/ref_$set.csv")
+    local got
+    got=$("$tool" growth --json "$@" "${file[@]}" | python3 -c '
+import json, sys
+c = json.load(sys.stdin)["crow_amsaa"]
+print(c["termination"], c["cramer_von_mises"]["passed"], c["trend"]["laplace"]["verdict"], "/", c["trend"]["mil_hdbk_189"]["verdict"])')
+    [ "$got" = "$want" ] && pass || fail "$name: '$got', expected '$want'"
+    "$tool" growth "$@" "${file[@]}" >"$work/table" && grep -qF "$words" "$work/table" \
+        && pass || fail "$name: the table lacks '$words': $(cat "$work/table")"
+}
+verdicts "built-in sample: fits, growth" builtin "failure True growth / growth" \
+    "the power law fits these data (not rejected)"
+verdicts "a change of slope: the power law does not fit" slope_change "failure False no significant trend / growth" \
+    "the power law does not fit these data (rejected)"
+verdicts "evenly spaced failures: no trend" even20 "time True no significant trend / no significant trend" \
+    "Laplace        U = 0.188926, p = 0.8502: no significant trend" --end 205
+verdicts "the diesel engine: deterioration" halfbeak "failure False deterioration / deterioration" \
+    "significant deterioration (the failures come closer together)"
+
+# The table shows the reference values to its 6 digits, and names the
+# method of each bound.
+"$tool" growth --end 700 >"$work/table"
+python3 - "$refs" "$work/table" <<'PY' && pass || fail "growth table: values or methods differ: $(cat "$work/table")"
+import re, sys
+refs = {q: float(v) for f, q, v in re.findall(r'\{"(\w+)", "([\w.]+)", ([-+0-9.e]+)\}', open(sys.argv[1]).read())
+        if f == "sample22_time700"}
+t = open(sys.argv[2], encoding="utf-8").read()
+six = lambda q: "%.6g" % refs[q]
+for line in ["β                                 %s" % six("beta"),
+             "β unbiased, (n - 1)/n β           %s" % six("beta_unbiased"),
+             "instantaneous MTBF                %s" % six("end.instantaneous_mtbf"),
+             "%s to %s" % (six("beta.lower"), six("beta.upper")),
+             "%s to %s" % (six("mtbf.lower"), six("mtbf.upper")),
+             "time-terminated at T = 700", "90 % two-sided bounds",
+             "instantaneous MTBF: fisher matrix", "β: chi-square"]:
+    assert line in t, line
+PY
+
+# Grouped data (interval end times and counts) against the reference values.
+grouped_matches() {
+    local id=$1 file=$2
+    "$tool" growth --grouped --json "$file" >"$work/grouped.json" 2>"$work/err" \
+        || { fail "grouped $id: $(cat "$work/err")"; return; }
+    python3 - "$refs" "$id" "$work/grouped.json" <<'PY' && pass || fail "grouped $id: differs from the reference values"
+import json, re, sys
+refs = {q: float(v) for f, q, v in re.findall(r'\{"(\w+)", "([\w.]+)", ([-+0-9.e]+)\}', open(sys.argv[1]).read())
+        if f == sys.argv[2]}
+c = json.load(open(sys.argv[3]))["crow_amsaa"]
+got = {"beta": c["beta"], "lambda": c["lambda"], "log_likelihood": c["log_likelihood"],
+       "end.instantaneous_mtbf": c["instantaneous_mtbf"], "chi2.statistic": c["chi_square"]["statistic"],
+       "chi2.p_value": c["chi_square"]["p_value"], "chi2.critical": c["chi_square"]["critical_value"]}
+for i, iv in enumerate(c["intervals"]):
+    got["expected.%d" % (i + 1)] = iv["expected"]
+assert set(got) == set(refs), sorted(set(refs) ^ set(got))
+bad = [(q, got[q], v) for q, v in refs.items() if abs(got[q] - v) > (1e-7 if q == "chi2.p_value" else 1e-9) * abs(v)]
+assert not bad, bad
+assert c["data"] == "grouped" and c["chi_square"]["passed"] == (sys.argv[2] == "sample22_grouped")
+PY
+}
+grouped_matches sample22_grouped "$data/growth_grouped.csv"
+grouped_matches grouped_misfit "$data/growth_grouped_misfit.csv"
+"$tool" growth --grouped "$data/growth_grouped_misfit.csv" | grep -qF "the power law does not fit these data (rejected)" \
+    && pass || fail "grouped misfit: no verdict in words"
+# Two unnamed columns of 0s and 1s are counts with --grouped, not states.
+printf '10,1\n20,1\n30,0\n40,1\n50,1\n' >"$work/grouped01.csv"
+"$tool" growth --grouped --json "$work/grouped01.csv" | python3 -c '
+import json, sys
+c = json.load(sys.stdin)["crow_amsaa"]
+assert c["failures"] == 4 and [i["observed"] for i in c["intervals"]] == [1, 1, 0, 1, 1]' \
+    && pass || fail "grouped: a 0/1 count column was read as states"
+
+# Simultaneous failures: a repeated cumulative time and a zero time between
+# failures after the first are the same data.
+printf '5\n12\n12\n30\n' >"$work/tie_cumulative.csv"
+printf '5\n7\n0\n18\n' >"$work/tie_intervals.csv"
+a=$("$tool" growth --method all --json "$work/tie_cumulative.csv" | sed 's/.*"duane"/"duane"/')
+b=$("$tool" growth --method all --json --intervals "$work/tie_intervals.csv" | sed 's/.*"duane"/"duane"/')
+[ -n "$a" ] && [ "$a" = "$b" ] && pass || fail "growth: a repeated time and a zero interval differ"
+
+# --method all prints both; the JSON keeps the Duane keys with every method.
+"$tool" growth --method all >"$work/table"
+grep -q '^Duane line: ' "$work/table" && grep -q '^Crow-AMSAA power law' "$work/table" && pass || fail "--method all: $(cat "$work/table")"
+"$tool" growth | grep -q '^Duane line' && fail "--method crow printed the Duane line" || pass
+for m in crow all; do
+    "$tool" growth --method $m --json | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+assert {"duane", "power_law", "last_failure", "crow_amsaa"} <= set(d)' && pass || fail "--method $m: JSON keys"
+done
+"$tool" growth --method duane --json | grep -q crow_amsaa && fail "--method duane made a Crow-AMSAA fit" || pass
+# --ci and --significance reach the fit.
+"$tool" growth --ci 0.8 --significance 0.05 --json | python3 -c '
+import json, sys
+c = json.load(sys.stdin)["crow_amsaa"]
+assert c["bounds"]["level"] == 0.8 and c["cramer_von_mises"]["significance"] == 0.05
+assert c["trend"]["laplace"]["significance"] == 0.05 and c["bounds"]["beta"][0] > 0.3928720' \
+    && pass || fail "--ci 0.8 --significance 0.05"
+
+# Growth input errors: table of data, status, message and options.
+printf '10\n20\n' >"$work/two.csv"
+printf '5\n5\n5\n' >"$work/same.csv"
+printf '10\nnan\n30\n' >"$work/nan.csv"
+printf '10\n0\n30\n' >"$work/zero_time.csv"
+printf '100,2\n100,3\n200,1\n' >"$work/grouped_same.csv"
+printf '100,2\n200,-1\n300,1\n' >"$work/grouped_negative.csv"
+printf '100\n200\n' >"$work/grouped_one.csv"
+printf '100,1\n200,2\n' >"$work/grouped_two.csv"
+printf 'time,state,count\n100,F,2\n200,F,3\n300,F,1\n' >"$work/grouped_state.csv"
+grows_wrong() {
+    local name=$1 want=$2 message=$3; shift 3
+    expect_error "growth: $name" "$want" "$message" growth "$@"
+}
+grows_wrong "two failures for Crow-AMSAA" 1 "the sample has 2 failures: a Crow-AMSAA fit needs at least 3 (--method duane draws the Duane line from 2)" "$work/two.csv"
+grows_wrong "end before the last failure" 1 "--end 600 lies before the last failure, at 620" --end 600
+grows_wrong "a zero cumulative time" 1 "line 2, column 1: a cumulative failure time must be positive (the test starts at 0)" "$work/zero_time.csv"
+grows_wrong "not a number" 1 "line 2, column 1: the time 'nan' is not finite" "$work/nan.csv"
+grows_wrong "every failure at the end" 1 "every failure lies at the end of the test" "$work/same.csv"
+grows_wrong "grouped: end times not increasing" 1 "line 2, column 1: the end times of the intervals must increase: '100' comes after 100" --grouped "$work/grouped_same.csv"
+grows_wrong "grouped: negative count" 1 "line 2, column 2: the count '-1' is negative" --grouped "$work/grouped_negative.csv"
+grows_wrong "grouped: no count column" 1 "need two columns: the end time of each interval and the failures in it" --grouped "$work/grouped_one.csv"
+grows_wrong "grouped: two intervals" 1 "needs at least 3 intervals" --grouped "$work/grouped_two.csv"
+grows_wrong "grouped: a state column" 1 "take no state column" --grouped "$work/grouped_state.csv"
+grows_wrong "a count column without --grouped" 1 "(for failures counted per interval, use --grouped)" "$data/growth_grouped.csv"
+grows_wrong "grouped with --end" 2 "--end does not apply to grouped data" --grouped --end 700 "$data/growth_grouped.csv"
+grows_wrong "grouped with the Duane line" 2 "the Duane line needs each failure's time" --grouped --method all "$data/growth_grouped.csv"
+grows_wrong "grouped with intervals" 2 "give one" --grouped --intervals "$data/growth_grouped.csv"
+grows_wrong "grouped with bounds" 2 "--ci does not apply to grouped data" --grouped --ci 0.95 "$data/growth_grouped.csv"
+printf 'time,state\n10,S\n20,S\n' >"$work/growth_suspended.csv"
+grows_wrong "only suspensions" 1 "the input holds no failures" "$work/growth_suspended.csv"
+grows_wrong "grouped without a file" 2 "describe a FILE" --grouped
+grows_wrong "untabulated significance" 2 "tabulated at 0.20, 0.15, 0.10, 0.05 and 0.01 significance only, not 0.3" --significance 0.3
+grows_wrong "level outside (0, 1)" 2 "--ci: must lie strictly between 0 and 1, not 1.5" --ci 1.5
+grows_wrong "an infinite end" 2 "--end: a time must be positive and finite, not inf" --end inf
+grows_wrong "a zero time for --at" 2 "--at: a time must be positive and finite, not 0" --at 0
+grows_wrong "an unknown method" 2 "--method: weibull not in" --method weibull
+grows_wrong "a time for --at where the fit underflows" 1 "--at 1e-300: the fitted MTBF at this time is not a finite positive number" --at 1e-300 "$work/ref_halfbeak.csv"
+"$tool" growth --plot "$work/nogrowth.svg" --end 600 2>/dev/null
+[ ! -e "$work/nogrowth.svg" ] && pass || fail "a failed growth fit wrote a plot"
+# An untabulated significance is fine for the chi-square test of grouped data.
+"$tool" growth --grouped --significance 0.3 --json "$data/growth_grouped.csv" | grep -q '"significance":0.3' \
+    && pass || fail "grouped: --significance 0.3"
+# Simultaneous failures all at the end of a time-terminated test: the Crow-AMSAA
+# fit exists, the Duane line does not; the table and JSON say only what exists.
+"$tool" growth --end 10 --json "$work/same.csv" | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+assert "duane" not in d and abs(d["crow_amsaa"]["beta"] - 3 / (3 * __import__("math").log(2))) < 1e-12' \
+    && pass || fail "three simultaneous failures, time-terminated"
+
+# The growth plot: points, the Duane line, both Crow-AMSAA curves, a legend.
+"$tool" growth --plot "$work/growth.svg" >/dev/null || fail "growth --plot"
+"$tool" growth --grouped --plot "$work/grouped.svg" "$data/growth_grouped.csv" >/dev/null || fail "growth --grouped --plot"
+"$tool" growth --method duane --plot "$work/duane_only.svg" >/dev/null || fail "growth --method duane --plot"
+for f in growth grouped duane_only; do
+    xmllint --noout "$work/$f.svg" 2>"$work/err" && pass || fail "$f.svg is not well-formed XML: $(cat "$work/err")"
+done
+for class in fit-line crow-cumulative crow-instantaneous; do
+    [ "$(svg_count "$work/growth.svg" "//*[local-name()='path'][@class='$class']")" = 1 ] && pass || fail "growth plot lacks $class"
+done
+[ "$(svg_count "$work/growth.svg" "//*[local-name()='circle'][@class='point']")" = 22 ] && pass || fail "growth plot: 22 points"
+grep -q 'Crow-AMSAA, maximum likelihood, failure-terminated: β = 0.6142' "$work/growth.svg" && pass || fail "growth plot legend"
+[ "$(svg_count "$work/grouped.svg" "//*[local-name()='circle'][@class='point']")" = 6 ] && pass || fail "grouped plot: a point per interval"
+[ "$(svg_count "$work/grouped.svg" "//*[local-name()='text'][@class='count']")" = 6 ] && pass || fail "grouped plot: counts"
+[ "$(svg_count "$work/grouped.svg" "//*[local-name()='path'][@class='fit-line']")" = 0 ] && pass || fail "grouped plot has a Duane line"
+[ "$(svg_count "$work/duane_only.svg" "//*[local-name()='path'][@class='crow-cumulative']")" = 0 ] && pass || fail "Duane-only plot has a Crow-AMSAA curve"
+if "$tool" growth --plot "$work/growth.png" >/dev/null 2>"$work/err"; then
+    [ "$(head -c 8 "$work/growth.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] && pass || fail "growth.png is not a PNG"
+else
+    grep -q "writes no PNG" "$work/err" && pass || fail "growth --plot x.png: $(cat "$work/err")"
+fi
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

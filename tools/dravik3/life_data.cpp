@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <thread>
 
 namespace dravik3_tool {
@@ -700,19 +703,35 @@ std::vector<double> library_sample(LifeData& data)
     return sample;
 }
 
+namespace {
+
+// A value read before, as the reader read it (shortest round trip).
+std::string shown_number(double v)
+{
+    char buf[32];
+    for (int digits = 6; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+        if (std::strtod(buf, nullptr) == v)
+            break;
+    }
+    return buf;
+}
+
+} // namespace
+
 GrowthData parse_growth_data(std::string_view text, bool intervals, const ColumnChoice& choice)
 {
     RowReader rows(text, choice);
     const Layout& L = rows.layout();
     if (L.count >= 0)
-        throw DataError("a growth fit reads one failure per row: the input has a count column");
+        throw DataError("a growth fit reads one failure per row: the input has a count column "
+                        "(for failures counted per interval, use --grouped)");
     if (L.lower >= 0)
         throw DataError("a growth fit reads failure times: the input has lower and upper time columns");
     if (intervals && L.state >= 0)
         throw DataError("times between failures (--intervals) take no state column: every row is a failure");
     GrowthData g;
     double previous = 0.0;
-    const char* what = intervals ? "time between failures" : "cumulative time";
     Row row{};
     while (rows.next(row)) {
         if (L.state >= 0 && !row.failed) {
@@ -721,24 +740,67 @@ GrowthData parse_growth_data(std::string_view text, bool intervals, const Column
         }
         double t = L.state >= 0 ? row.time : (row.failed ? row.time : -row.time);
         if (intervals) {
-            if (t <= 0.0)
-                throw DataError(at(rows.line(), L.time) + ": a " + what + " must be positive, not " +
+            if (t < 0.0 || (t == 0.0 && g.times.empty()))
+                throw DataError(at(rows.line(), L.time) + ": a time between failures must be positive (zero only "
+                                "after the first, for a failure at the same time as the one before), not " +
                                 shown(rows.field(L.time)));
-            g.intervals.push_back(t);
+            double sum = previous + t;
+            if (!std::isfinite(sum))
+                throw DataError(at(rows.line(), L.time) + ": the cumulative time passes the range of a double");
+            g.times.push_back(sum);
+            previous = sum;
         } else {
-            if (t <= 0.0 || t < previous)
-                throw DataError(at(rows.line(), L.time) +
-                                ": cumulative failure times must be positive and ascending, " +
-                                shown(rows.field(L.time)) + " is not");
-            g.intervals.push_back(t - previous);
+            if (t <= 0.0)
+                throw DataError(at(rows.line(), L.time) + ": a cumulative failure time must be positive (the test "
+                                "starts at 0), not " + shown(rows.field(L.time)));
+            if (t < previous)
+                throw DataError(at(rows.line(), L.time) + ": cumulative failure times must be in ascending order: " +
+                                shown(rows.field(L.time)) + " comes after " + shown_number(previous) +
+                                " (a repeated time is a simultaneous failure and counts once per row)");
+            g.times.push_back(t);
             previous = t;
         }
-        if (g.intervals.size() > static_cast<std::size_t>(max_units) - 1)
+        if (g.times.size() > static_cast<std::size_t>(max_units) - 1)
             throw DataError("too many failures for one analysis");
     }
-    if (g.intervals.size() < 2)
-        throw DataError("a growth fit needs at least two failures, the input has " +
-                        std::to_string(g.intervals.size()));
+    if (g.times.empty())
+        throw DataError("the input holds no failures");
+    return g;
+}
+
+GroupedGrowthData parse_grouped_growth_data(std::string_view text, const ColumnChoice& choice)
+{
+    // Two unnamed columns of which the second holds only 0 and 1 read as
+    // time and state elsewhere; here the second column is the count.
+    std::optional<RowReader> reader;
+    reader.emplace(text, choice);
+    if (!choice.any() && !reader->layout().header && reader->layout().width == 2 && reader->layout().state >= 0)
+        reader.emplace(text, ColumnChoice{"1", "", "2", "", ""});
+    RowReader& rows = *reader;
+    const Layout& L = rows.layout();
+    if (L.state >= 0)
+        throw DataError("grouped growth data (--grouped) take no state column: each row is an interval's end time "
+                        "and its count of failures");
+    if (L.count < 0)
+        throw DataError("grouped growth data (--grouped) need two columns: the end time of each interval and the "
+                        "failures in it (or a header naming a time and a count column)");
+    GroupedGrowthData g;
+    Row row{};
+    std::int64_t total = 0;
+    while (rows.next(row)) {
+        double t = row.failed ? row.time : -row.time; // no state column: the signed value
+        if (t <= 0.0)
+            throw DataError(at(rows.line(), L.time) + ": an interval's end time must be positive (the first "
+                            "interval starts at 0), not " + shown(rows.field(L.time)));
+        if (!g.ends.empty() && t <= g.ends.back())
+            throw DataError(at(rows.line(), L.time) + ": the end times of the intervals must increase: " +
+                            shown(rows.field(L.time)) + " comes after " + shown_number(g.ends.back()));
+        total += row.count;
+        if (total > max_units)
+            throw DataError("more than " + std::to_string(max_units) + " failures: too many for one analysis");
+        g.ends.push_back(t);
+        g.counts.push_back(row.count);
+    }
     return g;
 }
 

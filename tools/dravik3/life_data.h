@@ -87,17 +87,32 @@ constexpr std::int64_t max_units = 2147483647;
 // Releases the data's keys as it goes.
 std::vector<double> library_sample(LifeData& data);
 
-// The growth fit's input: times between failures.
+// The growth fit's input: cumulative failure times, ascending; equal
+// times are simultaneous failures.
 struct GrowthData {
-    std::vector<double> intervals;
+    std::vector<double> times;
     std::int64_t suspensions = 0; // rows marked as suspensions, left out
 };
 
-// Parses cumulative failure times (intervals == false: differenced) or
-// times between failures, from a single column or from the time column
-// of a layout as above. Suspension rows of a state column are left out
-// of cumulative times and refused with intervals; counts are refused.
+// Parses cumulative failure times (intervals == false) or times between
+// failures (summed up), from a single column or from the time column of a
+// layout as above. Cumulative times must not decrease (a repeated time is
+// a simultaneous failure); a time between failures of zero after the first
+// is one too. Suspension rows of a state column are left out of cumulative
+// times and refused with intervals; counts are refused.
 GrowthData parse_growth_data(std::string_view text, bool intervals, const ColumnChoice& choice = {});
+
+// Failures counted per interval: the end time of each interval (the first
+// starts at 0) and the failures in it.
+struct GroupedGrowthData {
+    std::vector<double> ends;
+    std::vector<std::int64_t> counts;
+};
+
+// Parses grouped growth data: an end-time column and a count column (two
+// unnamed columns, or the columns a header or the ColumnChoice names). End
+// times must increase from row to row; a count is a whole number >= 0.
+GroupedGrowthData parse_grouped_growth_data(std::string_view text, const ColumnChoice& choice = {});
 
 // The names a header may give its columns, for messages and help.
 std::string known_column_names();

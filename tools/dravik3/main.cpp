@@ -6,6 +6,7 @@
 // Exit status: 0 on success, 1 for a problem with the data or with writing
 // the output, 2 for a usage error.
 #include "analysis.h"
+#include "csv.h"
 #include "files.h"
 #include "fit_report.h"
 #include "fitting.h"
@@ -18,6 +19,7 @@
 #include <Dravik3DLL.h>
 #include <dravik3/error.h>
 #include <dravik3/fit.h>
+#include <dravik3/growth.h>
 
 #include <CLI/CLI.hpp>
 
@@ -31,6 +33,8 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <optional>
+#include <utility>
 
 using namespace dravik3_tool;
 using Quorvel::Dravik3StatFuncs;
@@ -464,42 +468,318 @@ std::string run_fit(const FitOptions& o)
 
 struct GrowthOptions {
     std::string file;
+    std::string method = "crow";
     bool intervals = false;
+    bool grouped = false;
     bool json = false;
     std::string plot;
+    std::optional<double> end, at;
+    double level = 0.90;
+    double significance = 0.10;
     ColumnChoice columns;
     const CLI::Option* file_option = nullptr;
+    const CLI::Option* level_option = nullptr;
 };
+
+// The analysis library's errors: options outside their range are usage
+// errors, the rest are problems with the data.
+template <typename F>
+auto growth_call(F f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const dravik3::InvalidArgument& e) {
+        throw UsageError(e.what());
+    } catch (const dravik3::Error& e) {
+        throw DataError(e.what());
+    }
+}
+
+std::string number_text(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4g", v);
+    return buf;
+}
+
+GrowthPlot growth_plot(const GrowthReport& r, const std::vector<double>& times)
+{
+    GrowthPlot p;
+    p.title = r.source;
+    if (r.grouped) {
+        p.grouped = true;
+        long long cumulative = 0;
+        for (const dravik3::GroupedInterval& i : r.grouped->intervals) {
+            cumulative += i.observed;
+            if (cumulative > 0)
+                p.points.push_back({i.end, i.end / static_cast<double>(cumulative), i.observed});
+        }
+    } else {
+        for (std::size_t i = 0; i < times.size(); ++i)
+            p.points.push_back({times[i], times[i] / static_cast<double>(i + 1), 1});
+    }
+    if (r.duane) {
+        const double a = r.duane->intercept, b = r.duane->slope;
+        p.duane = [a, b](double t) { return std::exp(a + b * std::log(t)); };
+        p.duane_label = duane_equation(a, b);
+        if (!r.show_crow && b < 1) {
+            p.crow_instantaneous = [a, b](double t) { return std::exp(a + b * std::log(t)) / (1 - b); };
+            p.crow_label = "Duane";
+        }
+    }
+    double lambda = 0, beta = 0;
+    std::string line;
+    if (r.grouped) {
+        lambda = r.grouped->lambda;
+        beta = r.grouped->beta;
+        line = "Crow-AMSAA, grouped-data maximum likelihood: \xce\xb2 = " + number_text(beta) +
+               ", \xce\xbb = " + number_text(lambda) + "; the chi-square test " +
+               (r.grouped->chi_square.passed ? "does not reject" : "rejects") + " the power law (p = " +
+               number_text(r.grouped->chi_square.p_value) + ")";
+    } else if (r.crow && r.show_crow) {
+        const dravik3::CrowAmsaaFit& f = *r.crow;
+        lambda = f.lambda;
+        beta = f.beta;
+        line = std::string("Crow-AMSAA, maximum likelihood, ") + dravik3::name_of(f.termination) +
+               "-terminated: \xce\xb2 = " + number_text(beta) + ", \xce\xbb = " + number_text(lambda) +
+               "; instantaneous MTBF at " + number_text(f.end) + " = " +
+               number_text(f.at_end.instantaneous_mtbf) + " (" + number_text(100 * f.bounds.level) + " % bounds " +
+               number_text(f.bounds.instantaneous_mtbf.interval.lower) + " to " +
+               number_text(f.bounds.instantaneous_mtbf.interval.upper) + ")";
+    }
+    if (beta > 0) {
+        p.crow_cumulative = [lambda, beta](double t) { return std::pow(t, 1 - beta) / lambda; };
+        p.crow_instantaneous = [lambda, beta](double t) { return std::pow(t, 1 - beta) / (lambda * beta); };
+        p.crow_label = "Crow-AMSAA";
+        p.parameters.push_back(line);
+    }
+    if (r.duane)
+        p.parameters.push_back("Duane line, least squares: slope " + number_text(r.duane->slope) + "; " +
+                               std::to_string(r.duane->failures) + " failures");
+    return p;
+}
 
 std::string run_growth(const GrowthOptions& o)
 {
     std::string source;
     FileId input;
-    GrowthData data;
-    if (use_builtin(o.file_option, o.file)) {
-        if (o.columns.any() || o.intervals)
-            throw UsageError("--intervals, --time, --state and --count describe a FILE");
+    std::string text;
+    bool builtin = use_builtin(o.file_option, o.file);
+    if (builtin) {
+        if (o.columns.any() || o.intervals || o.grouped)
+            throw UsageError("--intervals, --grouped, --time, --state and --count describe a FILE");
         source = growth_description;
-        data = parse_growth_data(growth_csv, false);
+        text = growth_csv;
     } else {
         source = o.file == "-" ? "standard input" : o.file;
-        std::string text = read_input(o.file, input);
-        data = parse_growth_data(text, o.intervals, o.columns);
+        text = read_input(o.file, input);
     }
-    Growth growth = fit_growth(data.intervals);
+    if (o.grouped && o.intervals)
+        throw UsageError("--grouped and --intervals are two different forms of input: give one");
+    if (o.grouped && o.method != "crow")
+        throw UsageError("grouped data are fitted by the Crow-AMSAA grouped likelihood only (--method crow); "
+                         "the Duane line needs each failure's time");
+    if (o.grouped && o.end)
+        throw UsageError("--end does not apply to grouped data: the test ends with the last interval");
+    if (o.grouped && o.level_option->count() > 0)
+        throw UsageError("--ci does not apply to grouped data: the grouped fit gives no bounds, only its "
+                         "chi-square test");
+
+    dravik3::GrowthOptions options;
+    options.end = o.end;
+    options.at = o.at;
+    options.level = o.level;
+    options.significance = o.significance;
+    GrowthReport report;
+    report.source = source;
+    report.at = o.at;
+    report.show_duane = o.method != "crow";
+    report.show_crow = o.method != "duane";
+    std::vector<double> times;
+    if (o.grouped) {
+        GroupedGrowthData data = parse_grouped_growth_data(text, o.columns);
+        std::string().swap(text);
+        report.grouped = growth_call([&] {
+            return dravik3::crow_amsaa_grouped_fit(dravik3::GroupedFailures{data.ends, data.counts}, options);
+        });
+        report.failures = report.grouped->failures;
+        report.last_failure = report.grouped->end;
+    } else {
+        GrowthData data = parse_growth_data(text, o.intervals, builtin ? ColumnChoice{} : o.columns);
+        times = std::move(data.times);
+        report.suspensions = data.suspensions;
+        report.failures = static_cast<std::int64_t>(times.size());
+        report.last_failure = times.back();
+        const std::string has = "the sample has " + std::to_string(times.size()) +
+                                (times.size() == 1 ? " failure: " : " failures: ");
+        if (report.show_crow && times.size() < 3)
+            throw DataError(has + "a Crow-AMSAA fit needs at least 3 (--method duane draws the Duane line from 2)");
+        if (times.size() < 2)
+            throw DataError(has + "a growth fit needs at least two failures");
+        if (o.end && !(*o.end >= times.back()))
+            throw DataError("--end " + number_text(*o.end) + " lies before the last failure, at " +
+                            number_text(times.back()) + ": the test cannot end before a failure it saw");
+        if (report.show_crow)
+            report.crow = growth_call([&] { return dravik3::crow_amsaa_fit(times, options); });
+        // The Duane line is the plot's and the JSON's as well; with the
+        // Crow-AMSAA fit alone, a Duane line that cannot be had is left out.
+        try {
+            report.duane = growth_call([&] { return dravik3::duane_fit(times); });
+        } catch (const DataError&) {
+            if (report.show_duane)
+                throw;
+        }
+    }
+    // A time far from the data can take the fitted values out of range.
+    if (o.at) {
+        auto finite = [](const dravik3::GrowthAt& a) {
+            return std::isfinite(a.cumulative_mtbf) && std::isfinite(a.instantaneous_mtbf) &&
+                   std::isfinite(a.intensity) && a.cumulative_mtbf > 0 && a.intensity > 0;
+        };
+        bool ok = (!report.crow || finite(*report.crow->at)) && (!report.grouped || finite(*report.grouped->at));
+        if (report.duane && report.show_duane) {
+            double c = report.duane->mtbf_at_unit_time * std::pow(*o.at, report.duane->slope);
+            ok = ok && std::isfinite(c) && std::isfinite(c / (1 - report.duane->slope)) && c > 0;
+        }
+        if (!ok)
+            throw DataError("--at " + number_text(*o.at) +
+                            ": the fitted MTBF at this time is not a finite positive number (too far from the data)");
+    }
     if (!o.plot.empty())
-        write_plot(o.plot, duane_plot_svg(growth, source), input);
-    std::string out = o.json ? growth_json(growth, source, data.suspensions)
-                             : growth_table(growth, source, data.suspensions);
+        write_plot(o.plot, growth_plot_svg(growth_plot(report, times)), input);
+    std::string out = o.json ? growth_json(report) : growth_table(report);
     if (!o.plot.empty() && !o.json)
         out += "\nDuane plot written to " + o.plot + "\n";
     return out;
 }
 
+// --- dist: a table of the distributions -------------------------------------
+
+// A distribution's parameter: its option name and its word in the usage.
+struct DistParameter {
+    const char* option; // "--mu"
+    const char* word;   // "MU"
+};
+
+using DistValue = double (*)(double x, const double* p);
+
+struct DistEntry {
+    const char* name;
+    std::vector<DistParameter> parameters; // in the library's order
+    DistValue pdf, cdf, inv;
+    DistValue mean;                        // nullptr: not offered
+    bool open_probability;                 // inv takes a probability strictly inside (0, 1)
+    bool (*parameters_ok)(const double* p);
+    const char* parameter_rule;            // the message when they are not
+    const char* value_rule;                // the message for a negative value, or nullptr
+};
+
+const std::vector<DistEntry>& distributions()
+{
+    using S = Dravik3StatFuncs;
+    static const std::vector<DistEntry> table = {
+        {"normal", {{"--mu", "MU"}, {"--sigma", "SIGMA"}},
+         [](double x, const double* p) { return S::NormalP(x, p[0], p[1]); },
+         [](double x, const double* p) { return S::NormalCDF(x, p[0], p[1]); },
+         [](double x, const double* p) { return S::NormalInvCDF(x, p[0], p[1]); }, nullptr, true,
+         [](const double* p) { return p[1] > 0; }, "sigma must be positive", nullptr},
+        {"lognormal", {{"--mu", "MU"}, {"--sigma", "SIGMA"}},
+         [](double x, const double* p) {
+             double v = S::LogNormalP(x, p[0], p[1]);
+             // The density is scale-equivariant: f(x; mu, sigma) = f(1; mu - ln x, sigma) / x.
+             // Evaluated at 1, the library does not meet the overflow of 1/x.
+             if (!std::isfinite(v) && x > 0)
+                 v = S::LogNormalP(1.0, p[0] - std::log(x), p[1]) / x;
+             return v;
+         },
+         [](double x, const double* p) { return S::LogNormalCDF(x, p[0], p[1]); },
+         [](double x, const double* p) { return S::LogNormalInvCDF(x, p[0], p[1]); }, nullptr, true,
+         [](const double* p) { return p[1] > 0; }, "sigma must be positive", "a log-normal value must not be negative"},
+        {"exponential", {{"--rate", "RATE"}},
+         [](double x, const double* p) { return S::ExpP(x, p[0]); },
+         [](double x, const double* p) { return S::ExpCDF(x, p[0]); },
+         [](double x, const double* p) { return S::ExpInvCDF(x, p[0]); }, nullptr, false,
+         [](const double* p) { return p[0] > 0; }, "the rate must be positive",
+         "an exponential value must not be negative"},
+        // The library's Weibull order: shape, then scale (its mean takes scale first).
+        {"weibull", {{"--shape", "SHAPE"}, {"--scale", "SCALE"}},
+         [](double x, const double* p) { return S::WeibullP(x, p[0], p[1]); },
+         [](double x, const double* p) { return S::WeibullCDF(x, p[0], p[1]); },
+         [](double x, const double* p) { return S::WeibullInvCDF(x, p[0], p[1]); },
+         [](double, const double* p) { return S::WeibullMean(p[1], p[0]); }, false,
+         [](const double* p) { return p[0] > 0 && p[1] > 0; }, "shape and scale must be positive",
+         "a Weibull value must not be negative"},
+    };
+    return table;
+}
+
+std::vector<std::string> distribution_names()
+{
+    std::vector<std::string> names;
+    for (const DistEntry& d : distributions())
+        names.emplace_back(d.name);
+    return names;
+}
+
+// The parameters given by name (--shape, --mu, ...), each at most once.
+const char* const parameter_options[] = {"--mu", "--sigma", "--rate", "--shape", "--scale"};
+constexpr std::size_t parameter_option_count = sizeof parameter_options / sizeof parameter_options[0];
+
 struct DistOptions {
     std::string name, func;
-    std::vector<double> values;
+    // The numbers, and named parameters met among them ("--shape 2" or
+    // "--shape=2"): every word after NAME is taken as given, so that -inf
+    // and -.5 are numbers, not options.
+    std::vector<std::string> words;
+    std::optional<double> named[parameter_option_count]; // given before NAME
 };
+
+// A number as the command line reads one: the whole word, in long double.
+bool read_double(const std::string& word, double& value)
+{
+    if (word.empty())
+        return false;
+    char* end = nullptr;
+    long double v = std::strtold(word.c_str(), &end);
+    value = static_cast<double>(v);
+    return end == word.c_str() + word.size();
+}
+
+// Splits the words after NAME FUNC into numbers and named parameters.
+void read_dist_words(const DistOptions& o, std::vector<double>& values, std::optional<double> (&named)[parameter_option_count])
+{
+    for (std::size_t k = 0; k < parameter_option_count; ++k)
+        named[k] = o.named[k];
+    for (std::size_t i = 0; i < o.words.size(); ++i) {
+        const std::string& w = o.words[i];
+        double v = 0;
+        if (w.rfind("--", 0) != 0) {
+            if (!read_double(w, v))
+                throw UsageError("VALUES: " + shown(w) + " is not a number");
+            values.push_back(v);
+            continue;
+        }
+        std::string option = w.substr(0, w.find('='));
+        std::size_t k = 0;
+        while (k < parameter_option_count && option != parameter_options[k])
+            ++k;
+        if (k == parameter_option_count)
+            throw UsageError("VALUES: " + shown(w) + " is neither a number nor a parameter (--mu, --sigma, --rate, "
+                             "--shape, --scale)");
+        std::string text;
+        if (option.size() < w.size())
+            text = w.substr(option.size() + 1);
+        else if (i + 1 < o.words.size())
+            text = o.words[++i];
+        else
+            throw UsageError(option + " needs a number");
+        if (!read_double(text, v))
+            throw UsageError(option + ": " + shown(text) + " is not a number");
+        if (named[k])
+            throw UsageError(option + " is given twice");
+        named[k] = v;
+    }
+}
 
 void require(bool condition, const std::string& message)
 {
@@ -509,68 +789,78 @@ void require(bool condition, const std::string& message)
 
 std::string run_dist(const DistOptions& o)
 {
-    const std::string& name = o.name;
+    const std::vector<DistEntry>& table = distributions();
+    const DistEntry& d = *std::find_if(table.begin(), table.end(),
+                                       [&](const DistEntry& e) { return o.name == e.name; }); // NAME is checked
     const std::string& f = o.func;
-    const std::vector<double>& v = o.values;
-    bool mean = f == "mean";
-    if (mean && name != "weibull")
+    const bool mean = f == "mean";
+    if (mean && d.mean == nullptr)
         throw UsageError("'mean' is offered for the Weibull distribution only");
-    std::size_t parameters = name == "exponential" ? 1 : 2;
-    std::size_t expected = parameters + (mean ? 0 : 1);
-    if (v.size() != expected) {
-        std::map<std::string, std::string> usage = {
-            {"normal", "X MU SIGMA"}, {"lognormal", "X MU SIGMA"}, {"exponential", "X RATE"},
-            {"weibull", mean ? "SHAPE SCALE" : "X SHAPE SCALE"}};
-        throw UsageError("dist " + name + " " + f + " takes " + usage[name] + " (" + std::to_string(expected) +
+
+    // The numbers in the library's order: X (unless mean), then the
+    // parameters, positional or named.
+    std::vector<double> v;
+    std::optional<double> named[parameter_option_count];
+    read_dist_words(o, v, named);
+    bool any_named = false;
+    for (std::size_t k = 0; k < parameter_option_count; ++k) {
+        if (!named[k])
+            continue;
+        any_named = true;
+        bool known = std::any_of(d.parameters.begin(), d.parameters.end(),
+                                 [&](const DistParameter& p) { return std::strcmp(p.option, parameter_options[k]) == 0; });
+        if (!known) {
+            std::string options;
+            for (const DistParameter& p : d.parameters)
+                options += (options.empty() ? "" : " and ") + std::string(p.option);
+            throw UsageError(std::string(parameter_options[k]) + " is not a parameter of the " + d.name +
+                             " distribution (it takes " + options + ")");
+        }
+    }
+    std::string usage = mean ? "" : "X";
+    for (const DistParameter& p : d.parameters)
+        usage += (usage.empty() ? "" : " ") + std::string(p.word);
+    std::size_t expected = d.parameters.size() + (mean ? 0 : 1);
+    if (any_named) {
+        std::size_t leading = mean ? 0 : 1;
+        if (v.size() != leading)
+            throw UsageError("dist " + o.name + " " + f + " with named parameters takes " +
+                             (mean ? std::string("no further numbers") : std::string("X alone")) + ", not " +
+                             std::to_string(v.size()) + (v.size() == 1 ? " number" : " numbers"));
+        for (const DistParameter& p : d.parameters) {
+            std::size_t k = 0;
+            while (std::strcmp(parameter_options[k], p.option) != 0)
+                ++k;
+            if (!named[k]) {
+                std::string message = "dist " + o.name + " " + f + ": ";
+                message += p.option;
+                message += " is missing (name every parameter, or give them all in order: ";
+                message += usage;
+                message += ")";
+                throw UsageError(message);
+            }
+            v.push_back(*named[k]);
+        }
+    } else if (v.size() != expected) {
+        throw UsageError("dist " + o.name + " " + f + " takes " + usage + " (" + std::to_string(expected) +
                          " numbers), not " + std::to_string(v.size()));
     }
     for (double x : v)
         require(std::isfinite(x), "every number must be finite");
-    double result = 0;
-    double x = mean ? 0 : v[0];
+    const double x = mean ? 0 : v[0];
     const double* p = v.data() + (mean ? 0 : 1);
-    bool inverse = f == "inv";
-    if (inverse && (name == "normal" || name == "lognormal"))
+    const bool inverse = f == "inv";
+    if (inverse && d.open_probability)
         require(x > 0 && x < 1, "a probability must lie strictly between 0 and 1");
     else if (inverse)
         require(x >= 0 && x < 1, "a probability must lie in [0, 1)");
-    if (name == "normal" || name == "lognormal") {
-        require(p[1] > 0, "sigma must be positive");
-        if (name == "lognormal" && !inverse)
-            require(x >= 0, "a log-normal value must not be negative");
-    } else if (name == "exponential") {
-        require(p[0] > 0, "the rate must be positive");
-        if (!inverse)
-            require(x >= 0, "an exponential value must not be negative");
-    } else {
-        require(p[0] > 0 && p[1] > 0, "shape and scale must be positive");
-        if (!inverse && !mean)
-            require(x >= 0, "a Weibull value must not be negative");
-    }
-    if (name == "normal")
-        result = f == "pdf" ? Dravik3StatFuncs::NormalP(x, p[0], p[1])
-                 : f == "cdf" ? Dravik3StatFuncs::NormalCDF(x, p[0], p[1])
-                              : Dravik3StatFuncs::NormalInvCDF(x, p[0], p[1]);
-    else if (name == "lognormal")
-        result = f == "pdf" ? Dravik3StatFuncs::LogNormalP(x, p[0], p[1])
-                 : f == "cdf" ? Dravik3StatFuncs::LogNormalCDF(x, p[0], p[1])
-                              : Dravik3StatFuncs::LogNormalInvCDF(x, p[0], p[1]);
-    else if (name == "exponential")
-        result = f == "pdf" ? Dravik3StatFuncs::ExpP(x, p[0])
-                 : f == "cdf" ? Dravik3StatFuncs::ExpCDF(x, p[0])
-                              : Dravik3StatFuncs::ExpInvCDF(x, p[0]);
-    else
-        result = mean ? Dravik3StatFuncs::WeibullMean(p[1], p[0])
-                 : f == "pdf" ? Dravik3StatFuncs::WeibullP(x, p[0], p[1])
-                 : f == "cdf" ? Dravik3StatFuncs::WeibullCDF(x, p[0], p[1])
-                              : Dravik3StatFuncs::WeibullInvCDF(x, p[0], p[1]);
-    if (!std::isfinite(result) && name == "lognormal" && f == "pdf" && x > 0) {
-        // The density is scale-equivariant: f(x; mu, sigma) = f(1; mu - ln x, sigma) / x.
-        // Evaluated at 1, the library does not meet the overflow of 1/x.
-        result = Dravik3StatFuncs::LogNormalP(1.0, p[0] - std::log(x), p[1]) / x;
-    }
+    require(d.parameters_ok(p), d.parameter_rule);
+    if (!inverse && !mean && d.value_rule != nullptr)
+        require(x >= 0, d.value_rule);
+    const DistValue evaluate = mean ? d.mean : f == "pdf" ? d.pdf : f == "cdf" ? d.cdf : d.inv;
+    const double result = evaluate(x, p);
     if (!std::isfinite(result))
-        throw DataError("the " + f + " of this " + name + " distribution at these values is not a finite number");
+        throw DataError("the " + f + " of this " + o.name + " distribution at these values is not a finite number");
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g\n", result);
     return buf;
@@ -656,13 +946,66 @@ int run(int argc, char** argv)
     fit_cmd->add_option("--upper", fit.columns.upper, "the column of upper times of interval rows: a name or number");
 
     GrowthOptions growth;
-    CLI::App* growth_cmd = app.add_subcommand("growth", "Duane / Crow-AMSAA reliability growth fit");
+    CLI::App* growth_cmd = app.add_subcommand(
+        "growth", "Reliability growth: Crow-AMSAA maximum likelihood with bounds and tests, and the Duane line");
     growth.file_option = growth_cmd->add_option(
         "FILE", growth.file,
         "cumulative failure times (or - for standard input), one column or the time column of a\n"
-        "file as for fit (suspension rows are left out); without it a built-in sample");
-    growth_cmd->add_flag("--intervals", growth.intervals, "the column holds times between failures");
-    growth_cmd->add_option("--plot", growth.plot, "write the Duane plot to this file: SVG, or PNG for a name ending in .png")
+        "file as for fit (suspension rows are left out), in ascending order; a repeated time is a\n"
+        "simultaneous failure. Without it a built-in sample");
+    growth_cmd->add_option("--method", growth.method, "crow (Crow-AMSAA maximum likelihood), duane (least-squares line) or all")
+        ->check(CLI::IsMember({"crow", "duane", "all"}))
+        ->capture_default_str();
+    growth_cmd->add_flag("--intervals", growth.intervals,
+                         "the column holds times between failures (0 after the first: a simultaneous failure)");
+    growth_cmd->add_flag("--grouped", growth.grouped,
+                         "failures counted per interval: two columns, the end time of each interval (the first\n"
+                         "starts at 0) and the failures in it (or a header naming a time and a count column)");
+    const CLI::Validator positive_time(
+        [](std::string& v) {
+            double x = 0;
+            try {
+                std::size_t used = 0;
+                x = std::stod(v, &used);
+                if (used != v.size())
+                    return std::string("'") + v + "' is not a number";
+            } catch (const std::exception&) {
+                return std::string("'") + v + "' is not a number";
+            }
+            return std::isfinite(x) && x > 0 ? std::string() : std::string("a time must be positive and finite, not ") + v;
+        },
+        "TIME");
+    const CLI::Validator open_unit(
+        [](std::string& v) {
+            double x = 0;
+            try {
+                std::size_t used = 0;
+                x = std::stod(v, &used);
+                if (used != v.size())
+                    return std::string("'") + v + "' is not a number";
+            } catch (const std::exception&) {
+                return std::string("'") + v + "' is not a number";
+            }
+            return x > 0 && x < 1 ? std::string() : std::string("must lie strictly between 0 and 1, not ") + v;
+        },
+        "(0,1)");
+    growth_cmd->add_option("--end", growth.end,
+                           "the test ended at this time, at or after the last failure (time-terminated);\n"
+                           "without it the test ended at the last failure (failure-terminated)")
+        ->check(positive_time);
+    growth_cmd->add_option("--at", growth.at, "also give the MTBF and the failure intensity at this time")
+        ->check(positive_time);
+    growth.level_option = growth_cmd->add_option("--ci", growth.level, "two-sided confidence level of the bounds")
+        ->check(open_unit)
+        ->capture_default_str();
+    growth_cmd->add_option("--significance", growth.significance,
+                           "of the goodness-of-fit and trend tests: 0.2, 0.15, 0.1, 0.05 or 0.01 (the tabulated\n"
+                           "Cramer-von Mises values; any value in (0,1) for --grouped)")
+        ->check(open_unit)
+        ->capture_default_str();
+    growth_cmd->add_option("--plot", growth.plot,
+                           "write the Duane plot (cumulative MTBF, Duane line, Crow-AMSAA curves) to this file:\n"
+                           "SVG, or PNG for a name ending in .png")
         ->check(CLI::Validator([](std::string& v) { return v.empty() ? "the plot file name is empty" : ""; },
                                "FILE.svg"));
     growth_cmd->add_flag("--json", growth.json, "print the results as one JSON object");
@@ -671,15 +1014,23 @@ int run(int argc, char** argv)
     DistOptions dist;
     CLI::App* dist_cmd = app.add_subcommand(
         "dist", "Evaluate a distribution: dist NAME FUNC X [parameters]\n"
-                "  (Weibull: SHAPE first, then SCALE, e.g. dist weibull cdf 100 2 1000; fit prints scale first)");
+                "  (Weibull: SHAPE first, then SCALE, e.g. dist weibull cdf 100 2 1000; fit prints scale first)\n"
+                "  or with named parameters, in any order: dist weibull cdf 100 --scale 1000 --shape 2");
     dist_cmd->add_option("NAME", dist.name, "normal (MU SIGMA), lognormal (MU SIGMA of ln x), exponential (RATE), "
                                             "weibull (SHAPE then SCALE)")
         ->required()
-        ->check(CLI::IsMember({"normal", "lognormal", "exponential", "weibull"}));
+        ->check(CLI::IsMember(distribution_names()));
     dist_cmd->add_option("FUNC", dist.func, "pdf, cdf, inv (inverse cdf of the probability X), or mean (Weibull)")
         ->required()
         ->check(CLI::IsMember({"pdf", "cdf", "inv", "mean"}));
-    dist_cmd->add_option("VALUES", dist.values, "X, then the parameters")->required();
+    dist_cmd->add_option("VALUES", dist.words,
+                         "X, then the parameters in order; or X alone with the parameters named, anywhere:\n"
+                         "--mu, --sigma (normal, log-normal), --rate (exponential), --shape, --scale (Weibull)");
+    const char* parameter_help[parameter_option_count] = {
+        "normal or log-normal MU (of ln x)", "normal or log-normal SIGMA (of ln x)", "exponential RATE",
+        "Weibull SHAPE", "Weibull SCALE"};
+    for (std::size_t k = 0; k < parameter_option_count; ++k)
+        dist_cmd->add_option(parameter_options[k], dist.named[k], parameter_help[k]);
     dist_cmd->positionals_at_end();
 
     try {

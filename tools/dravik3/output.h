@@ -4,7 +4,10 @@
 
 #include "analysis.h"
 
+#include <dravik3/growth.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +34,23 @@ std::vector<PlottedPoint> plotted_points(const std::vector<double>& sample, cons
 
 std::string fit_table(const FitReport& report);
 std::string fit_json(const FitReport& report);
-std::string growth_table(const Growth& growth, const std::string& source, std::int64_t suspensions = 0);
-std::string growth_json(const Growth& growth, const std::string& source, std::int64_t suspensions = 0);
+// The growth fits of one sample: the Duane line and the Crow-AMSAA fit of
+// individual failure times, or the Crow-AMSAA fit of grouped data.
+struct GrowthReport {
+    std::string source;
+    std::int64_t suspensions = 0;  // rows left out
+    std::int64_t failures = 0;
+    double last_failure = 0;       // the last cumulative failure time
+    bool show_duane = false;       // in the table (the JSON carries whatever fits are present)
+    bool show_crow = false;
+    std::optional<dravik3::DuaneFit> duane;
+    std::optional<dravik3::CrowAmsaaFit> crow;
+    std::optional<dravik3::GroupedGrowthFit> grouped;
+    std::optional<double> at;      // the further time asked for
+};
+
+std::string growth_table(const GrowthReport& report);
+std::string growth_json(const GrowthReport& report);
 
 } // namespace dravik3_tool
 
