@@ -108,21 +108,21 @@ void line_from_sums(const LineSums& s, int direction, int n, double* intercept, 
 
 enum class Fit { normal, weibull, lognormal };
 
-// Puts a block of failures and their ranks on the fit's linear scales: the
-// rank axis into rank_values, the time axis in place.
-void linearise(Fit fit, const double* ranks, double* failures, double* rank_values, int count)
+// The time axis of a fit: the time itself, or its logarithm for the Weibull
+// and log-normal fits. It is taken as the failures are gathered, so that
+// each logarithm runs beside the serial recurrence of the median ranks
+// instead of after it.
+double time_value(Fit fit, double time) { return fit == Fit::normal ? time : std::log(time); }
+
+// Puts the ranks of a block of failures on the fit's linear scale.
+void linearise(Fit fit, const double* ranks, double* rank_values, int count)
 {
     if (fit == Fit::weibull) {
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count; ++i)
             rank_values[i] = std::log(-std::log(1.0 - ranks[i]));
-            failures[i] = std::log(failures[i]);
-        }
         return;
     }
     detail::standard_normal_quantiles(ranks, rank_values, count);
-    if (fit == Fit::lognormal)
-        for (int i = 0; i < count; ++i)
-            failures[i] = std::log(failures[i]);
 }
 
 // The two work arrays of the median-rank routine, requested together and
@@ -201,13 +201,13 @@ void rank_regression(Fit fit, int direction, const double* sample, int n, RankOf
 {
     FitArrays arrays(n);
 
-    // The failures, compacted in sample order, are linearised and summed a
-    // block at a time; the sums still run in index order.
+    // The failures, compacted in sample order and on the time axis, are
+    // linearised and summed a block at a time; the sums run in index order.
     double failures[block_size], ranks[block_size], values[block_size];
     LineSums sums;
     int m = 0, filled = 0;
     auto flush = [&] {
-        linearise(fit, ranks, failures, values, filled);
+        linearise(fit, ranks, values, filled);
         for (int i = 0; i < filled; ++i)
             sums.add(failures[i], values[i]);
         filled = 0;
@@ -215,7 +215,7 @@ void rank_regression(Fit fit, int direction, const double* sample, int n, RankOf
     for (int j = 0; j < n; ++j) {
         double entry = sample[j];
         if (is_failure(entry)) {
-            failures[filled] = entry;
+            failures[filled] = time_value(fit, entry);
             ranks[filled++] = rank_of(j, m++);
             if (filled == block_size)
                 flush();
