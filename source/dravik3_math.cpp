@@ -194,7 +194,8 @@ private:
 constexpr int block_size = 256;
 
 // The common course of the three rank-regression fits. rank_of(position, k)
-// gives the rank of failure k, found at that position of the sample.
+// gives the rank of failure k, found at that position of the sample; it is
+// an assignable object, called once per failure in sample order.
 template <class RankOf>
 void rank_regression(Fit fit, int direction, const double* sample, int n, RankOf rank_of, double* first,
                      double* second, double* third)
@@ -212,16 +213,21 @@ void rank_regression(Fit fit, int direction, const double* sample, int n, RankOf
             sums.add(failures[i], values[i]);
         filled = 0;
     };
-    for (int j = 0; j < n; ++j) {
-        double entry = sample[j];
-        if (is_failure(entry)) {
-            failures[filled] = time_value(fit, entry);
-            ranks[filled++] = rank_of(j, m++);
-            if (filled == block_size)
-                flush();
+    // A block is gathered with a copy of rank_of that lives only in the loop,
+    // so that the state of the median-rank recurrence can stay in registers.
+    int j = 0;
+    do {
+        RankOf gathering = rank_of;
+        for (; j < n && filled < block_size; ++j) {
+            double entry = sample[j];
+            if (is_failure(entry)) {
+                failures[filled] = time_value(fit, entry);
+                ranks[filled++] = gathering(j, m++);
+            }
         }
-    }
-    flush();
+        rank_of = gathering;
+        flush();
+    } while (j < n);
 
     double a, b, r;
     line_from_sums(sums, direction, m, &a, &b, &r);
@@ -255,12 +261,21 @@ void rank_regression(Fit fit, int direction, const double* sample, int n, RankOf
     }
 }
 
+// The ranks of a fit: supplied by the caller, or the median ranks.
+struct GivenRanks {
+    const double* ranks;
+    double operator()(int, int k) const { return ranks[k]; }
+};
+struct SampleRanks {
+    MedianRanks ranks;
+    double operator()(int position, int) { return ranks.next(position); }
+};
+
 // A fit on ranks the caller supplies.
 void fit_with_ranks(Fit fit, int direction, const double* sample, int n, const double* ranks, double* first,
                     double* second, double* third)
 {
-    rank_regression(
-        fit, direction, sample, n, [ranks](int, int k) { return ranks[k]; }, first, second, third);
+    rank_regression(fit, direction, sample, n, GivenRanks{ranks}, first, second, third);
 }
 
 } // namespace
@@ -362,10 +377,7 @@ void Dravik3MathFuncs::fitDistribution(double* const sample, int n, int distribu
     if (distribution < 1 || distribution > 3)
         return;
     Fit fit = distribution == 1 ? Fit::normal : distribution == 2 ? Fit::weibull : Fit::lognormal;
-    MedianRanks ranks(n);
-    rank_regression(
-        fit, direction, sample, n, [&ranks](int position, int) { return ranks.next(position); }, first, second,
-        correlation);
+    rank_regression(fit, direction, sample, n, SampleRanks{MedianRanks(n)}, first, second, correlation);
 }
 
 void Dravik3MathFuncs::RGrowthFit(double* const x, int n, double* mtbfAtUnitTime, double* slope, double* lambda,
