@@ -108,21 +108,21 @@ void line_from_sums(const LineSums& s, int direction, int n, double* intercept, 
 
 enum class Fit { normal, weibull, lognormal };
 
-// Puts a block of failures and their ranks on the fit's linear scales: the
-// rank axis into rank_values, the time axis in place.
-void linearise(Fit fit, const double* ranks, double* failures, double* rank_values, int count)
+// The time axis of a fit: the time itself, or its logarithm for the Weibull
+// and log-normal fits. It is taken as the failures are gathered, so that
+// each logarithm runs beside the serial recurrence of the median ranks
+// instead of after it.
+double time_value(Fit fit, double time) { return fit == Fit::normal ? time : std::log(time); }
+
+// Puts the ranks of a block of failures on the fit's linear scale.
+void linearise(Fit fit, const double* ranks, double* rank_values, int count)
 {
     if (fit == Fit::weibull) {
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count; ++i)
             rank_values[i] = std::log(-std::log(1.0 - ranks[i]));
-            failures[i] = std::log(failures[i]);
-        }
         return;
     }
     detail::standard_normal_quantiles(ranks, rank_values, count);
-    if (fit == Fit::lognormal)
-        for (int i = 0; i < count; ++i)
-            failures[i] = std::log(failures[i]);
 }
 
 // The two work arrays of the median-rank routine, requested together and
@@ -194,34 +194,40 @@ private:
 constexpr int block_size = 256;
 
 // The common course of the three rank-regression fits. rank_of(position, k)
-// gives the rank of failure k, found at that position of the sample.
+// gives the rank of failure k, found at that position of the sample; it is
+// an assignable object, called once per failure in sample order.
 template <class RankOf>
 void rank_regression(Fit fit, int direction, const double* sample, int n, RankOf rank_of, double* first,
                      double* second, double* third)
 {
     FitArrays arrays(n);
 
-    // The failures, compacted in sample order, are linearised and summed a
-    // block at a time; the sums still run in index order.
+    // The failures, compacted in sample order and on the time axis, are
+    // linearised and summed a block at a time; the sums run in index order.
     double failures[block_size], ranks[block_size], values[block_size];
     LineSums sums;
     int m = 0, filled = 0;
     auto flush = [&] {
-        linearise(fit, ranks, failures, values, filled);
+        linearise(fit, ranks, values, filled);
         for (int i = 0; i < filled; ++i)
             sums.add(failures[i], values[i]);
         filled = 0;
     };
-    for (int j = 0; j < n; ++j) {
-        double entry = sample[j];
-        if (is_failure(entry)) {
-            failures[filled] = entry;
-            ranks[filled++] = rank_of(j, m++);
-            if (filled == block_size)
-                flush();
+    // A block is gathered with a copy of rank_of that lives only in the loop,
+    // so that the state of the median-rank recurrence can stay in registers.
+    int j = 0;
+    do {
+        RankOf gathering = rank_of;
+        for (; j < n && filled < block_size; ++j) {
+            double entry = sample[j];
+            if (is_failure(entry)) {
+                failures[filled] = time_value(fit, entry);
+                ranks[filled++] = gathering(j, m++);
+            }
         }
-    }
-    flush();
+        rank_of = gathering;
+        flush();
+    } while (j < n);
 
     double a, b, r;
     line_from_sums(sums, direction, m, &a, &b, &r);
@@ -255,12 +261,21 @@ void rank_regression(Fit fit, int direction, const double* sample, int n, RankOf
     }
 }
 
+// The ranks of a fit: supplied by the caller, or the median ranks.
+struct GivenRanks {
+    const double* ranks;
+    double operator()(int, int k) const { return ranks[k]; }
+};
+struct SampleRanks {
+    MedianRanks ranks;
+    double operator()(int position, int) { return ranks.next(position); }
+};
+
 // A fit on ranks the caller supplies.
 void fit_with_ranks(Fit fit, int direction, const double* sample, int n, const double* ranks, double* first,
                     double* second, double* third)
 {
-    rank_regression(
-        fit, direction, sample, n, [ranks](int, int k) { return ranks[k]; }, first, second, third);
+    rank_regression(fit, direction, sample, n, GivenRanks{ranks}, first, second, third);
 }
 
 } // namespace
@@ -362,10 +377,7 @@ void Dravik3MathFuncs::fitDistribution(double* const sample, int n, int distribu
     if (distribution < 1 || distribution > 3)
         return;
     Fit fit = distribution == 1 ? Fit::normal : distribution == 2 ? Fit::weibull : Fit::lognormal;
-    MedianRanks ranks(n);
-    rank_regression(
-        fit, direction, sample, n, [&ranks](int position, int) { return ranks.next(position); }, first, second,
-        correlation);
+    rank_regression(fit, direction, sample, n, SampleRanks{MedianRanks(n)}, first, second, correlation);
 }
 
 void Dravik3MathFuncs::RGrowthFit(double* const x, int n, double* mtbfAtUnitTime, double* slope, double* lambda,
