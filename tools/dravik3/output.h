@@ -1,4 +1,4 @@
-// Text and JSON reports of the fits.
+// The JSON report's points and the text and JSON reports of the growth fit.
 #ifndef DRAVIK3_TOOL_OUTPUT_H
 #define DRAVIK3_TOOL_OUTPUT_H
 
@@ -17,20 +17,9 @@ struct PlottedPoint {
     bool failure;
 };
 
-struct FitReport {
-    std::string source;
-    std::string layout;
-    long long failures = 0, suspensions = 0;
-    Regression regression = Regression::on_x;
-    std::vector<Fit> fits; // in the order shown (ranked by r for --dist all)
-    std::vector<PlottedPoint> points; // for the JSON report
-};
-
 // Every unit of the sample, in its order, with the failures' median ranks.
 std::vector<PlottedPoint> plotted_points(const std::vector<double>& sample, const PlotPoints& ranked);
 
-std::string fit_table(const FitReport& report);
-std::string fit_json(const FitReport& report);
 std::string growth_table(const Growth& growth, const std::string& source, std::int64_t suspensions = 0);
 std::string growth_json(const Growth& growth, const std::string& source, std::int64_t suspensions = 0);
 
