@@ -630,10 +630,25 @@ void rr_core(Prepared& prepared, Core& c, Regression regression, double& r)
             std::vector<double> ranks(static_cast<std::size_t>(s.failures));
             Dravik3MathFuncs::calcBarnerdsRanks(s.values.data(), s.n, ranks.data());
             std::vector<double> shifted(s.values.size());
+            // Each location is fitted once: the search's best point and the
+            // location 0 are asked for again below.
+            struct Trial {
+                double loc, scale, shape, r;
+            };
+            std::vector<Trial> trials;
             auto fit_shifted = [&](double loc, double& scale, double& shape, double& rr) {
+                for (const Trial& t : trials)
+                    if (t.loc == loc) {
+                        scale = t.scale;
+                        shape = t.shape;
+                        rr = t.r;
+                        return;
+                    }
                 for (std::size_t i = 0; i < shifted.size(); ++i)
                     shifted[i] = s.values[i] > 0 ? s.values[i] - loc : -1.0;
                 Dravik3MathFuncs::WeibullRRFit(direction, shifted.data(), s.n, ranks.data(), &scale, &shape, &rr);
+                if (trials.size() < 1000)
+                    trials.push_back(Trial{loc, scale, shape, rr});
             };
             auto corr = [&](double loc) {
                 double a = 0, b = 0, rr = 0;
