@@ -79,17 +79,19 @@ TEST_P(RescaledRankRegression, IsDravik3DllOnTheRescaledSampleScaledBack)
     EXPECT_SAME_BITS(w.parameter("scale"), std::ldexp(first, e));
     EXPECT_SAME_BITS(w.parameter("shape"), second);
     EXPECT_SAME_BITS(w.r, r);
+    double scale = std::ldexp(first, e);
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_SAME_BITS(w.b_lives[i].value,
-                         Dravik3StatFuncs::WeibullInvCDF(choice.options.b_percent[i] / 100, second, std::ldexp(first, e)));
+                         Dravik3StatFuncs::WeibullInvCDF(choice.options.b_percent[i] / 100, second, scale));
 
     const dravik3::Fit& n = ranked(set, dravik3::Model::normal).fit;
     direct(1, first, second, r);
     EXPECT_SAME_BITS(n.parameter("mean"), std::ldexp(first, e));
     EXPECT_SAME_BITS(n.parameter("sd"), std::ldexp(second, e));
+    double mean = std::ldexp(first, e), sd = std::ldexp(second, e);
     for (std::size_t i = 0; i < 3; ++i)
-        EXPECT_SAME_BITS(n.b_lives[i].value, Dravik3StatFuncs::NormalInvCDF(choice.options.b_percent[i] / 100,
-                                                                            std::ldexp(first, e), std::ldexp(second, e)));
+        EXPECT_SAME_BITS(n.b_lives[i].value,
+                         Dravik3StatFuncs::NormalInvCDF(choice.options.b_percent[i] / 100, mean, sd));
 
     // Log-normal: mu of the rescaled fit moved by e ln 2; the B lives are the
     // quantiles there (not the rescaled B lives times 2^e).

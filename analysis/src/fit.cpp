@@ -447,7 +447,8 @@ void mle_core(Core& c)
     // Polish all three together; this also checks for a maximum.
     detail::Evaluation e;
     double polished[3] = {th[0], th[1], th[2]};
-    if (detail::maximise(c.prob(), polished, 3, e) && polished[2] >= 0 && polished[2] < t1 * (1 - 1e-3) && e.loglik >= ll) {
+    if (detail::maximise(c.prob(), polished, 3, e) && polished[2] >= 0 && polished[2] < t1 * (1 - 1e-3) &&
+        e.loglik >= ll) {
         std::copy(polished, polished + 3, c.th);
         c.ll = e.loglik;
     } else {
@@ -1087,7 +1088,8 @@ double Fit::quantile(double p) const
             case Model::weibull2:
                 return Dravik3StatFuncs::WeibullInvCDF(p, parameter("shape"), parameter("scale"));
             case Model::weibull3:
-                return parameter("location") + Dravik3StatFuncs::WeibullInvCDF(p, parameter("shape"), parameter("scale"));
+                return parameter("location") +
+                       Dravik3StatFuncs::WeibullInvCDF(p, parameter("shape"), parameter("scale"));
             case Model::exponential: return Dravik3StatFuncs::ExpInvCDF(p, parameter("rate"));
             case Model::normal: return Dravik3StatFuncs::NormalInvCDF(p, parameter("mean"), parameter("sd"));
             case Model::lognormal: return Dravik3StatFuncs::LogNormalInvCDF(p, parameter("mu"), parameter("sigma"));
