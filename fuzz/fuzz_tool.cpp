@@ -1,5 +1,6 @@
 // The command-line tool's path from CSV bytes to its reports: the strict
-// reader (with column choices taken from the first byte), the fits, the
+// reader (with column choices taken from the first byte), the fits through
+// the analysis library, the
 // table and the JSON report with its points, and the growth fit. Bad data
 // may only end in the tool's DataError or UsageError; the JSON must parse
 // as UTF-8 JSON and no report may print a NaN. The plots are drawn too
@@ -7,6 +8,8 @@
 #include "fuzz_support.h"
 
 #include "analysis.h"
+#include "fit_report.h"
+#include "fitting.h"
 #include "life_data.h"
 #include "output.h"
 #if DRAVIK3_FUZZ_PLOTS
@@ -16,6 +19,8 @@
 #include <dravik3/growth.h>
 #endif
 
+#include <dravik3/error.h>
+#include <dravik3/fit.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -44,32 +49,62 @@ void fit_path(const std::string& text, const ColumnChoice& choice)
     DRAVIK3_FUZZ_CHECK(data.failures + data.suspensions > 0);
     if (data.failures < 2 || data.failures + data.suspensions > max_fuzz_units)
         return;
-    FitReport report;
+    SampleReport report;
     report.failures = data.failures;
     report.suspensions = data.suspensions;
+    report.censored_failures = data.censored_failures;
     report.source = text.substr(0, 16); // any bytes, as a file name may be
     report.layout = data.layout;
-    std::vector<double> sample = library_sample(data);
-    DRAVIK3_FUZZ_CHECK(static_cast<std::int64_t>(sample.size()) == report.failures + report.suspensions);
-    for (std::size_t i = 1; i < sample.size(); ++i)
-        DRAVIK3_FUZZ_CHECK(std::fabs(sample[i - 1]) <= std::fabs(sample[i]));
-    for (Distribution d : {Distribution::weibull, Distribution::normal, Distribution::lognormal}) {
-        Fit f = fit_sample(sample, d, Regression::on_x);
-        if (f.usable)
-            DRAVIK3_FUZZ_CHECK(std::isfinite(f.r) && std::isfinite(f.b1) && std::isfinite(f.b50));
-        report.fits.push_back(f);
+    dravik3::LifeData life = analysis_data(data);
+    DRAVIK3_FUZZ_CHECK(life.units() == report.failures + report.suspensions);
+    std::vector<double> sample;
+    if (data.intervals.empty()) {
+        sample = library_sample(data);
+        DRAVIK3_FUZZ_CHECK(static_cast<std::int64_t>(sample.size()) == report.failures + report.suspensions);
+        for (std::size_t i = 1; i < sample.size(); ++i)
+            DRAVIK3_FUZZ_CHECK(std::fabs(sample[i - 1]) <= std::fabs(sample[i]));
     }
-    PlotPoints ranked = median_rank_points(sample);
-    report.points = plotted_points(sample, ranked);
-    check_report(fit_table(report), fit_json(report));
+    FitChoice fits;
+    fits.models = {dravik3::Model::weibull2, dravik3::Model::weibull3, dravik3::Model::exponential,
+                   dravik3::Model::normal, dravik3::Model::lognormal};
+    ReportSettings settings;
+    settings.options = fits.options;
+    try {
+        report.set = fit_models(life, fits);
+    } catch (const dravik3::Error&) {
+        return; // data rank regression cannot take; the tool reports it as a data error
+    }
+    for (const dravik3::Ranked& r : report.set.ranked)
+        if (r.usable) {
+            DRAVIK3_FUZZ_CHECK(std::isfinite(r.fit.r));
+            for (const dravik3::Estimate& e : r.fit.b_lives)
+                DRAVIK3_FUZZ_CHECK(std::isfinite(e.value));
+        }
+    PlotPoints ranked;
+    if (!sample.empty()) {
+        ranked = median_rank_points(sample);
+        report.points = plotted_points(sample, ranked);
+    }
+    std::vector<SampleReport> reports{report};
+    check_report(fit_table(reports, settings), fit_json(reports, settings));
 #if DRAVIK3_FUZZ_PLOTS
-    PlotContext context{report.source, "rank regression on X", report.failures, report.suspensions};
-    std::vector<Fit> usable;
-    for (const Fit& f : report.fits)
-        if (f.usable)
-            usable.push_back(f);
-    if (!usable.empty())
-        (void)probability_plot_svg(usable, ranked, context);
+    PlotSample plotted;
+    plotted.name = "median ranks";
+    for (std::size_t i = 0; i < ranked.times.size() && i < ranked.ranks.size(); ++i)
+        plotted.failures.push_back({ranked.times[i], ranked.ranks[i], 1});
+    for (const dravik3::Ranked& r : report.set.ranked) {
+        if (!r.usable || r.model == dravik3::Model::weibull3 || r.model == dravik3::Model::exponential)
+            continue;
+        PlotFit f;
+        f.distribution = r.model == dravik3::Model::weibull2 ? Distribution::weibull
+                         : r.model == dravik3::Model::normal ? Distribution::normal
+                                                             : Distribution::lognormal;
+        dravik3::Fit fit = r.fit;
+        f.cdf = [fit](double t) { return fit.cdf(t); };
+        plotted.fits.push_back(f);
+    }
+    if (!plotted.fits.empty() && !plotted.failures.empty())
+        (void)probability_plot_svg(std::vector<PlotSample>{plotted}, PlotOptions{});
 #endif
 }
 

@@ -9,6 +9,9 @@
 
 #include "analysis.h"
 #include "plot.h"
+
+#include <dravik3/error.h>
+#include <dravik3/fit.h>
 #include "samples.h"
 
 #include <algorithm>
@@ -124,7 +127,51 @@ inline PlotFit weibull_fit(double beta, double eta, const std::string& method)
     return f;
 }
 
-// The library's rank-regression fits of a complete sample, with its points.
+// The analysis library's rank-regression fit (on X) of complete data on one
+// paper, with the legend lines the tool once drew; the reason when there is
+// no fit.
+inline PlotFit rank_regression_fit(const std::vector<double>& times, Distribution d)
+{
+    dravik3::LifeData data;
+    for (double t : times)
+        data.add_failure(t);
+    PlotFit f;
+    f.distribution = d;
+    f.method = "rank regression on X";
+    dravik3::Model model = d == Distribution::weibull  ? dravik3::Model::weibull2
+                           : d == Distribution::normal ? dravik3::Model::normal
+                                                       : dravik3::Model::lognormal;
+    try {
+        dravik3::Fit fit = dravik3::fit(data, model);
+        f.cdf = [fit](double t) { return fit.cdf(t); };
+        auto line = [](const char* name, double v) {
+            std::ostringstream o;
+            o.precision(4);
+            o << name << " = " << v;
+            return o.str();
+        };
+        switch (d) {
+        case Distribution::weibull:
+            f.parameters = {line("\xce\xb2 (shape)", fit.parameter("shape")),
+                            line("\xce\xb7 (scale)", fit.parameter("scale"))};
+            break;
+        case Distribution::normal:
+            f.parameters = {line("\xce\xbc (mean)", fit.parameter("mean")),
+                            line("\xcf\x83 (std. dev.)", fit.parameter("sd"))};
+            break;
+        case Distribution::lognormal:
+            f.parameters = {line("\xce\xbc (log mean)", fit.parameter("mu")),
+                            line("\xcf\x83 (log std. dev.)", fit.parameter("sigma"))};
+            break;
+        }
+        f.parameters.push_back(line("r\xc2\xb2", fit.r * fit.r));
+    } catch (const dravik3::Error& e) {
+        f.problem = e.what();
+    }
+    return f;
+}
+
+// The rank-regression fits of a complete sample, with its points.
 inline PlotSample complete_sample(const std::string& name, std::vector<double> times,
                                   const std::vector<Distribution>& papers)
 {
@@ -135,20 +182,8 @@ inline PlotSample complete_sample(const std::string& name, std::vector<double> t
     PlotPoints p = median_rank_points(copy);
     for (std::size_t i = 0; i < p.times.size(); ++i)
         s.failures.push_back({p.times[i], p.ranks[i], 1});
-    for (Distribution d : papers) {
-        std::vector<double> c = times;
-        Fit fit = fit_sample(c, d, Regression::on_x);
-        PlotFit f;
-        f.distribution = d;
-        f.method = "rank regression on X";
-        if (fit.usable) {
-            f.cdf = [fit](double t) { return fit.cdf(t); };
-            f.parameters = fit_parameters(fit);
-        } else {
-            f.problem = fit.problem;
-        }
-        s.fits.push_back(f);
-    }
+    for (Distribution d : papers)
+        s.fits.push_back(rank_regression_fit(times, d));
     return s;
 }
 
@@ -200,14 +235,8 @@ inline std::vector<Case> all_cases()
 
     // The built-in samples, through the tool's own calls.
     {
-        std::vector<double> bearings = parse_lines(bearings_csv), copy = bearings;
-        std::vector<Fit> fits;
-        for (Distribution d : all_papers) {
-            std::vector<double> c = bearings;
-            fits.push_back(fit_sample(c, d, Regression::on_x));
-        }
-        add("builtin-bearings", probability_plot_svg(fits, median_rank_points(copy),
-                                                     PlotContext{bearings_description, "rank regression on X", 23, 0}));
+        add("builtin-bearings", one(complete_sample("median ranks", parse_lines(bearings_csv), all_papers),
+                                    bearings_description, all_papers));
         std::vector<double> cum = parse_lines(growth_csv), intervals;
         double last = 0;
         for (double t : cum) {
@@ -311,14 +340,8 @@ inline std::vector<Case> all_cases()
     // Inputs that once hung the tick loops or overflowed a conversion.
     {
         std::vector<double> tiny = {1.0000000000000004, 1.0000000000000002, 1.0000000000000004};
-        std::vector<Fit> fits;
-        for (Distribution d : all_papers) {
-            std::vector<double> c = tiny;
-            fits.push_back(fit_sample(c, d, Regression::on_x));
-        }
-        std::vector<double> copy = tiny;
-        add("equal-to-16-digits", probability_plot_svg(fits, median_rank_points(copy),
-                                                       PlotContext{"three failures equal to 16 digits", "rank regression on X", 3, 0}));
+        add("equal-to-16-digits", one(complete_sample("median ranks", tiny, all_papers),
+                                      "three failures equal to 16 digits", all_papers));
         GrowthPlot huge;
         huge.title = "intervals 4294967297 and 0.5, with a steep made-up line";
         huge.points = {{4294967297.0, 4294967297.0, 1}, {4294967297.5, 4294967297.5 / 2, 1}};

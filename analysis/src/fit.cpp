@@ -113,12 +113,18 @@ bool positive(Map m)
 struct Core {
     Model model = Model::weibull2;
     ModelInfo info{};
-    Problem prob;
+    const Problem* problem = nullptr; // owned by the caller (a Prepared, or a local)
     double th[3] = {0, 0, 0};
     int free = 2;     // parameters varied by the likelihood at this estimate
     double ll = 0;
     double t1 = 0;    // first failure time (the location's upper limit)
     bool boundary = false;
+    // Rank regression: the parameters as Dravik3DLL wrote them (Weibull
+    // scale and shape, normal or log-normal mean and sd of t; the exponential
+    // mean of the line through the origin), reported as they are.
+    double raw_first = 0, raw_second = 0;
+
+    const Problem& prob() const { return *problem; }
 };
 
 double psi_of(const Core& c, const Quantity& q, const double th[3])
@@ -246,16 +252,23 @@ bool build(const Core& c, const Quantity& q, double psi, double n, double loc, d
 // ---------------------------------------------------------------------------
 // Maximum likelihood.
 
-// A starting point from representative log times of the failures.
-void start_of(const Problem& p, double th[3])
+// A starting point from representative log times of the failures, the
+// times taken from the location loc.
+void start_of(const Problem& p, double loc, double th[3])
 {
+    auto shifted = [loc](double t) { return std::log(std::max(t - loc, 1e-300)); };
     double sw = 0, s1 = 0, s2 = 0;
     for (const detail::Group& g : p.groups) {
+        double ya = g.ya, yb = g.yb;
+        if (loc != 0) {
+            ya = g.c == Censoring::left ? -inf : shifted(g.a);
+            yb = std::isinf(g.b) ? inf : shifted(g.b);
+        }
         double y = 0;
         switch (g.c) {
-        case Censoring::exact: y = g.ya; break;
-        case Censoring::interval: y = 0.5 * (g.ya + g.yb); break;
-        case Censoring::left: y = p.log_time ? g.yb - 0.7 : g.yb / 2; break;
+        case Censoring::exact: y = ya; break;
+        case Censoring::interval: y = 0.5 * (ya + yb); break;
+        case Censoring::left: y = p.log_time ? yb - 0.7 : yb / 2; break;
         case Censoring::right: continue;
         }
         sw += g.w;
@@ -292,7 +305,7 @@ const char* no_maximum =
 // Two-parameter (or one-parameter) maximum at a fixed location.
 bool fit_at(const Core& c, double loc, double th[3], double& ll)
 {
-    const Problem& p = c.prob;
+    const Problem& p = c.prob();
     th[2] = loc;
     if (c.info.free == 1) {
         if (exact_and_right(p) && loc == 0) {
@@ -307,7 +320,7 @@ bool fit_at(const Core& c, double loc, double th[3], double& ll)
             th[0] = std::log(total / r);
             th[1] = 0;
         } else {
-            start_of(p, th);
+            start_of(p, 0, th);
             th[1] = 0;
             detail::Evaluation e;
             if (!detail::maximise(p, th, 1, e))
@@ -338,17 +351,7 @@ bool fit_at(const Core& c, double loc, double th[3], double& ll)
         ll = detail::loglik(p, th);
         return std::isfinite(ll);
     }
-    if (loc != 0) {
-        // Shifted data: start from the unshifted transforms.
-        Core shifted = c;
-        for (detail::Group& g : shifted.prob.groups) {
-            g.ya = g.c == Censoring::left ? -inf : std::log(std::max(g.a - loc, 1e-300));
-            g.yb = std::isinf(g.b) ? inf : std::log(std::max(g.b - loc, 1e-300));
-        }
-        start_of(shifted.prob, th);
-    } else {
-        start_of(p, th);
-    }
+    start_of(p, loc, th);
     th[2] = loc;
     detail::Evaluation e;
     if (!detail::maximise(p, th, 2, e))
@@ -444,7 +447,8 @@ void mle_core(Core& c)
     // Polish all three together; this also checks for a maximum.
     detail::Evaluation e;
     double polished[3] = {th[0], th[1], th[2]};
-    if (detail::maximise(c.prob, polished, 3, e) && polished[2] >= 0 && polished[2] < t1 * (1 - 1e-3) && e.loglik >= ll) {
+    if (detail::maximise(c.prob(), polished, 3, e) && polished[2] >= 0 && polished[2] < t1 * (1 - 1e-3) &&
+        e.loglik >= ll) {
         std::copy(polished, polished + 3, c.th);
         c.ll = e.loglik;
     } else {
@@ -463,6 +467,8 @@ struct Sample {
     int failures = 0;
 };
 
+// The data as Dravik3DLL's sample: ascending times, a failure before a
+// suspension at the same time, equal observations in their order.
 Sample sample_of(const LifeData& data)
 {
     if (!data.right_censored_only())
@@ -473,21 +479,33 @@ Sample sample_of(const LifeData& data)
     std::int64_t units = data.units();
     if (units > INT_MAX)
         throw InvalidData("rank regression takes at most " + std::to_string(INT_MAX) + " units");
-    std::vector<std::pair<double, int>> order; // time, 0 failure / 1 suspension
-    order.reserve(data.observations().size());
-    for (const Observation& o : data.observations()) {
-        if (o.censoring == Censoring::exact && o.lower <= 0)
+    const std::vector<Observation>& obs = data.observations();
+    auto before = [&](std::size_t a, std::size_t b) {
+        const Observation& x = obs[a];
+        const Observation& y = obs[b];
+        int cx = x.censoring == Censoring::exact ? 0 : 1;
+        int cy = y.censoring == Censoring::exact ? 0 : 1;
+        return x.lower < y.lower || (x.lower == y.lower && cx < cy);
+    };
+    bool in_order = true;
+    for (std::size_t i = 0; i < obs.size(); ++i) {
+        if (obs[i].censoring == Censoring::exact && obs[i].lower <= 0)
             throw InvalidData("rank regression needs failure times above 0 (a failure at time 0 was given)");
-        order.emplace_back(o.lower, o.censoring == Censoring::exact ? 0 : 1);
+        if (i > 0 && before(i, i - 1))
+            in_order = false;
     }
-    std::vector<std::size_t> index(order.size());
-    for (std::size_t i = 0; i < index.size(); ++i)
-        index[i] = i;
-    std::stable_sort(index.begin(), index.end(), [&](std::size_t a, std::size_t b) { return order[a] < order[b]; });
+    // Data read in order (the usual case) need no index.
+    std::vector<std::size_t> index;
+    if (!in_order) {
+        index.resize(obs.size());
+        for (std::size_t i = 0; i < index.size(); ++i)
+            index[i] = i;
+        std::stable_sort(index.begin(), index.end(), before);
+    }
     Sample s;
     s.values.reserve(static_cast<std::size_t>(units));
-    for (std::size_t i : index) {
-        const Observation& o = data.observations()[i];
+    for (std::size_t k = 0; k < obs.size(); ++k) {
+        const Observation& o = obs[in_order ? k : index[k]];
         double v = o.censoring == Censoring::exact ? o.lower : -o.lower;
         s.values.insert(s.values.end(), static_cast<std::size_t>(o.count), v);
         if (o.censoring == Censoring::exact)
@@ -497,11 +515,64 @@ Sample sample_of(const LifeData& data)
     return s;
 }
 
+// What the fits of one data set share: the rank-regression sample, the
+// likelihood's groups of the last family asked for (the Weibull-type models
+// share theirs), and the sorted times of complete data. Made when first
+// needed, so one fit costs what it did alone.
+class Prepared {
+public:
+    explicit Prepared(const LifeData& data) : data_(data) {}
+    const LifeData& data() const { return data_; }
+
+    Sample& sample() // Dravik3DLL only reads it, through non-const pointers
+    {
+        if (!have_sample_) {
+            sample_ = sample_of(data_);
+            have_sample_ = true;
+        }
+        return sample_;
+    }
+
+    const Problem& problem(Family family, bool log_time)
+    {
+        if (!have_problem_ || problem_.family != family || problem_.log_time != log_time) {
+            have_problem_ = false;
+            problem_ = Problem{};
+            problem_ = detail::make_problem(data_, family, log_time);
+            have_problem_ = true;
+        }
+        return problem_;
+    }
+
+    // Exact failure times with their counts, ascending.
+    const std::vector<std::pair<double, std::int64_t>>& sorted_times()
+    {
+        if (!have_times_) {
+            times_.reserve(data_.observations().size());
+            for (const Observation& o : data_.observations())
+                times_.emplace_back(o.lower, o.count);
+            if (!std::is_sorted(times_.begin(), times_.end()))
+                std::sort(times_.begin(), times_.end());
+            have_times_ = true;
+        }
+        return times_;
+    }
+
+private:
+    const LifeData& data_;
+    Sample sample_;
+    bool have_sample_ = false;
+    Problem problem_;
+    bool have_problem_ = false;
+    std::vector<std::pair<double, std::int64_t>> times_;
+    bool have_times_ = false;
+};
+
 const char* falling_line = "the fitted line falls or is degenerate (no distribution of this kind fits the plot)";
 
-void rr_core(const LifeData& data, Core& c, Regression regression, double& r)
+void rr_core(Prepared& prepared, Core& c, Regression regression, double& r)
 {
-    Sample s = sample_of(data);
+    Sample& s = prepared.sample();
     int direction = regression == Regression::on_x ? 2 : 1;
     using Quorvel::Dravik3MathFuncs;
     double first = 0, second = 0, unused = 0;
@@ -517,6 +588,8 @@ void rr_core(const LifeData& data, Core& c, Regression regression, double& r)
                 !(second > 0) || !(first > 0 || c.model == Model::normal))
                 throw NotEstimable(std::string("rank regression for the ") + title_of(c.model) +
                                    " model: " + falling_line);
+            c.raw_first = first;
+            c.raw_second = second;
             if (c.model == Model::weibull2) {
                 c.th[0] = std::log(first);
                 c.th[1] = -std::log(second);
@@ -549,6 +622,7 @@ void rr_core(const LifeData& data, Core& c, Regression regression, double& r)
             Dravik3MathFuncs::calcLeastSquaresAndCorrelation(1, times.data(), ranks.data(), s.failures, &a, &b, &r);
             if (!std::isfinite(mean) || !(mean > 0) || !std::isfinite(r) || !(r > 0))
                 throw NotEstimable(std::string("rank regression for the exponential model: ") + falling_line);
+            c.raw_first = mean;
             c.th[0] = std::log(mean);
             c.th[1] = 0;
             break;
@@ -557,10 +631,25 @@ void rr_core(const LifeData& data, Core& c, Regression regression, double& r)
             std::vector<double> ranks(static_cast<std::size_t>(s.failures));
             Dravik3MathFuncs::calcBarnerdsRanks(s.values.data(), s.n, ranks.data());
             std::vector<double> shifted(s.values.size());
+            // Each location is fitted once: the search's best point and the
+            // location 0 are asked for again below.
+            struct Trial {
+                double loc, scale, shape, r;
+            };
+            std::vector<Trial> trials;
             auto fit_shifted = [&](double loc, double& scale, double& shape, double& rr) {
+                for (const Trial& t : trials)
+                    if (t.loc == loc) {
+                        scale = t.scale;
+                        shape = t.shape;
+                        rr = t.r;
+                        return;
+                    }
                 for (std::size_t i = 0; i < shifted.size(); ++i)
                     shifted[i] = s.values[i] > 0 ? s.values[i] - loc : -1.0;
                 Dravik3MathFuncs::WeibullRRFit(direction, shifted.data(), s.n, ranks.data(), &scale, &shape, &rr);
+                if (trials.size() < 1000)
+                    trials.push_back(Trial{loc, scale, shape, rr});
             };
             auto corr = [&](double loc) {
                 double a = 0, b = 0, rr = 0;
@@ -583,6 +672,8 @@ void rr_core(const LifeData& data, Core& c, Regression regression, double& r)
                 !(second > 0) || !(first > 0))
                 throw NotEstimable(std::string("rank regression for the three-parameter Weibull model: ") +
                                    falling_line);
+            c.raw_first = first;
+            c.raw_second = second;
             c.th[0] = std::log(first);
             c.th[1] = -std::log(second);
             c.th[2] = loc;
@@ -595,7 +686,7 @@ void rr_core(const LifeData& data, Core& c, Regression regression, double& r)
     } catch (const std::bad_alloc&) {
         throw NotEstimable("not enough memory for the rank-regression fit");
     }
-    c.ll = detail::loglik(c.prob, c.th);
+    c.ll = detail::loglik(c.prob(), c.th);
 }
 
 // ---------------------------------------------------------------------------
@@ -634,7 +725,7 @@ struct Covariance {
 Covariance covariance_of(const Core& c)
 {
     detail::Evaluation e;
-    if (!detail::evaluate(c.prob, c.th, c.free, true, e))
+    if (!detail::evaluate(c.prob(), c.th, c.free, true, e))
         throw NotEstimable("the log-likelihood cannot be evaluated at the estimate");
     double a[3][3];
     for (int i = 0; i < 3; ++i)
@@ -665,7 +756,7 @@ double profile(const Core& c, const Quantity& q, double psi)
     if (c.free == 1) {
         if (!build(c, q, psi, 0, 0, th))
             return -inf;
-        return detail::loglik(c.prob, th);
+        return detail::loglik(c.prob(), th);
     }
     if (q.kind == Kind::location) {
         double ll = 0;
@@ -681,7 +772,7 @@ double profile(const Core& c, const Quantity& q, double psi)
             double t[3];
             if (!build(c, q, psi, n, loc, t))
                 return -inf;
-            return detail::loglik(c.prob, t);
+            return detail::loglik(c.prob(), t);
         };
         double at = 0;
         return brent_max(f, centre - half, centre + half, at);
@@ -813,8 +904,9 @@ void check_options(const FitOptions& o)
                                   number(b) + ")");
 }
 
-Core core_of(const LifeData& data, Model model, const FitOptions& o, double& r)
+Core core_of(Prepared& prepared, Model model, const FitOptions& o, double& r)
 {
+    const LifeData& data = prepared.data();
     Core c;
     c.model = model;
     c.info = info_of(model);
@@ -837,10 +929,10 @@ Core core_of(const LifeData& data, Model model, const FitOptions& o, double& r)
             if (ob.censoring == Censoring::exact && ob.lower <= 0)
                 throw InvalidData(std::string("the ") + title_of(model) +
                                   " model needs failure times above 0 (a failure at time 0 was given)");
-    c.prob = detail::make_problem(data, c.info.family, c.info.log_time);
-    c.t1 = first_failure(c.prob);
+    c.problem = &prepared.problem(c.info.family, c.info.log_time);
+    c.t1 = first_failure(c.prob());
     switch (o.method) {
-    case Method::rank_regression: rr_core(data, c, o.regression, r); break;
+    case Method::rank_regression: rr_core(prepared, c, o.regression, r); break;
     case Method::likelihood: mle_core(c); break;
     }
     if (!std::isfinite(c.th[0]) || !std::isfinite(c.th[1]))
@@ -849,14 +941,12 @@ Core core_of(const LifeData& data, Model model, const FitOptions& o, double& r)
 }
 
 // Anderson-Darling statistic for complete data.
-bool anderson_darling(const Core& c, const Fit& f, const LifeData& data, double& a2)
+bool anderson_darling(const Core& c, const Fit& f, Prepared& prepared, double& a2)
 {
+    const LifeData& data = prepared.data();
     if (data.exact_failures() != data.units())
         return false;
-    std::vector<std::pair<double, std::int64_t>> times;
-    for (const Observation& o : data.observations())
-        times.emplace_back(o.lower, o.count);
-    std::sort(times.begin(), times.end());
+    const std::vector<std::pair<double, std::int64_t>>& times = prepared.sorted_times();
     double n = static_cast<double>(data.units());
     // Sum over i of (2i - 1) ln F(x_i) + (2n + 1 - 2i) ln S(x_i).
     double sum = 0;
@@ -989,6 +1079,26 @@ double Fit::quantile(double p) const
 {
     if (!(p > 0 && p < 1))
         throw InvalidArgument("a probability strictly between 0 and 1 is needed (got " + number(p) + ")");
+    if (method == Method::rank_regression) {
+        // Through Dravik3DLL's inverse distribution functions, as the
+        // parameters came from it.
+        using Quorvel::Dravik3StatFuncs;
+        try {
+            switch (model) {
+            case Model::weibull2:
+                return Dravik3StatFuncs::WeibullInvCDF(p, parameter("shape"), parameter("scale"));
+            case Model::weibull3:
+                return parameter("location") +
+                       Dravik3StatFuncs::WeibullInvCDF(p, parameter("shape"), parameter("scale"));
+            case Model::exponential: return Dravik3StatFuncs::ExpInvCDF(p, parameter("rate"));
+            case Model::normal: return Dravik3StatFuncs::NormalInvCDF(p, parameter("mean"), parameter("sd"));
+            case Model::lognormal: return Dravik3StatFuncs::LogNormalInvCDF(p, parameter("mu"), parameter("sigma"));
+            }
+        } catch (int) {
+            throw NotEstimable(std::string("Dravik3DLL refused the quantile of the ") + title_of(model) +
+                               " fit (domain error)");
+        }
+    }
     Params q = params_of(*this);
     double z = detail::std_quantile(q.family, p);
     if (q.log_time)
@@ -996,11 +1106,57 @@ double Fit::quantile(double p) const
     return q.mu + q.sigma * z;
 }
 
-Fit fit(const LifeData& data, Model model, const FitOptions& options)
+namespace {
+
+// A rank-regression fit reports Dravik3DLL's parameters as it wrote them
+// (the log parameters of the likelihood would move their last bits), the
+// log-normal mu and sigma from the mean and deviation of t, and its B lives
+// through Dravik3DLL's inverse distribution functions.
+void report_as_written(const Core& c, Fit& f, const std::vector<double>& b_percent)
 {
-    check_options(options);
+    auto set = [&f](const char* name, double v) {
+        for (Estimate& e : f.parameters)
+            if (e.name == name)
+                e.value = v;
+    };
+    double first = c.raw_first, second = c.raw_second;
+    switch (c.model) {
+    case Model::weibull2:
+    case Model::weibull3:
+        set("scale", first);
+        set("shape", second);
+        break;
+    case Model::exponential:
+        set("mean", first);
+        set("rate", 1 / first);
+        break;
+    case Model::normal:
+        set("mean", first);
+        set("sd", second);
+        break;
+    case Model::lognormal: {
+        double cv = second / first;
+        double sigma = std::sqrt(std::log1p(cv * cv));
+        set("mean", first);
+        set("sd", second);
+        set("sigma", sigma);
+        set("mu", std::log(first) - sigma * sigma / 2);
+        break;
+    }
+    }
+    for (std::size_t i = 0; i < f.b_lives.size() && i < b_percent.size(); ++i) {
+        Estimate& e = f.b_lives[i];
+        e.value = f.quantile(b_percent[i] / 100);
+        if (!std::isfinite(e.value))
+            throw NotEstimable("the " + e.name + " of the " + title_of(c.model) + " fit is not finite");
+    }
+}
+
+Fit fit_prepared(Prepared& prepared, Model model, const FitOptions& options)
+{
+    const LifeData& data = prepared.data();
     double r = 0;
-    Core c = core_of(data, model, options, r);
+    Core c = core_of(prepared, model, options, r);
     Fit f;
     f.model = model;
     f.method = options.method;
@@ -1060,15 +1216,26 @@ Fit fit(const LifeData& data, Model model, const FitOptions& options)
             throw NotEstimable("the " + q.name + " of the " + title_of(model) + " fit is not finite");
         (i < n_parameters ? f.parameters : f.b_lives).push_back(e);
     }
+    if (options.method == Method::rank_regression)
+        report_as_written(c, f, options.b_percent);
     if (bounds) {
         f.level = options.level;
         f.bound_type = options.bounds;
         f.sides = options.sides;
     }
-    f.has_anderson_darling = anderson_darling(c, f, data, f.anderson_darling);
+    f.has_anderson_darling = anderson_darling(c, f, prepared, f.anderson_darling);
     if (!f.has_anderson_darling)
         f.anderson_darling = 0;
     return f;
+}
+
+} // namespace
+
+Fit fit(const LifeData& data, Model model, const FitOptions& options)
+{
+    check_options(options);
+    Prepared prepared(data);
+    return fit_prepared(prepared, model, options);
 }
 
 std::vector<CurvePoint> unreliability_bounds(const LifeData& data, const Fit& fit, const FitOptions& options,
@@ -1106,8 +1273,9 @@ std::vector<CurvePoint> unreliability_bounds(const LifeData& data, const Fit& fi
     Core c;
     c.model = fit.model;
     c.info = info_of(fit.model);
-    c.prob = detail::make_problem(data, c.info.family, c.info.log_time);
-    c.t1 = first_failure(c.prob);
+    Problem problem = detail::make_problem(data, c.info.family, c.info.log_time);
+    c.problem = &problem;
+    c.t1 = first_failure(c.prob());
     Params p = params_of(fit);
     c.th[0] = p.mu;
     c.th[1] = std::log(p.sigma);
@@ -1151,12 +1319,13 @@ std::vector<Ranked> fit_and_rank(const LifeData& data, const std::vector<Model>&
                                  Criterion criterion)
 {
     check_options(options);
+    Prepared prepared(data);
     std::vector<Ranked> usable, unusable;
     for (Model m : models) {
         Ranked r;
         r.model = m;
         try {
-            r.fit = fit(data, m, options);
+            r.fit = fit_prepared(prepared, m, options);
             r.usable = true;
             if (criterion == Criterion::anderson_darling && !r.fit.has_anderson_darling) {
                 r.usable = false;

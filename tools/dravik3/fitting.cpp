@@ -1,7 +1,5 @@
 #include "fitting.h"
 
-#include "analysis.h"
-
 #include <dravik3/error.h>
 
 #include <algorithm>
@@ -111,7 +109,8 @@ void scale_estimate(dravik3::Estimate& est, dravik3::Model model, int e)
 
 } // namespace
 
-dravik3::Fit scaled_back(const dravik3::Fit& fit, int exponent, std::int64_t exact_failures)
+dravik3::Fit scaled_back(const dravik3::Fit& fit, int exponent, std::int64_t exact_failures,
+                         const std::vector<double>& b_percent)
 {
     dravik3::Fit out = fit;
     if (exponent == 0)
@@ -120,6 +119,16 @@ dravik3::Fit scaled_back(const dravik3::Fit& fit, int exponent, std::int64_t exa
         scale_estimate(est, fit.model, exponent);
     for (dravik3::Estimate& est : out.b_lives)
         scale_estimate(est, fit.model, exponent);
+    // A rank-regression B life is Dravik3DLL's quantile at the parameters
+    // scaled back, as for data of ordinary size (the log-normal mu moved by
+    // e ln 2 does not commute with the exponential).
+    if (fit.method == dravik3::Method::rank_regression)
+        for (std::size_t i = 0; i < out.b_lives.size() && i < b_percent.size(); ++i) {
+            out.b_lives[i].value = out.quantile(b_percent[i] / 100);
+            if (!std::isfinite(out.b_lives[i].value))
+                throw dravik3::NotEstimable("the fitted " + out.b_lives[i].name +
+                                            " lies outside the range of a double");
+        }
     // The density of t is that of t / c divided by c for each exact failure;
     // the probabilities of censored units do not change.
     double shift = static_cast<double>(exact_failures) * exponent * std::log(2.0);
@@ -141,7 +150,7 @@ FitSet fit_models(const dravik3::LifeData& data, const FitChoice& choice)
         set.fitted.push_back(r.fit);
         if (r.usable && set.exponent != 0) {
             try {
-                r.fit = scaled_back(r.fit, set.exponent, exact);
+                r.fit = scaled_back(r.fit, set.exponent, exact, choice.options.b_percent);
             } catch (const dravik3::Error& e) {
                 r.usable = false;
                 r.problem = e.what();
@@ -175,40 +184,6 @@ std::vector<dravik3::CurvePoint> curve_bounds(const FitSet& set, std::size_t i, 
     for (dravik3::CurvePoint& p : points)
         p.time = std::ldexp(p.time, set.exponent);
     return points;
-}
-
-void use_sample_fits(FitSet& set, std::vector<double>& sample, dravik3::Regression regression,
-                     const std::vector<double>& b_percent)
-{
-    Regression direction = regression == dravik3::Regression::on_x ? Regression::on_x : Regression::on_y;
-    for (dravik3::Ranked& r : set.ranked) {
-        if (!r.usable || r.fit.method != dravik3::Method::rank_regression)
-            continue;
-        Distribution d = Distribution::weibull;
-        switch (r.model) {
-        case dravik3::Model::weibull2: d = Distribution::weibull; break;
-        case dravik3::Model::normal: d = Distribution::normal; break;
-        case dravik3::Model::lognormal: d = Distribution::lognormal; break;
-        case dravik3::Model::weibull3:
-        case dravik3::Model::exponential: continue;
-        }
-        Fit own = fit_sample(sample, d, direction);
-        if (!own.usable)
-            continue;
-        for (dravik3::Estimate& e : r.fit.parameters) {
-            if (e.name == "scale" || e.name == "mean")
-                e.value = own.first;
-            else if (e.name == "shape" || e.name == "sd")
-                e.value = own.second;
-            else if (e.name == "mu")
-                e.value = own.mu;
-            else if (e.name == "sigma")
-                e.value = own.sigma;
-        }
-        r.fit.r = own.r;
-        for (std::size_t i = 0; i < r.fit.b_lives.size() && i < b_percent.size(); ++i)
-            r.fit.b_lives[i].value = own.quantile(b_percent[i] / 100);
-    }
 }
 
 const char* title_of(dravik3::Model model)

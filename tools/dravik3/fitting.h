@@ -30,8 +30,10 @@ dravik3::LifeData rescaled(const dravik3::LifeData& data, int exponent);
 // the data: times, scales, locations, means and deviations multiplied by
 // 2^exponent, the log-normal mu moved by exponent ln 2, the rate divided,
 // the log-likelihood of each exact failure's density corrected; the shape,
-// sigma, r and Anderson-Darling statistic do not change.
-dravik3::Fit scaled_back(const dravik3::Fit& fit, int exponent, std::int64_t exact_failures);
+// sigma, r and Anderson-Darling statistic do not change. A rank-regression
+// fit's B lives (at b_percent) are its quantiles at the parameters scaled back.
+dravik3::Fit scaled_back(const dravik3::Fit& fit, int exponent, std::int64_t exact_failures,
+                         const std::vector<double>& b_percent);
 
 struct FitChoice {
     dravik3::FitOptions options;
@@ -55,13 +57,6 @@ FitSet fit_models(const dravik3::LifeData& data, const FitChoice& choice);
 // data's scale), through the library.
 std::vector<dravik3::CurvePoint> curve_bounds(const FitSet& set, std::size_t i, const dravik3::FitOptions& options,
                                               const std::vector<double>& times);
-
-// Rank-regression fits of the Weibull, normal and log-normal models take
-// their parameters, r and B lives from Dravik3DLL's fit of the sample as
-// the tool has always printed them (the library's own fit, through the
-// log parameters, may differ in the last bit); sample as library_sample.
-void use_sample_fits(FitSet& set, std::vector<double>& sample, dravik3::Regression regression,
-                     const std::vector<double>& b_percent);
 
 const char* title_of(dravik3::Model model); // "Weibull", "Weibull (3-p)", ...
 

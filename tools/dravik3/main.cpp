@@ -389,16 +389,15 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
     report.suspensions = data.suspensions;
     report.censored_failures = data.censored_failures;
     dravik3::LifeData life = analysis_data(data);
+    // The JSON report lists every unit with its median rank.
     std::vector<double> sample;
-    if (data.intervals.empty())
+    if (o.json && data.intervals.empty())
         sample = library_sample(data);
     else if (o.json)
         report.intervals = data.intervals;
     data = LifeData{};
     try {
         report.set = fit_models(life, choice);
-        if (rr)
-            use_sample_fits(report.set, sample, settings.options.regression, settings.options.b_percent);
         if (o.json && !sample.empty())
             report.points = plotted_points(sample, median_rank_points(sample));
         if (o.km) {

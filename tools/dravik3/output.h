@@ -1,4 +1,4 @@
-// Text and JSON reports of the fits.
+// The JSON report's points and the text and JSON reports of the growth fit.
 #ifndef DRAVIK3_TOOL_OUTPUT_H
 #define DRAVIK3_TOOL_OUTPUT_H
 
@@ -20,20 +20,9 @@ struct PlottedPoint {
     bool failure;
 };
 
-struct FitReport {
-    std::string source;
-    std::string layout;
-    long long failures = 0, suspensions = 0;
-    Regression regression = Regression::on_x;
-    std::vector<Fit> fits; // in the order shown (ranked by r for --dist all)
-    std::vector<PlottedPoint> points; // for the JSON report
-};
-
 // Every unit of the sample, in its order, with the failures' median ranks.
 std::vector<PlottedPoint> plotted_points(const std::vector<double>& sample, const PlotPoints& ranked);
 
-std::string fit_table(const FitReport& report);
-std::string fit_json(const FitReport& report);
 // The growth fits of one sample: the Duane line and the Crow-AMSAA fit of
 // individual failure times, or the Crow-AMSAA fit of grouped data.
 struct GrowthReport {

@@ -869,52 +869,7 @@ std::string growth_plot_svg(const GrowthPlot& g)
     return svg.out.str();
 }
 
-// --- the tool's earlier calls ------------------------------------------------
-
-std::vector<std::string> fit_parameters(const Fit& fit)
-{
-    const Distribution d = fit.distribution;
-    std::vector<std::string> lines;
-    if (d == Distribution::weibull) {
-        lines.push_back("\xce\xb2 (shape) = " + number(fit.second));
-        lines.push_back("\xce\xb7 (scale) = " + number(fit.first));
-    } else if (d == Distribution::normal) {
-        lines.push_back("\xce\xbc (mean) = " + number(fit.first));
-        lines.push_back("\xcf\x83 (std. dev.) = " + number(fit.second));
-    } else {
-        lines.push_back("\xce\xbc (log mean) = " + number(fit.mu));
-        lines.push_back("\xcf\x83 (log std. dev.) = " + number(fit.sigma));
-    }
-    lines.push_back("r\xc2\xb2 = " + number(fit.r * fit.r));
-    return lines;
-}
-
-std::string probability_plot_svg(const std::vector<Fit>& fits, const PlotPoints& points, const PlotContext& context)
-{
-    PlotSample sample;
-    // The points carry no suspension times: say how many there are.
-    sample.name = "median ranks";
-    if (context.suspensions > 0)
-        sample.name += " (" + plural(context.suspensions, "suspension", "suspensions") + ", not marked)";
-    for (std::size_t i = 0; i < points.times.size() && i < points.ranks.size(); ++i)
-        sample.failures.push_back({points.times[i], points.ranks[i], 1});
-    PlotOptions options;
-    options.title = context.title;
-    for (const Fit& fit : fits) {
-        PlotFit f;
-        f.distribution = fit.distribution;
-        f.method = context.method;
-        if (fit.usable) {
-            f.cdf = [fit](double t) { return fit.cdf(t); };
-            f.parameters = fit_parameters(fit);
-        } else {
-            f.problem = fit.problem;
-        }
-        sample.fits.push_back(f);
-        options.papers.push_back(fit.distribution);
-    }
-    return probability_plot_svg(std::vector<PlotSample>{sample}, options);
-}
+// --- the growth fit's plot ---------------------------------------------------
 
 std::string duane_plot_svg(const Growth& growth, const std::string& title)
 {

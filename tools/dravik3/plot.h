@@ -104,19 +104,7 @@ std::string growth_plot_svg(const GrowthPlot& plot);
 // "ln MTBFc = a + b ln T" with the sign of b written once.
 std::string duane_equation(double intercept, double slope);
 
-// --- the tool's earlier calls, over the API above ---------------------------
-
-struct PlotContext {
-    std::string title;     // the sample's description
-    std::string method;    // e.g. "rank regression on X"
-    long long failures = 0, suspensions = 0;
-};
-
-// One panel per fit, with the failures at their median ranks.
-std::string probability_plot_svg(const std::vector<Fit>& fits, const PlotPoints& points, const PlotContext& context);
-
-// The legend lines of a rank-regression fit.
-std::vector<std::string> fit_parameters(const Fit& fit);
+// --- the growth fit's plot, over the API above -------------------------------
 
 // Log cumulative MTBF against log cumulative time, points and Duane line.
 std::string duane_plot_svg(const Growth& growth, const std::string& title);
