@@ -4,6 +4,7 @@
 #include "dravik3/fit.h"
 
 #include "dravik3/error.h"
+#include "entry_guard.h"
 
 #include "beta_binomial.h"
 #include "likelihood.h"
@@ -807,6 +808,11 @@ void check_options(const FitOptions& o)
                               ")");
     if (o.sides != Sides::two_sided && !(o.level > 0.5))
         throw InvalidArgument("a one-sided confidence level must lie above 0.5 (got " + number(o.level) + ")");
+    // Within rounding of 1, (1 + level) / 2 is 1, whose quantile is infinite.
+    if (o.sides == Sides::two_sided && !((1 + o.level) / 2 < 1))
+        throw InvalidArgument("the confidence level " + number(o.level) +
+                              " is too close to 1 for its quantile (two-sided bounds need (1 + level) / 2 < 1 "
+                              "in double precision)");
     for (double b : o.b_percent)
         if (!(b > 0 && b < 100))
             throw InvalidArgument("a B life is wanted at a percentage strictly between 0 and 100 (got " +
@@ -996,7 +1002,7 @@ double Fit::quantile(double p) const
     return q.mu + q.sigma * z;
 }
 
-Fit fit(const LifeData& data, Model model, const FitOptions& options)
+static Fit fit_unguarded(const LifeData& data, Model model, const FitOptions& options)
 {
     check_options(options);
     double r = 0;
@@ -1071,8 +1077,9 @@ Fit fit(const LifeData& data, Model model, const FitOptions& options)
     return f;
 }
 
-std::vector<CurvePoint> unreliability_bounds(const LifeData& data, const Fit& fit, const FitOptions& options,
-                                             const std::vector<double>& times)
+static std::vector<CurvePoint> unreliability_bounds_unguarded(const LifeData& data, const Fit& fit,
+                                                              const FitOptions& options,
+                                                              const std::vector<double>& times)
 {
     check_options(options);
     std::vector<CurvePoint> out;
@@ -1186,6 +1193,20 @@ std::vector<Ranked> fit_and_rank(const LifeData& data, const std::vector<Model>&
                      [&](const Ranked& a, const Ranked& b) { return key(a.fit) < key(b.fit); });
     usable.insert(usable.end(), std::make_move_iterator(unusable.begin()), std::make_move_iterator(unusable.end()));
     return usable;
+}
+
+// The public entry points: every failure reaches the host as a dravik3::Error.
+
+Fit fit(const LifeData& data, Model model, const FitOptions& options)
+{
+    return detail::guarded("the fit", [&] { return fit_unguarded(data, model, options); });
+}
+
+std::vector<CurvePoint> unreliability_bounds(const LifeData& data, const Fit& fit, const FitOptions& options,
+                                             const std::vector<double>& times)
+{
+    return detail::guarded("the bounds on the unreliability curve",
+                           [&] { return unreliability_bounds_unguarded(data, fit, options, times); });
 }
 
 } // namespace dravik3

@@ -4,6 +4,7 @@
 //   failure-terminated (t_n): beta = n / sum_{i=1..n-1} ln(t_n / t_i)
 //   lambda = n / T^beta (T = t_n when failure-terminated).
 #include "dravik3/error.h"
+#include "entry_guard.h"
 #include "dravik3/growth.h"
 #include "growth_common.h"
 
@@ -33,7 +34,7 @@ const char* name_of(TrendVerdict verdict)
     }
 }
 
-GrowthAt power_law_at(double lambda, double beta, double time)
+static GrowthAt power_law_at_unguarded(double lambda, double beta, double time)
 {
     growth_detail::check_time(time, "the time for the MTBF");
     GrowthAt a;
@@ -138,7 +139,7 @@ TrendTest mil_hdbk_189_test(double log_sum, double df, double significance)
 
 } // namespace
 
-CrowAmsaaFit crow_amsaa_fit(const std::vector<double>& t, const GrowthOptions& options)
+static CrowAmsaaFit crow_amsaa_fit_unguarded(const std::vector<double>& t, const GrowthOptions& options)
 {
     using growth_detail::show;
     growth_detail::check_cumulative_times(
@@ -244,6 +245,18 @@ CrowAmsaaFit crow_amsaa_fit(const std::vector<double>& t, const GrowthOptions& o
     f.laplace = laplace_test(t, terms, f.end, options.significance);
     f.mil_hdbk_189 = mil_hdbk_189_test(log_sum, 2 * m, options.significance);
     return f;
+}
+
+// The public entry points: every failure reaches the host as a dravik3::Error.
+
+GrowthAt power_law_at(double lambda, double beta, double time)
+{
+    return detail::guarded("the power law at a time", [&] { return power_law_at_unguarded(lambda, beta, time); });
+}
+
+CrowAmsaaFit crow_amsaa_fit(const std::vector<double>& t, const GrowthOptions& options)
+{
+    return detail::guarded("the Crow-AMSAA fit", [&] { return crow_amsaa_fit_unguarded(t, options); });
 }
 
 } // namespace dravik3

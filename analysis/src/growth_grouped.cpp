@@ -6,6 +6,7 @@
 //   sum n_i (t_i^beta ln t_i - t_{i-1}^beta ln t_{i-1}) / (t_i^beta - t_{i-1}^beta) = N ln t_k,
 // with the chi-square test of the observed against the expected counts.
 #include "dravik3/error.h"
+#include "entry_guard.h"
 #include "dravik3/growth.h"
 #include "growth_common.h"
 
@@ -47,7 +48,7 @@ double score(const GroupedFailures& g, double beta)
 
 } // namespace
 
-GroupedGrowthFit crow_amsaa_grouped_fit(const GroupedFailures& g, const GrowthOptions& options)
+static GroupedGrowthFit crow_amsaa_grouped_fit_unguarded(const GroupedFailures& g, const GrowthOptions& options)
 {
     using growth_detail::show;
     const std::size_t k = g.interval_ends.size();
@@ -147,6 +148,13 @@ GroupedGrowthFit crow_amsaa_grouped_fit(const GroupedFailures& g, const GrowthOp
     c.p_value = boost::math::cdf(boost::math::complement(dist, chi2));
     c.passed = chi2 <= c.critical_value;
     return r;
+}
+
+// The public entry points: every failure reaches the host as a dravik3::Error.
+
+GroupedGrowthFit crow_amsaa_grouped_fit(const GroupedFailures& g, const GrowthOptions& options)
+{
+    return detail::guarded("the grouped Crow-AMSAA fit", [&] { return crow_amsaa_grouped_fit_unguarded(g, options); });
 }
 
 } // namespace dravik3

@@ -98,7 +98,9 @@ struct DRAVIK3_ANALYSIS_API Fit {
 
 // Fits one model. Throws InvalidData (too few failures for the model, data
 // rank regression cannot take), NotEstimable (no convergence, no maximum,
-// singular information) or InvalidArgument (a level outside (0, 1)).
+// singular information, a quantity that overflows) or InvalidArgument (a
+// level outside (0, 1) or, for two-sided bounds, within rounding of 1; a B
+// percentage outside (0, 100); an option out of range).
 DRAVIK3_ANALYSIS_API Fit fit(const LifeData& data, Model model, const FitOptions& options = {});
 
 // Bounds on the unreliability curve at each time, at the options' level,

@@ -48,7 +48,7 @@ bool contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-[[maybe_unused]] LifeData small_sample()
+LifeData small_sample()
 {
     LifeData d;
     for (double t : {16.0, 34.0, 53.0, 75.0, 93.0, 120.0})
@@ -57,7 +57,7 @@ bool contains(const std::string& text, const std::string& part)
     return d;
 }
 
-[[maybe_unused]] FitOptions mle()
+FitOptions mle()
 {
     FitOptions o;
     o.method = Method::likelihood;
@@ -134,6 +134,86 @@ TEST(HostileInput, LargeTotalsWithinTheLimitGiveSensibleResults)
         EXPECT_GE(s.reliability, 0);
         EXPECT_LE(s.reliability, 1);
         EXPECT_GT(s.at_risk, 0);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Only dravik3::Error (or std::bad_alloc) leaves the library.
+
+// Runs `call`; a failure must be a dravik3::Error. Returns true when it threw.
+bool threw_an_error(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const dravik3::Error&) {
+        return true;
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "an exception other than dravik3::Error: " << e.what();
+        return true;
+    }
+    return false;
+}
+
+TEST(HostileInput, ALevelTooCloseToOneIsAnInvalidArgumentForTwoSidedBounds)
+{
+    LifeData d = small_sample();
+    for (dravik3::BoundType b : {dravik3::BoundType::fisher, dravik3::BoundType::likelihood_ratio}) {
+        for (double level : {1 - 1e-16, std::nextafter(1.0, 0.0)}) {
+            SCOPED_TRACE(level);
+            FitOptions o = mle();
+            o.bounds = b;
+            o.level = level;
+            std::string m = message_of<dravik3::InvalidArgument>([&] { dravik3::fit(d, Model::weibull2, o); });
+            EXPECT_TRUE(contains(m, "is too close to 1 for its quantile")) << m;
+            Fit f = dravik3::fit(d, Model::weibull2, mle());
+            m = message_of<dravik3::InvalidArgument>([&] { dravik3::unreliability_bounds(d, f, o, {50}); });
+            EXPECT_TRUE(contains(m, "is too close to 1 for its quantile")) << m;
+        }
+    }
+}
+
+TEST(HostileInput, LevelsAndPercentagesAtTheirEdgesGiveFiniteResultsOrADravik3Error)
+{
+    LifeData d = small_sample();
+    const std::vector<double> levels = {1e-300, 5e-324, 0.5, std::nextafter(0.5, 1.0), 1 - 2e-16,
+                                        std::nextafter(1.0, 0.0), 1 - 1e-16, 1 - 1e-12};
+    const std::vector<double> percents = {1e-300, 5e-324, 1e-10, 100 - 1e-12, std::nextafter(100.0, 0.0)};
+    for (Method method : {Method::rank_regression, Method::likelihood}) {
+        for (dravik3::BoundType b : {dravik3::BoundType::fisher, dravik3::BoundType::likelihood_ratio}) {
+            for (dravik3::Sides sides : {dravik3::Sides::two_sided, dravik3::Sides::lower, dravik3::Sides::upper}) {
+                for (double level : levels) {
+                    SCOPED_TRACE("level " + std::to_string(level) + " sides " +
+                                 std::to_string(static_cast<int>(sides)));
+                    FitOptions o;
+                    o.method = method;
+                    o.bounds = b;
+                    o.sides = sides;
+                    o.level = level;
+                    o.b_percent = percents;
+                    Fit f;
+                    if (threw_an_error([&] { f = dravik3::fit(d, Model::weibull2, o); }))
+                        continue;
+                    for (const auto& e : f.b_lives)
+                        EXPECT_TRUE(std::isfinite(e.value)) << e.name;
+                    std::vector<dravik3::CurvePoint> points;
+                    threw_an_error([&] { points = dravik3::unreliability_bounds(d, f, o, {20, 80, 1e6}); });
+                    for (const dravik3::CurvePoint& p : points) {
+                        EXPECT_FALSE(std::isnan(p.bounds.lower));
+                        EXPECT_FALSE(std::isnan(p.bounds.upper));
+                    }
+                }
+            }
+        }
+    }
+    for (double level : levels) {
+        threw_an_error([&] { dravik3::kaplan_meier(d, level); });
+        dravik3::GrowthOptions g;
+        g.level = level;
+        threw_an_error([&] { dravik3::crow_amsaa_fit({1, 3, 7, 12, 20, 31}, g); });
+        dravik3::GroupedFailures gf;
+        gf.interval_ends = {10, 20, 30};
+        gf.counts = {4, 3, 2};
+        threw_an_error([&] { dravik3::crow_amsaa_grouped_fit(gf, g); });
     }
 }
 
