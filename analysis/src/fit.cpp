@@ -5,6 +5,7 @@
 
 #include "dravik3/error.h"
 #include "entry_guard.h"
+#include "option_checks.h"
 
 #include "beta_binomial.h"
 #include "likelihood.h"
@@ -803,6 +804,7 @@ std::string b_name(double percent)
 
 void check_options(const FitOptions& o)
 {
+    detail::check_enumerations(o);
     if (!(o.level > 0 && o.level < 1))
         throw InvalidArgument("the confidence level must lie strictly between 0 and 1 (got " + number(o.level) +
                               ")");
@@ -953,6 +955,7 @@ struct Params {
 
 Params params_of(const Fit& f)
 {
+    detail::check_known(f.model, "the fit's model");
     switch (f.model) {
     case Model::weibull2:
         return {Family::sev, true, std::log(f.parameter("scale")), 1 / f.parameter("shape"), 0};
@@ -1004,6 +1007,7 @@ double Fit::quantile(double p) const
 
 static Fit fit_unguarded(const LifeData& data, Model model, const FitOptions& options)
 {
+    detail::check_known(model, "the model");
     check_options(options);
     double r = 0;
     Core c = core_of(data, model, options, r);
@@ -1081,6 +1085,8 @@ static std::vector<CurvePoint> unreliability_bounds_unguarded(const LifeData& da
                                                               const FitOptions& options,
                                                               const std::vector<double>& times)
 {
+    detail::check_known(fit.model, "the fit's model");
+    detail::check_known(fit.method, "the fit's method");
     check_options(options);
     std::vector<CurvePoint> out;
     out.reserve(times.size());
@@ -1157,6 +1163,9 @@ static std::vector<CurvePoint> unreliability_bounds_unguarded(const LifeData& da
 std::vector<Ranked> fit_and_rank(const LifeData& data, const std::vector<Model>& models, const FitOptions& options,
                                  Criterion criterion)
 {
+    detail::check_known(criterion, "the criterion");
+    for (Model m : models)
+        detail::check_known(m, "the model");
     check_options(options);
     std::vector<Ranked> usable, unusable;
     for (Model m : models) {

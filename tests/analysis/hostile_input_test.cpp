@@ -217,4 +217,63 @@ TEST(HostileInput, LevelsAndPercentagesAtTheirEdgesGiveFiniteResultsOrADravik3Er
     }
 }
 
+// ---------------------------------------------------------------------------
+// Enumerators cast from integers out of range.
+
+TEST(HostileInput, OutOfRangeEnumeratorsAreAnInvalidArgument)
+{
+    LifeData d = small_sample();
+    Fit good = dravik3::fit(d, Model::weibull2, mle());
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        const char* message;
+    };
+    auto with = [](const std::function<void(FitOptions&)>& change) {
+        FitOptions o = mle();
+        change(o);
+        return o;
+    };
+    const std::vector<Case> cases = {
+        {"method", [&] { dravik3::fit(d, Model::weibull2, with([](FitOptions& o) { o.method = Method(7); })); },
+         "the method = 7 is not one of"},
+        {"regression",
+         [&] { dravik3::fit(d, Model::weibull2, with([](FitOptions& o) { o.regression = dravik3::Regression(5); })); },
+         "the regression = 5 is not one of"},
+        {"bound type",
+         [&] { dravik3::fit(d, Model::weibull2, with([](FitOptions& o) { o.bounds = dravik3::BoundType(3); })); },
+         "the bound type = 3 is not one of"},
+        {"sides", [&] { dravik3::fit(d, Model::weibull2, with([](FitOptions& o) { o.sides = dravik3::Sides(9); })); },
+         "the sides = 9 is not one of"},
+        {"model", [&] { dravik3::fit(d, Model(9), mle()); }, "the model = 9 is not one of"},
+        {"negative model", [&] { dravik3::fit(d, Model(-1), mle()); }, "the model = -1 is not one of"},
+        {"criterion", [&] { dravik3::fit_and_rank(d, {Model::weibull2}, mle(), dravik3::Criterion(6)); },
+         "the criterion = 6 is not one of"},
+        {"model to rank", [&] { dravik3::fit_and_rank(d, {Model::weibull2, Model(9)}, mle(), dravik3::Criterion::aicc); },
+         "the model = 9 is not one of"},
+        {"bounds' sides",
+         [&] { dravik3::unreliability_bounds(d, good, with([](FitOptions& o) { o.sides = dravik3::Sides(9); }), {50}); },
+         "the sides = 9 is not one of"},
+        {"fit's model",
+         [&] {
+             Fit f = good;
+             f.model = Model(9);
+             dravik3::unreliability_bounds(d, f, mle(), {50});
+         },
+         "the fit's model = 9 is not one of"},
+        {"fit's model for the cdf",
+         [&] {
+             Fit f = good;
+             f.model = Model(9);
+             f.cdf(50);
+         },
+         "the fit's model = 9 is not one of"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string m = message_of<dravik3::InvalidArgument>(c.call);
+        EXPECT_TRUE(contains(m, c.message)) << m;
+    }
+}
+
 } // namespace

@@ -1,0 +1,95 @@
+// Checks that an enumerator a host passes is one of its enumeration's
+// values: a value cast from an integer (a configuration file, a binding)
+// may be anything. Each throws InvalidArgument naming the option.
+#ifndef DRAVIK3_OPTION_CHECKS_H
+#define DRAVIK3_OPTION_CHECKS_H
+
+#include "dravik3/error.h"
+#include "dravik3/fit.h"
+
+#include <string>
+
+namespace dravik3::detail {
+
+// The switches list every enumerator and have no default, so that the
+// compiler warns when one is added and not listed here.
+inline bool known(Model m)
+{
+    switch (m) {
+    case Model::weibull2:
+    case Model::weibull3:
+    case Model::exponential:
+    case Model::normal:
+    case Model::lognormal: return true;
+    }
+    return false;
+}
+
+inline bool known(Method m)
+{
+    switch (m) {
+    case Method::rank_regression:
+    case Method::likelihood: return true;
+    }
+    return false;
+}
+
+inline bool known(Regression r)
+{
+    switch (r) {
+    case Regression::on_x:
+    case Regression::on_y: return true;
+    }
+    return false;
+}
+
+inline bool known(BoundType b)
+{
+    switch (b) {
+    case BoundType::fisher:
+    case BoundType::likelihood_ratio: return true;
+    }
+    return false;
+}
+
+inline bool known(Sides s)
+{
+    switch (s) {
+    case Sides::two_sided:
+    case Sides::lower:
+    case Sides::upper: return true;
+    }
+    return false;
+}
+
+inline bool known(Criterion c)
+{
+    switch (c) {
+    case Criterion::r:
+    case Criterion::loglik:
+    case Criterion::aicc:
+    case Criterion::bic:
+    case Criterion::anderson_darling: return true;
+    }
+    return false;
+}
+
+template <class Enum>
+void check_known(Enum value, const char* what)
+{
+    if (!known(value))
+        throw InvalidArgument(std::string(what) + " = " + std::to_string(static_cast<long long>(value)) +
+                              " is not one of its enumeration's values");
+}
+
+inline void check_enumerations(const FitOptions& o)
+{
+    check_known(o.method, "the method");
+    check_known(o.regression, "the regression");
+    check_known(o.bounds, "the bound type");
+    check_known(o.sides, "the sides");
+}
+
+} // namespace dravik3::detail
+
+#endif
