@@ -290,10 +290,11 @@ int dravik3_fit_evaluate(const dravik3_fit_result* fit, const char* function, co
             refuse(DRAVIK3_INVALID_ARGUMENT,
                    "unknown function \"" + std::string(function) + "\" (known: pdf, cdf, quantile)");
         for (std::size_t i = 0; i < n; ++i) {
-            bool ok = probability ? (x[i] > 0.0 && x[i] < 1.0) : std::isfinite(x[i]);
+            // A time of +-infinity has the exact limits of the cdf and pdf.
+            bool ok = probability ? (x[i] > 0.0 && x[i] < 1.0) : !std::isnan(x[i]);
             if (!ok)
                 refuse(DRAVIK3_INVALID_ARGUMENT, "x[" + std::to_string(i) + "] is outside the domain of the " +
-                                                     function + (probability ? " (0 < p < 1)" : " (a finite time)"));
+                                                     function + (probability ? " (0 < p < 1)" : " (a time, not NaN)"));
         }
         std::vector<double> values(n);
         for (std::size_t i = 0; i < n; ++i)

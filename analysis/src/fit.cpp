@@ -974,6 +974,11 @@ Params params_of(const Fit& f)
 double Fit::cdf(double t) const
 {
     Params p = params_of(*this);
+    // The limits at the ends are exact; NaN is no time.
+    if (std::isnan(t))
+        throw InvalidArgument("the cdf needs a time, not NaN");
+    if (std::isinf(t))
+        return t > 0 ? 1 : 0;
     if (p.log_time) {
         if (!(t > p.loc))
             return 0;
@@ -985,6 +990,10 @@ double Fit::cdf(double t) const
 double Fit::pdf(double t) const
 {
     Params p = params_of(*this);
+    if (std::isnan(t))
+        throw InvalidArgument("the pdf needs a time, not NaN");
+    if (std::isinf(t))
+        return 0;
     if (p.log_time) {
         if (!(t > p.loc))
             return 0;
@@ -1000,9 +1009,10 @@ double Fit::quantile(double p) const
         throw InvalidArgument("a probability strictly between 0 and 1 is needed (got " + number(p) + ")");
     Params q = params_of(*this);
     double z = detail::std_quantile(q.family, p);
-    if (q.log_time)
-        return q.loc + std::exp(q.mu + q.sigma * z);
-    return q.mu + q.sigma * z;
+    double t = q.log_time ? q.loc + std::exp(q.mu + q.sigma * z) : q.mu + q.sigma * z;
+    if (!std::isfinite(t))
+        throw NotEstimable("the time at unreliability " + number(p) + " is beyond the range of a double");
+    return t;
 }
 
 static Fit fit_unguarded(const LifeData& data, Model model, const FitOptions& options)
@@ -1087,6 +1097,9 @@ static std::vector<CurvePoint> unreliability_bounds_unguarded(const LifeData& da
 {
     detail::check_known(fit.model, "the fit's model");
     detail::check_known(fit.method, "the fit's method");
+    for (double t : times)
+        if (!std::isfinite(t))
+            throw InvalidArgument("the curve bounds need finite times (got " + number(t) + ")");
     check_options(options);
     std::vector<CurvePoint> out;
     out.reserve(times.size());

@@ -34,15 +34,40 @@ const char* name_of(TrendVerdict verdict)
     }
 }
 
-static GrowthAt power_law_at_unguarded(double lambda, double beta, double time)
+namespace growth_detail {
+
+GrowthAt power_law_values(double lambda, double beta, double time)
 {
-    growth_detail::check_time(time, "the time for the MTBF");
     GrowthAt a;
     a.time = time;
     a.expected_failures = lambda * std::pow(time, beta);
     a.intensity = lambda * beta * std::pow(time, beta - 1);
     a.cumulative_mtbf = time / a.expected_failures;
     a.instantaneous_mtbf = 1 / a.intensity;
+    return a;
+}
+
+} // namespace growth_detail
+
+static GrowthAt power_law_at_unguarded(double lambda, double beta, double time)
+{
+    growth_detail::check_time(time, "the time for the MTBF");
+    if (!(std::isfinite(lambda) && lambda > 0))
+        throw InvalidArgument("the power law's lambda must be a positive finite number, not " +
+                              growth_detail::show(lambda));
+    if (!(std::isfinite(beta) && beta > 0))
+        throw InvalidArgument("the power law's beta must be a positive finite number, not " +
+                              growth_detail::show(beta));
+    GrowthAt a = growth_detail::power_law_values(lambda, beta, time);
+    // Each is positive and finite in exact arithmetic; in doubles one can
+    // overflow (or underflow to 0, making its reciprocal infinite).
+    const double values[] = {a.expected_failures, a.intensity, a.cumulative_mtbf, a.instantaneous_mtbf};
+    for (double v : values)
+        if (!(std::isfinite(v) && v > 0))
+            throw NotEstimable("the power law at time " + growth_detail::show(time) +
+                               " gives an expected number of failures, intensity or MTBF beyond the range of a "
+                               "double (lambda " + growth_detail::show(lambda) + ", beta " +
+                               growth_detail::show(beta) + ")");
     return a;
 }
 
@@ -185,9 +210,9 @@ static CrowAmsaaFit crow_amsaa_fit_unguarded(const std::vector<double>& t, const
     if (!std::isfinite(f.lambda) || !(f.lambda > 0))
         throw NotEstimable("lambda = n / T^beta is out of range of a double for these times");
     f.log_likelihood = nd * std::log(f.lambda) + nd * std::log(f.beta) + (f.beta - 1) * sum_log_t - nd;
-    f.at_end = power_law_at(f.lambda, f.beta, f.end);
+    f.at_end = growth_detail::power_law_values(f.lambda, f.beta, f.end);
     if (options.at)
-        f.at = power_law_at(f.lambda, f.beta, *options.at);
+        f.at = growth_detail::power_law_values(f.lambda, f.beta, *options.at);
 
     // Bounds.
     const double alpha = 1 - options.level;

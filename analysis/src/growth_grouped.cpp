@@ -116,9 +116,9 @@ static GroupedGrowthFit crow_amsaa_grouped_fit_unguarded(const GroupedFailures& 
     r.lambda = n / std::pow(end, beta);
     if (!std::isfinite(r.lambda) || !(r.lambda > 0))
         throw NotEstimable("lambda = N / T^beta is out of range of a double for these times");
-    r.at_end = power_law_at(r.lambda, beta, end);
+    r.at_end = growth_detail::power_law_values(r.lambda, beta, end);
     if (options.at)
-        r.at = power_law_at(r.lambda, beta, *options.at);
+        r.at = growth_detail::power_law_values(r.lambda, beta, *options.at);
 
     // Expected counts N ((t_i/t_k)^beta - (t_{i-1}/t_k)^beta); the chi-square
     // statistic over the intervals as given (pool intervals with small

@@ -198,7 +198,9 @@ DRAVIK3_ANALYSIS_API int dravik3_fit_times(const char* model, const double* time
                                            dravik3_status* status);
 
 /* out[i] = function(x[i]) of a fitted distribution; function "cdf" (the
-   unreliability), "pdf" or "quantile" (x a probability in (0, 1)). */
+   unreliability), "pdf" or "quantile" (x a probability in (0, 1)). A time
+   of +-infinity gives the exact limits (cdf 0 or 1, pdf 0); NaN is refused,
+   and so is a quantile beyond the range of a double (NOT_ESTIMABLE). */
 DRAVIK3_ANALYSIS_API int dravik3_fit_evaluate(const dravik3_fit_result* fit, const char* function,
                                               const double* x, size_t n, double* out, dravik3_status* status);
 

@@ -90,7 +90,10 @@ struct DRAVIK3_ANALYSIS_API Fit {
     // The parameter with this name; throws InvalidArgument when the model
     // has none of that name.
     double parameter(const std::string& name) const;
-    // Unreliability F(t), density, and the time at unreliability p.
+    // Unreliability F(t), density, and the time at unreliability p. A time
+    // of +-infinity gives the exact limits (F 0 or 1, density 0); NaN is an
+    // InvalidArgument, and so is p outside (0, 1); a time at p beyond the
+    // range of a double is NotEstimable.
     double cdf(double t) const;
     double pdf(double t) const;
     double quantile(double p) const;

@@ -143,3 +143,12 @@ def test_a_fit_with_large_counts_keeps_them_grouped():
     F, lower, upper = r.unreliability_bounds([15.0])
     assert np.all(np.isfinite([F[0], lower[0], upper[0]]))
     assert 0 <= lower[0] <= F[0] <= upper[0] <= 1
+
+
+@needs_fits
+def test_the_fitted_distribution_takes_infinite_times_at_their_limits():
+    r = dravik3.fit([16, 34, 53, 75, 93, 120], [1, 1, 0, 1, 1, 0], method="mle")
+    assert list(r.cdf([math.inf, -math.inf])) == [1.0, 0.0]
+    assert list(r.pdf([math.inf, -math.inf])) == [0.0, 0.0]
+    with pytest.raises(ValueError, match="outside the domain of the cdf"):
+        r.cdf([1.0, NAN])

@@ -276,4 +276,82 @@ TEST(HostileInput, OutOfRangeEnumeratorsAreAnInvalidArgument)
     }
 }
 
+// ---------------------------------------------------------------------------
+// Non-finite inputs and results.
+
+TEST(HostileInput, TheFittedDistributionTakesInfiniteTimesAtTheirLimitsAndRefusesNaN)
+{
+    LifeData d = small_sample();
+    for (Model m : {Model::weibull2, Model::exponential, Model::normal, Model::lognormal}) {
+        SCOPED_TRACE(dravik3::name_of(m));
+        Fit f = dravik3::fit(d, m, mle());
+        EXPECT_EQ(f.cdf(inf), 1.0);
+        EXPECT_EQ(f.cdf(-inf), 0.0);
+        EXPECT_EQ(f.pdf(inf), 0.0);
+        EXPECT_EQ(f.pdf(-inf), 0.0);
+        for (double t : {1.7e308, -1.7e308, 5e-324}) {
+            EXPECT_FALSE(std::isnan(f.cdf(t))) << t;
+            EXPECT_FALSE(std::isnan(f.pdf(t))) << t;
+        }
+        EXPECT_TRUE(contains(message_of<dravik3::InvalidArgument>([&] { f.cdf(nan); }), "not NaN"));
+        EXPECT_TRUE(contains(message_of<dravik3::InvalidArgument>([&] { f.pdf(nan); }), "not NaN"));
+        message_of<dravik3::InvalidArgument>([&] { f.quantile(nan); });
+        for (double t : {nan, inf, -inf}) {
+            std::string msg = message_of<dravik3::InvalidArgument>([&] { dravik3::unreliability_bounds(d, f, mle(), {50, t}); });
+            EXPECT_TRUE(contains(msg, "the curve bounds need finite times")) << msg;
+        }
+    }
+}
+
+TEST(HostileInput, AQuantileBeyondTheLargestDoubleIsNotEstimable)
+{
+    // A log-normal distribution as a host might build one by hand.
+    Fit f;
+    f.model = Model::lognormal;
+    f.method = Method::likelihood;
+    f.parameters.resize(2);
+    f.parameters[0].name = "mu";
+    f.parameters[1].name = "sigma";
+    f.parameters[1].value = 400;
+    std::string msg = message_of<dravik3::NotEstimable>([&] { f.quantile(1 - 1e-12); });
+    EXPECT_TRUE(contains(msg, "beyond the range of a double")) << msg;
+}
+
+TEST(HostileInput, ThePowerLawRefusesBadParametersAndResultsBeyondTheRangeOfADouble)
+{
+    struct Case {
+        double lambda, beta, time;
+        const char* message;
+    };
+    const std::vector<Case> refused = {
+        {nan, 1, 1, "lambda must be a positive finite number"},
+        {-1, -1, 1, "lambda must be a positive finite number"},
+        {0, 1, 1, "lambda must be a positive finite number"},
+        {inf, 1, 1, "lambda must be a positive finite number"},
+        {1, 0, 1, "beta must be a positive finite number"},
+        {1, nan, 1, "beta must be a positive finite number"},
+        {1, inf, 1, "beta must be a positive finite number"},
+        {1, 1, nan, "must be a positive finite time"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.message);
+        std::string m = message_of<dravik3::InvalidArgument>([&] { dravik3::power_law_at(c.lambda, c.beta, c.time); });
+        EXPECT_TRUE(contains(m, c.message)) << m;
+    }
+    const std::vector<Case> overflowing = {
+        {1e-300, 0.5, 1e300, "beyond the range of a double"},
+        {1e300, 2, 1e10, "beyond the range of a double"},
+    };
+    for (const Case& c : overflowing) {
+        std::string m = message_of<dravik3::NotEstimable>([&] { dravik3::power_law_at(c.lambda, c.beta, c.time); });
+        EXPECT_TRUE(contains(m, c.message)) << m;
+    }
+    // The fit keeps its estimates and gives an MTBF beyond the range of a
+    // double as infinity, never NaN.
+    dravik3::CrowAmsaaFit g = dravik3::crow_amsaa_fit({1e300, 1e305, 1.7e308});
+    EXPECT_TRUE(std::isfinite(g.beta));
+    EXPECT_FALSE(std::isnan(g.at_end.instantaneous_mtbf));
+    EXPECT_FALSE(std::isnan(g.at_end.cumulative_mtbf));
+}
+
 } // namespace
