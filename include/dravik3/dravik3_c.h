@@ -104,7 +104,8 @@ DRAVIK3_ANALYSIS_API int dravik3_rank_regression(const char* distribution, int o
 /* ---- Reliability growth: the Duane line --------------------------------
 
    The least-squares line of ln(cumulative MTBF) on ln(cumulative time) of
-   n >= 2 times between failures (every time > 0). */
+   n >= 2 times between failures: the first > 0, the others >= 0 (a 0 is a
+   failure at the same time as the one before), their sum finite. */
 typedef struct dravik3_duane_fit {
     double mtbf_at_unit_time; /* exp(intercept) */
     double slope;             /* the growth rate */

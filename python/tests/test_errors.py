@@ -35,7 +35,10 @@ NAN = math.nan
     (lambda: dravik3.rank_regression([1, 2, 3], counts=[1, 1.5, 1]), "counts[1] = 1.5 is not a whole number"),
     (lambda: dravik3.median_ranks([0.0, 1.0]), "times[0] = 0.0: a failure time must be > 0"),
     (lambda: dravik3.duane([1.0]), "at least 2 times between failures"),
-    (lambda: dravik3.duane([1.0, 5.0, 5.0]), "times[2] = 5.0 must be finite and greater than the time before it"),
+    (lambda: dravik3.duane([1.0, 5.0, 4.0]), "times[2] = 4.0 must be finite and not less than the time before it"),
+    (lambda: dravik3.duane([0.0, 5.0]), "times[0] = 0.0 must be a finite time > 0"),
+    (lambda: dravik3.duane([1.0, -1.0, 3.0], cumulative=False), "times_between[1] = -1 must be a finite time >= 0"),
+    (lambda: dravik3.duane([1e308, 1e308], cumulative=False), "overflows (it is beyond the largest double)"),
     (lambda: dravik3.duane([1.0, NAN, 8.0]), "times[1] = nan"),
     (lambda: dravik3.fit([1, 2, 3], dist=7), "dist must be a str, not int"),
     (lambda: dravik3.crow_amsaa([1.0, 2.0]), "needs at least 3 failures; the data have 2"),
@@ -152,3 +155,9 @@ def test_the_fitted_distribution_takes_infinite_times_at_their_limits():
     assert list(r.pdf([math.inf, -math.inf])) == [0.0, 0.0]
     with pytest.raises(ValueError, match="outside the domain of the cdf"):
         r.cdf([1.0, NAN])
+
+
+def test_duane_takes_simultaneous_failures_in_both_forms():
+    by_cumulative = dravik3.duane([1.0, 3.0, 3.0, 4.0])
+    by_between = dravik3.duane([1.0, 2.0, 0.0, 1.0], cumulative=False)
+    assert by_cumulative.slope == by_between.slope and by_cumulative.beta == by_between.beta

@@ -161,9 +161,17 @@ static void duane_line(void)
     CHECK(dravik3_duane(between, 4, &fit, &status) == DRAVIK3_OK);
     CHECK(fabs(fit.slope - 0.5) < 1e-14 && fabs(fit.mtbf_at_unit_time - 1) < 1e-14);
     CHECK(fabs(fit.beta - 0.5) < 1e-14 && fabs(fit.lambda - 1) < 1e-14);
+    /* A gap of 0 is a failure at the same time as the one before; a
+       negative gap, or a first time of 0, is refused. */
     between[2] = 0;
+    CHECK(dravik3_duane(between, 4, &fit, &status) == DRAVIK3_OK);
+    between[2] = -1;
     CHECK(dravik3_duane(between, 4, &fit, &status) == DRAVIK3_INVALID_DATA);
-    CHECK(contains(status.message, "times_between[2] = 0 must be a finite time > 0"));
+    CHECK(contains(status.message, "times_between[2] = -1 must be a finite time >= 0"));
+    between[0] = 0;
+    between[2] = 5;
+    CHECK(dravik3_duane(between, 4, &fit, &status) == DRAVIK3_INVALID_DATA);
+    CHECK(contains(status.message, "times_between[0] = 0 must be a finite time > 0"));
     CHECK(dravik3_duane(between, 1, &fit, &status) == DRAVIK3_INVALID_DATA);
 }
 

@@ -1,6 +1,7 @@
 // Inputs at and beyond the edges of what the library takes, as a host sees
 // them through the shared library: every refusal is a dravik3::Error of the
 // right type with a clear message, and no result is silently wrong.
+#include "dravik3/dravik3_c.h"
 #include "dravik3/error.h"
 #include "dravik3/fit.h"
 #include "dravik3/growth.h"
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -41,6 +43,11 @@ std::string message_of(const std::function<void()>& call)
     }
     ADD_FAILURE() << "nothing thrown";
     return {};
+}
+
+bool same_bits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 bool contains(const std::string& text, const std::string& part)
@@ -352,6 +359,34 @@ TEST(HostileInput, ThePowerLawRefusesBadParametersAndResultsBeyondTheRangeOfADou
     EXPECT_TRUE(std::isfinite(g.beta));
     EXPECT_FALSE(std::isnan(g.at_end.instantaneous_mtbf));
     EXPECT_FALSE(std::isnan(g.at_end.cumulative_mtbf));
+}
+
+// Failures at the same time: equal cumulative times in C++ are gaps of 0 in
+// C, and both give the same line, bit for bit.
+TEST(HostileInput, TheDuaneLineTakesSimultaneousFailuresAsTheCppFitDoes)
+{
+    const std::vector<std::vector<double>> cumulative_cases = {{1, 3, 3}, {1, 3, 3, 4}, {2, 2, 5, 9, 9, 9, 14}};
+    for (const std::vector<double>& cumulative : cumulative_cases) {
+        dravik3::DuaneFit cpp = dravik3::duane_fit(cumulative);
+        std::vector<double> between(cumulative.size());
+        double previous = 0;
+        for (std::size_t i = 0; i < cumulative.size(); ++i) {
+            between[i] = cumulative[i] - previous;
+            previous = cumulative[i];
+        }
+        dravik3_duane_fit c{};
+        dravik3_status status;
+        ASSERT_EQ(dravik3_duane(between.data(), between.size(), &c, &status), DRAVIK3_OK) << status.message;
+        EXPECT_TRUE(same_bits(c.slope, cpp.slope) && same_bits(c.mtbf_at_unit_time, cpp.mtbf_at_unit_time) &&
+                    same_bits(c.beta, cpp.beta) && same_bits(c.lambda, cpp.lambda));
+    }
+    const double first_zero[2] = {0, 1};
+    dravik3_duane_fit c{};
+    dravik3_status status;
+    EXPECT_EQ(dravik3_duane(first_zero, 2, &c, &status), DRAVIK3_INVALID_DATA);
+    const double overflowing[2] = {1e308, 1e308};
+    EXPECT_EQ(dravik3_duane(overflowing, 2, &c, &status), DRAVIK3_INVALID_DATA);
+    EXPECT_NE(std::string(status.message).find("overflows"), std::string::npos) << status.message;
 }
 
 } // namespace
