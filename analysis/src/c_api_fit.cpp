@@ -142,6 +142,12 @@ Fit fit_of(const dravik3_fit_result& c)
         fit.parameters.push_back(e);
     }
     fit.level = c.level;
+    // The result's bounds, as its options gave them (checked against the
+    // options of the curve bounds).
+    fit.bound_type = c.bound_type == DRAVIK3_BOUNDS_LIKELIHOOD_RATIO ? BoundType::likelihood_ratio : BoundType::fisher;
+    fit.sides = c.sides == DRAVIK3_SIDES_LOWER ? Sides::lower
+                : c.sides == DRAVIK3_SIDES_UPPER ? Sides::upper
+                                                 : Sides::two_sided;
     fit.r = c.r;
     fit.loglik = c.loglik;
     fit.aicc = c.aicc;

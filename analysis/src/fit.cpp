@@ -1101,6 +1101,8 @@ static std::vector<CurvePoint> unreliability_bounds_unguarded(const LifeData& da
         if (!std::isfinite(t))
             throw InvalidArgument("the curve bounds need finite times (got " + number(t) + ")");
     check_options(options);
+    detail::check_bounds_agree(fit, options);
+    check_options(options);
     std::vector<CurvePoint> out;
     out.reserve(times.size());
     switch (fit.method) {

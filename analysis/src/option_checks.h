@@ -90,6 +90,19 @@ inline void check_enumerations(const FitOptions& o)
     check_known(o.sides, "the sides");
 }
 
+// The options of curve bounds against the fit: the same method, and when
+// the fit has bounds, the same level, sides and bound type.
+inline void check_bounds_agree(const Fit& fit, const FitOptions& o)
+{
+    if (o.method != fit.method)
+        throw InvalidArgument(std::string("the options' method (") + name_of(o.method) + ") is not the fit's (" +
+                              name_of(fit.method) + ")");
+    if (fit.level > 0 && (o.level != fit.level || o.sides != fit.sides || o.bounds != fit.bound_type))
+        throw InvalidArgument("the options' bounds (level " + std::to_string(o.level) + ", " + name_of(o.bounds) +
+                              ") are not the fit's (level " + std::to_string(fit.level) + ", " +
+                              name_of(fit.bound_type) + "), or their sides differ");
+}
+
 } // namespace dravik3::detail
 
 #endif

@@ -106,11 +106,14 @@ struct DRAVIK3_ANALYSIS_API Fit {
 // percentage outside (0, 100); an option out of range).
 DRAVIK3_ANALYSIS_API Fit fit(const LifeData& data, Model model, const FitOptions& options = {});
 
-// Bounds on the unreliability curve at each time, at the options' level,
-// sides and bound type: Fisher or likelihood-ratio for a likelihood fit,
-// beta-binomial (5 %/95 % ranks at the chosen level) for rank regression, at
-// the rank whose median rank is the fitted unreliability, held within the
-// first and the last rank. `data` must be the data the fit was made from.
+// Bounds on the unreliability curve at each (finite) time, at the options'
+// level, sides and bound type: Fisher or likelihood-ratio for a likelihood
+// fit, beta-binomial for rank regression (the rank bounds at the options'
+// level, e.g. the 5 % and 95 % ranks at 0.90 two-sided), at the rank whose
+// median rank is the fitted unreliability, held within the first and the
+// last rank. The options' method must be the fit's and, when the fit has
+// bounds, so must their level, sides and bound type (InvalidArgument).
+// `data` must be the data the fit was made from; this is not checked.
 struct CurvePoint {
     double time = 0;
     double unreliability = 0;

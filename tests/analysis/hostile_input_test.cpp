@@ -389,4 +389,50 @@ TEST(HostileInput, TheDuaneLineTakesSimultaneousFailuresAsTheCppFitDoes)
     EXPECT_NE(std::string(status.message).find("overflows"), std::string::npos) << status.message;
 }
 
+TEST(HostileInput, CurveBoundsRefuseOptionsThatAreNotTheFits)
+{
+    LifeData d = small_sample();
+    Fit f = dravik3::fit(d, Model::weibull2, mle());
+    struct Case {
+        const char* name;
+        std::function<void(FitOptions&)> change;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"level", [](FitOptions& o) { o.level = 0.5; }, "are not the fit's (level 0.900000, fisher)"},
+        {"bound type", [](FitOptions& o) { o.bounds = dravik3::BoundType::likelihood_ratio; }, "are not the fit's"},
+        {"sides", [](FitOptions& o) { o.sides = dravik3::Sides::upper; }, "or their sides differ"},
+        {"method", [](FitOptions& o) { o.method = Method::rank_regression; }, "the options' method (rr) is not the fit's (mle)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FitOptions o = mle();
+        c.change(o);
+        std::string m = message_of<dravik3::InvalidArgument>([&] { dravik3::unreliability_bounds(d, f, o, {50}); });
+        EXPECT_TRUE(contains(m, c.message)) << m;
+    }
+    // Through C: the result records its bounds, and other options are refused.
+    const double times[7] = {16, 34, 53, 75, 93, 120, 150};
+    const unsigned char failed[7] = {1, 1, 1, 1, 1, 1, 0};
+    const dravik3_int64 counts[7] = {1, 1, 1, 1, 1, 1, 2};
+    dravik3_fit_options options;
+    dravik3_fit_options_default(&options);
+    options.method = DRAVIK3_METHOD_LIKELIHOOD;
+    options.bound_type = DRAVIK3_BOUNDS_LIKELIHOOD_RATIO;
+    dravik3_fit_result result;
+    dravik3_status status;
+    ASSERT_EQ(dravik3_fit_times("weibull", times, failed, counts, 7, &options, &result, &status), DRAVIK3_OK);
+    const double at[1] = {50};
+    double F[1], lower[1], upper[1];
+    EXPECT_EQ(dravik3_unreliability_bounds(times, failed, counts, 7, &options, &result, at, 1, F, lower, upper,
+                                           &status),
+              DRAVIK3_OK)
+        << status.message;
+    options.level = 0.5;
+    EXPECT_EQ(dravik3_unreliability_bounds(times, failed, counts, 7, &options, &result, at, 1, F, lower, upper,
+                                           &status),
+              DRAVIK3_INVALID_ARGUMENT);
+    EXPECT_TRUE(contains(status.message, "are not the fit's")) << status.message;
+}
+
 } // namespace
