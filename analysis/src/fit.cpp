@@ -378,13 +378,33 @@ double first_failure(const Problem& p)
     return t1;
 }
 
+// True when the sums of the times, or of their squares, that the likelihood
+// of this model works with pass the largest double.
+bool sums_overflow(const Core& c)
+{
+    double s1 = 0, s2 = 0;
+    for (const detail::Group& g : c.prob.groups)
+        for (double y : {g.ya, g.yb})
+            if (std::isfinite(y)) {
+                double v = c.info.log_time ? std::exp(y) : y;
+                s1 += g.w * std::fabs(v);
+                s2 += g.w * v * v;
+            }
+    return !std::isfinite(s1) || (!c.info.log_time && !std::isfinite(s2));
+}
+
 void mle_core(Core& c)
 {
     if (c.model != Model::weibull3) {
         double ll = 0;
-        if (!fit_at(c, 0, c.th, ll))
+        if (!fit_at(c, 0, c.th, ll)) {
+            if ((c.model == Model::exponential || c.model == Model::normal) && sums_overflow(c))
+                throw NotEstimable(std::string("maximum likelihood for the ") + title_of(c.model) +
+                                   " model: the times are too large, their sums overflow a double (give the "
+                                   "times in larger units)");
             throw NotEstimable(std::string("maximum likelihood for the ") + title_of(c.model) +
                                " model did not converge: " + no_maximum);
+        }
         c.ll = ll;
         c.free = c.info.free;
         return;

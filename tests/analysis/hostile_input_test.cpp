@@ -435,4 +435,24 @@ TEST(HostileInput, CurveBoundsRefuseOptionsThatAreNotTheFits)
     EXPECT_TRUE(contains(status.message, "are not the fit's")) << status.message;
 }
 
+TEST(HostileInput, TimesWhoseSumsOverflowAreSaidToBeTooLarge)
+{
+    struct Case {
+        Model model;
+        std::vector<double> times;
+    };
+    const std::vector<Case> cases = {
+        {Model::exponential, {1e300, 1.7e308, 1.7e308}},
+        {Model::normal, {1e300, 2e300, 3e300, 5e300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(dravik3::name_of(c.model));
+        LifeData d;
+        for (double t : c.times)
+            d.add_failure(t);
+        std::string m = message_of<dravik3::NotEstimable>([&] { dravik3::fit(d, c.model, mle()); });
+        EXPECT_TRUE(contains(m, "the times are too large, their sums overflow a double")) << m;
+    }
+}
+
 } // namespace
