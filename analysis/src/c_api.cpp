@@ -282,10 +282,20 @@ int dravik3_duane(const double* times_between, size_t n, dravik3_duane_fit* resu
         if (n < 2)
             refuse(DRAVIK3_INVALID_DATA,
                    "the Duane line needs at least 2 times between failures, not " + std::to_string(n));
-        for (std::size_t i = 0; i < n; ++i)
-            if (!std::isfinite(times_between[i]) || !(times_between[i] > 0.0))
+        // A time of 0 after the first is a failure at the same time as the
+        // one before, as equal cumulative times are in the C++ Duane fit.
+        double cumulative = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!std::isfinite(times_between[i]) || !(i == 0 ? times_between[i] > 0.0 : times_between[i] >= 0.0))
                 refuse(DRAVIK3_INVALID_DATA, indexed("times_between", i) + " = " + text_of(times_between[i]) +
-                                                 " must be a finite time > 0");
+                                                 (i == 0 ? " must be a finite time > 0"
+                                                         : " must be a finite time >= 0 (0 for a failure at the "
+                                                           "same time as the one before)"));
+            cumulative += times_between[i];
+            if (!std::isfinite(cumulative))
+                refuse(DRAVIK3_INVALID_DATA, "the cumulative time up to " + indexed("times_between", i) +
+                                                 " overflows (it is beyond the largest double)");
+        }
         require_pointer(result, "result");
         // The fixed library reads x[1..n].
         std::vector<double> indexed_times(n + 1, 0.0);

@@ -142,6 +142,12 @@ Fit fit_of(const dravik3_fit_result& c)
         fit.parameters.push_back(e);
     }
     fit.level = c.level;
+    // The result's bounds, as its options gave them (checked against the
+    // options of the curve bounds).
+    fit.bound_type = c.bound_type == DRAVIK3_BOUNDS_LIKELIHOOD_RATIO ? BoundType::likelihood_ratio : BoundType::fisher;
+    fit.sides = c.sides == DRAVIK3_SIDES_LOWER ? Sides::lower
+                : c.sides == DRAVIK3_SIDES_UPPER ? Sides::upper
+                                                 : Sides::two_sided;
     fit.r = c.r;
     fit.loglik = c.loglik;
     fit.aicc = c.aicc;
@@ -290,10 +296,11 @@ int dravik3_fit_evaluate(const dravik3_fit_result* fit, const char* function, co
             refuse(DRAVIK3_INVALID_ARGUMENT,
                    "unknown function \"" + std::string(function) + "\" (known: pdf, cdf, quantile)");
         for (std::size_t i = 0; i < n; ++i) {
-            bool ok = probability ? (x[i] > 0.0 && x[i] < 1.0) : std::isfinite(x[i]);
+            // A time of +-infinity has the exact limits of the cdf and pdf.
+            bool ok = probability ? (x[i] > 0.0 && x[i] < 1.0) : !std::isnan(x[i]);
             if (!ok)
                 refuse(DRAVIK3_INVALID_ARGUMENT, "x[" + std::to_string(i) + "] is outside the domain of the " +
-                                                     function + (probability ? " (0 < p < 1)" : " (a finite time)"));
+                                                     function + (probability ? " (0 < p < 1)" : " (a time, not NaN)"));
         }
         std::vector<double> values(n);
         for (std::size_t i = 0; i < n; ++i)

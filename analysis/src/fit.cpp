@@ -4,6 +4,8 @@
 #include "dravik3/fit.h"
 
 #include "dravik3/error.h"
+#include "entry_guard.h"
+#include "option_checks.h"
 
 #include "beta_binomial.h"
 #include "likelihood.h"
@@ -379,13 +381,33 @@ double first_failure(const Problem& p)
     return t1;
 }
 
+// True when the sums of the times, or of their squares, that the likelihood
+// of this model works with pass the largest double.
+bool sums_overflow(const Core& c)
+{
+    double s1 = 0, s2 = 0;
+    for (const detail::Group& g : c.prob().groups)
+        for (double y : {g.ya, g.yb})
+            if (std::isfinite(y)) {
+                double v = c.info.log_time ? std::exp(y) : y;
+                s1 += g.w * std::fabs(v);
+                s2 += g.w * v * v;
+            }
+    return !std::isfinite(s1) || (!c.info.log_time && !std::isfinite(s2));
+}
+
 void mle_core(Core& c)
 {
     if (c.model != Model::weibull3) {
         double ll = 0;
-        if (!fit_at(c, 0, c.th, ll))
+        if (!fit_at(c, 0, c.th, ll)) {
+            if ((c.model == Model::exponential || c.model == Model::normal) && sums_overflow(c))
+                throw NotEstimable(std::string("maximum likelihood for the ") + title_of(c.model) +
+                                   " model: the times are too large, their sums overflow a double (give the "
+                                   "times in larger units)");
             throw NotEstimable(std::string("maximum likelihood for the ") + title_of(c.model) +
                                " model did not converge: " + no_maximum);
+        }
         c.ll = ll;
         c.free = c.info.free;
         return;
@@ -893,11 +915,17 @@ std::string b_name(double percent)
 
 void check_options(const FitOptions& o)
 {
+    detail::check_enumerations(o);
     if (!(o.level > 0 && o.level < 1))
         throw InvalidArgument("the confidence level must lie strictly between 0 and 1 (got " + number(o.level) +
                               ")");
     if (o.sides != Sides::two_sided && !(o.level > 0.5))
         throw InvalidArgument("a one-sided confidence level must lie above 0.5 (got " + number(o.level) + ")");
+    // Within rounding of 1, (1 + level) / 2 is 1, whose quantile is infinite.
+    if (o.sides == Sides::two_sided && !((1 + o.level) / 2 < 1))
+        throw InvalidArgument("the confidence level " + number(o.level) +
+                              " is too close to 1 for its quantile (two-sided bounds need (1 + level) / 2 < 1 "
+                              "in double precision)");
     for (double b : o.b_percent)
         if (!(b > 0 && b < 100))
             throw InvalidArgument("a B life is wanted at a percentage strictly between 0 and 100 (got " +
@@ -1037,6 +1065,7 @@ struct Params {
 
 Params params_of(const Fit& f)
 {
+    detail::check_known(f.model, "the fit's model");
     switch (f.model) {
     case Model::weibull2:
         return {Family::sev, true, std::log(f.parameter("scale")), 1 / f.parameter("shape"), 0};
@@ -1055,6 +1084,11 @@ Params params_of(const Fit& f)
 double Fit::cdf(double t) const
 {
     Params p = params_of(*this);
+    // The limits at the ends are exact; NaN is no time.
+    if (std::isnan(t))
+        throw InvalidArgument("the cdf needs a time, not NaN");
+    if (std::isinf(t))
+        return t > 0 ? 1 : 0;
     if (p.log_time) {
         if (!(t > p.loc))
             return 0;
@@ -1066,6 +1100,10 @@ double Fit::cdf(double t) const
 double Fit::pdf(double t) const
 {
     Params p = params_of(*this);
+    if (std::isnan(t))
+        throw InvalidArgument("the pdf needs a time, not NaN");
+    if (std::isinf(t))
+        return 0;
     if (p.log_time) {
         if (!(t > p.loc))
             return 0;
@@ -1101,9 +1139,10 @@ double Fit::quantile(double p) const
     }
     Params q = params_of(*this);
     double z = detail::std_quantile(q.family, p);
-    if (q.log_time)
-        return q.loc + std::exp(q.mu + q.sigma * z);
-    return q.mu + q.sigma * z;
+    double t = q.log_time ? q.loc + std::exp(q.mu + q.sigma * z) : q.mu + q.sigma * z;
+    if (!std::isfinite(t))
+        throw NotEstimable("the time at unreliability " + number(p) + " is beyond the range of a double");
+    return t;
 }
 
 namespace {
@@ -1154,6 +1193,7 @@ void report_as_written(const Core& c, Fit& f, const std::vector<double>& b_perce
 
 Fit fit_prepared(Prepared& prepared, Model model, const FitOptions& options)
 {
+    detail::check_known(model, "the model");
     const LifeData& data = prepared.data();
     double r = 0;
     Core c = core_of(prepared, model, options, r);
@@ -1231,16 +1271,24 @@ Fit fit_prepared(Prepared& prepared, Model model, const FitOptions& options)
 
 } // namespace
 
-Fit fit(const LifeData& data, Model model, const FitOptions& options)
+static Fit fit_unguarded(const LifeData& data, Model model, const FitOptions& options)
 {
     check_options(options);
     Prepared prepared(data);
     return fit_prepared(prepared, model, options);
 }
 
-std::vector<CurvePoint> unreliability_bounds(const LifeData& data, const Fit& fit, const FitOptions& options,
-                                             const std::vector<double>& times)
+static std::vector<CurvePoint> unreliability_bounds_unguarded(const LifeData& data, const Fit& fit,
+                                                              const FitOptions& options,
+                                                              const std::vector<double>& times)
 {
+    detail::check_known(fit.model, "the fit's model");
+    detail::check_known(fit.method, "the fit's method");
+    for (double t : times)
+        if (!std::isfinite(t))
+            throw InvalidArgument("the curve bounds need finite times (got " + number(t) + ")");
+    check_options(options);
+    detail::check_bounds_agree(fit, options);
     check_options(options);
     std::vector<CurvePoint> out;
     out.reserve(times.size());
@@ -1315,9 +1363,12 @@ std::vector<CurvePoint> unreliability_bounds(const LifeData& data, const Fit& fi
     return out;
 }
 
-std::vector<Ranked> fit_and_rank(const LifeData& data, const std::vector<Model>& models, const FitOptions& options,
-                                 Criterion criterion)
+static std::vector<Ranked> fit_and_rank_unguarded(const LifeData& data, const std::vector<Model>& models,
+                                                  const FitOptions& options, Criterion criterion)
 {
+    detail::check_known(criterion, "the criterion");
+    for (Model m : models)
+        detail::check_known(m, "the model");
     check_options(options);
     Prepared prepared(data);
     std::vector<Ranked> usable, unusable;
@@ -1325,7 +1376,7 @@ std::vector<Ranked> fit_and_rank(const LifeData& data, const std::vector<Model>&
         Ranked r;
         r.model = m;
         try {
-            r.fit = fit_prepared(prepared, m, options);
+            r.fit = detail::guarded("the fit", [&] { return fit_prepared(prepared, m, options); });
             r.usable = true;
             if (criterion == Criterion::anderson_darling && !r.fit.has_anderson_darling) {
                 r.usable = false;
@@ -1355,6 +1406,27 @@ std::vector<Ranked> fit_and_rank(const LifeData& data, const std::vector<Model>&
                      [&](const Ranked& a, const Ranked& b) { return key(a.fit) < key(b.fit); });
     usable.insert(usable.end(), std::make_move_iterator(unusable.begin()), std::make_move_iterator(unusable.end()));
     return usable;
+}
+
+// The public entry points: every failure reaches the host as a dravik3::Error.
+
+Fit fit(const LifeData& data, Model model, const FitOptions& options)
+{
+    return detail::guarded("the fit", [&] { return fit_unguarded(data, model, options); });
+}
+
+std::vector<CurvePoint> unreliability_bounds(const LifeData& data, const Fit& fit, const FitOptions& options,
+                                             const std::vector<double>& times)
+{
+    return detail::guarded("the bounds on the unreliability curve",
+                           [&] { return unreliability_bounds_unguarded(data, fit, options, times); });
+}
+
+std::vector<Ranked> fit_and_rank(const LifeData& data, const std::vector<Model>& models, const FitOptions& options,
+                                 Criterion criterion)
+{
+    return detail::guarded("the comparison of models",
+                           [&] { return fit_and_rank_unguarded(data, models, options, criterion); });
 }
 
 } // namespace dravik3

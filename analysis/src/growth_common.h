@@ -22,6 +22,10 @@ void check_level(double level);
 void check_significance(double significance);
 void check_time(double time, const char* what);
 
+// The power law's values at a time, unchecked: for times far from the data
+// one can overflow to infinity or underflow to 0.
+GrowthAt power_law_values(double lambda, double beta, double time);
+
 // The Cramer-von Mises critical value for M terms at a tabulated
 // significance; the name of the table.
 double cramer_von_mises_critical(std::int64_t m, double significance);

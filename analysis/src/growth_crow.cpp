@@ -4,6 +4,7 @@
 //   failure-terminated (t_n): beta = n / sum_{i=1..n-1} ln(t_n / t_i)
 //   lambda = n / T^beta (T = t_n when failure-terminated).
 #include "dravik3/error.h"
+#include "entry_guard.h"
 #include "dravik3/growth.h"
 #include "growth_common.h"
 
@@ -33,15 +34,40 @@ const char* name_of(TrendVerdict verdict)
     }
 }
 
-GrowthAt power_law_at(double lambda, double beta, double time)
+namespace growth_detail {
+
+GrowthAt power_law_values(double lambda, double beta, double time)
 {
-    growth_detail::check_time(time, "the time for the MTBF");
     GrowthAt a;
     a.time = time;
     a.expected_failures = lambda * std::pow(time, beta);
     a.intensity = lambda * beta * std::pow(time, beta - 1);
     a.cumulative_mtbf = time / a.expected_failures;
     a.instantaneous_mtbf = 1 / a.intensity;
+    return a;
+}
+
+} // namespace growth_detail
+
+static GrowthAt power_law_at_unguarded(double lambda, double beta, double time)
+{
+    growth_detail::check_time(time, "the time for the MTBF");
+    if (!(std::isfinite(lambda) && lambda > 0))
+        throw InvalidArgument("the power law's lambda must be a positive finite number, not " +
+                              growth_detail::show(lambda));
+    if (!(std::isfinite(beta) && beta > 0))
+        throw InvalidArgument("the power law's beta must be a positive finite number, not " +
+                              growth_detail::show(beta));
+    GrowthAt a = growth_detail::power_law_values(lambda, beta, time);
+    // Each is positive and finite in exact arithmetic; in doubles one can
+    // overflow (or underflow to 0, making its reciprocal infinite).
+    const double values[] = {a.expected_failures, a.intensity, a.cumulative_mtbf, a.instantaneous_mtbf};
+    for (double v : values)
+        if (!(std::isfinite(v) && v > 0))
+            throw NotEstimable("the power law at time " + growth_detail::show(time) +
+                               " gives an expected number of failures, intensity or MTBF beyond the range of a "
+                               "double (lambda " + growth_detail::show(lambda) + ", beta " +
+                               growth_detail::show(beta) + ")");
     return a;
 }
 
@@ -138,7 +164,7 @@ TrendTest mil_hdbk_189_test(double log_sum, double df, double significance)
 
 } // namespace
 
-CrowAmsaaFit crow_amsaa_fit(const std::vector<double>& t, const GrowthOptions& options)
+static CrowAmsaaFit crow_amsaa_fit_unguarded(const std::vector<double>& t, const GrowthOptions& options)
 {
     using growth_detail::show;
     growth_detail::check_cumulative_times(
@@ -184,9 +210,9 @@ CrowAmsaaFit crow_amsaa_fit(const std::vector<double>& t, const GrowthOptions& o
     if (!std::isfinite(f.lambda) || !(f.lambda > 0))
         throw NotEstimable("lambda = n / T^beta is out of range of a double for these times");
     f.log_likelihood = nd * std::log(f.lambda) + nd * std::log(f.beta) + (f.beta - 1) * sum_log_t - nd;
-    f.at_end = power_law_at(f.lambda, f.beta, f.end);
+    f.at_end = growth_detail::power_law_values(f.lambda, f.beta, f.end);
     if (options.at)
-        f.at = power_law_at(f.lambda, f.beta, *options.at);
+        f.at = growth_detail::power_law_values(f.lambda, f.beta, *options.at);
 
     // Bounds.
     const double alpha = 1 - options.level;
@@ -244,6 +270,18 @@ CrowAmsaaFit crow_amsaa_fit(const std::vector<double>& t, const GrowthOptions& o
     f.laplace = laplace_test(t, terms, f.end, options.significance);
     f.mil_hdbk_189 = mil_hdbk_189_test(log_sum, 2 * m, options.significance);
     return f;
+}
+
+// The public entry points: every failure reaches the host as a dravik3::Error.
+
+GrowthAt power_law_at(double lambda, double beta, double time)
+{
+    return detail::guarded("the power law at a time", [&] { return power_law_at_unguarded(lambda, beta, time); });
+}
+
+CrowAmsaaFit crow_amsaa_fit(const std::vector<double>& t, const GrowthOptions& options)
+{
+    return detail::guarded("the Crow-AMSAA fit", [&] { return crow_amsaa_fit_unguarded(t, options); });
 }
 
 } // namespace dravik3

@@ -1,5 +1,6 @@
 // The Duane line through Dravik3DLL's least-squares growth fit.
 #include "dravik3/error.h"
+#include "entry_guard.h"
 #include "dravik3/growth.h"
 #include "growth_common.h"
 
@@ -13,7 +14,7 @@
 
 namespace dravik3 {
 
-DuaneFit duane_fit(const std::vector<double>& cumulative_times)
+static DuaneFit duane_fit_unguarded(const std::vector<double>& cumulative_times)
 {
     growth_detail::check_cumulative_times(cumulative_times, 2, "a Duane fit");
     if (cumulative_times.size() > static_cast<std::size_t>(INT_MAX) - 1)
@@ -55,6 +56,13 @@ DuaneFit duane_fit(const std::vector<double>& cumulative_times)
     for (std::size_t i = 0; i < cumulative_times.size(); ++i)
         d.cumulative_mtbf_points.push_back(cumulative_times[i] / static_cast<double>(i + 1));
     return d;
+}
+
+// The public entry points: every failure reaches the host as a dravik3::Error.
+
+DuaneFit duane_fit(const std::vector<double>& cumulative_times)
+{
+    return detail::guarded("the Duane fit", [&] { return duane_fit_unguarded(cumulative_times); });
 }
 
 } // namespace dravik3

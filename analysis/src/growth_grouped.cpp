@@ -6,6 +6,7 @@
 //   sum n_i (t_i^beta ln t_i - t_{i-1}^beta ln t_{i-1}) / (t_i^beta - t_{i-1}^beta) = N ln t_k,
 // with the chi-square test of the observed against the expected counts.
 #include "dravik3/error.h"
+#include "entry_guard.h"
 #include "dravik3/growth.h"
 #include "growth_common.h"
 
@@ -47,7 +48,7 @@ double score(const GroupedFailures& g, double beta)
 
 } // namespace
 
-GroupedGrowthFit crow_amsaa_grouped_fit(const GroupedFailures& g, const GrowthOptions& options)
+static GroupedGrowthFit crow_amsaa_grouped_fit_unguarded(const GroupedFailures& g, const GrowthOptions& options)
 {
     using growth_detail::show;
     const std::size_t k = g.interval_ends.size();
@@ -115,9 +116,9 @@ GroupedGrowthFit crow_amsaa_grouped_fit(const GroupedFailures& g, const GrowthOp
     r.lambda = n / std::pow(end, beta);
     if (!std::isfinite(r.lambda) || !(r.lambda > 0))
         throw NotEstimable("lambda = N / T^beta is out of range of a double for these times");
-    r.at_end = power_law_at(r.lambda, beta, end);
+    r.at_end = growth_detail::power_law_values(r.lambda, beta, end);
     if (options.at)
-        r.at = power_law_at(r.lambda, beta, *options.at);
+        r.at = growth_detail::power_law_values(r.lambda, beta, *options.at);
 
     // Expected counts N ((t_i/t_k)^beta - (t_{i-1}/t_k)^beta); the chi-square
     // statistic over the intervals as given (pool intervals with small
@@ -147,6 +148,13 @@ GroupedGrowthFit crow_amsaa_grouped_fit(const GroupedFailures& g, const GrowthOp
     c.p_value = boost::math::cdf(boost::math::complement(dist, chi2));
     c.passed = chi2 <= c.critical_value;
     return r;
+}
+
+// The public entry points: every failure reaches the host as a dravik3::Error.
+
+GroupedGrowthFit crow_amsaa_grouped_fit(const GroupedFailures& g, const GrowthOptions& options)
+{
+    return detail::guarded("the grouped Crow-AMSAA fit", [&] { return crow_amsaa_grouped_fit_unguarded(g, options); });
 }
 
 } // namespace dravik3

@@ -6,6 +6,7 @@
 #include "number_text.h"
 
 #include "dravik3/error.h"
+#include "entry_guard.h"
 #include "dravik3/fit.h"
 
 #include <boost/math/distributions/normal.hpp>
@@ -29,7 +30,7 @@ using detail::text;
 
 } // namespace
 
-std::vector<KaplanMeierStep> kaplan_meier(const LifeData& data, double level) {
+static std::vector<KaplanMeierStep> kaplan_meier_unguarded(const LifeData& data, double level) {
     if (!(level > 0.0 && level < 1.0)) {
         throw InvalidArgument("the confidence level must lie in (0, 1), got " + text(level));
     }
@@ -101,6 +102,13 @@ std::vector<KaplanMeierStep> kaplan_meier(const LifeData& data, double level) {
         at_risk -= failed + suspended;
     }
     return steps;
+}
+
+// The public entry points: every failure reaches the host as a dravik3::Error.
+
+std::vector<KaplanMeierStep> kaplan_meier(const LifeData& data, double level)
+{
+    return detail::guarded("the Kaplan-Meier estimate", [&] { return kaplan_meier_unguarded(data, level); });
 }
 
 } // namespace dravik3

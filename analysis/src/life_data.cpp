@@ -37,13 +37,23 @@ void check_time(double t, const char* what)
 
 } // namespace
 
+void LifeData::append(const Observation& o)
+{
+    // Both are in [0, max_units], so the comparison cannot overflow.
+    if (o.count > max_units - units_)
+        throw InvalidData("the data set's units add up to more than " + std::to_string(max_units) +
+                          " (2^53), the most one analysis counts exactly");
+    observations_.push_back(o);
+    units_ += o.count;
+}
+
 void LifeData::add_failure(double time, std::int64_t count)
 {
     check_time(time, "failure time");
     check_count(count);
     if (count == 0)
         return;
-    observations_.push_back(Observation{time, time, count, Censoring::exact});
+    append(Observation{time, time, count, Censoring::exact});
 }
 
 void LifeData::add_suspension(double time, std::int64_t count)
@@ -52,8 +62,7 @@ void LifeData::add_suspension(double time, std::int64_t count)
     check_count(count);
     if (count == 0)
         return;
-    observations_.push_back(
-        Observation{time, std::numeric_limits<double>::infinity(), count, Censoring::right});
+    append(Observation{time, std::numeric_limits<double>::infinity(), count, Censoring::right});
 }
 
 void LifeData::add_left_censored(double upper, std::int64_t count)
@@ -65,7 +74,7 @@ void LifeData::add_left_censored(double upper, std::int64_t count)
     check_count(count);
     if (count == 0)
         return;
-    observations_.push_back(Observation{0, upper, count, Censoring::left});
+    append(Observation{0, upper, count, Censoring::left});
 }
 
 void LifeData::add_interval(double lower, double upper, std::int64_t count)
@@ -85,12 +94,13 @@ void LifeData::add_interval(double lower, double upper, std::int64_t count)
     } else if (lower == 0) {
         add_left_censored(upper, count);
     } else if (count != 0) {
-        observations_.push_back(Observation{lower, upper, count, Censoring::interval});
+        append(Observation{lower, upper, count, Censoring::interval});
     }
 }
 
 namespace {
 
+// Each sum is at most units(), so none overflows.
 std::int64_t sum_of(const std::vector<Observation>& obs, bool (*pick)(Censoring))
 {
     std::int64_t n = 0;
@@ -104,7 +114,7 @@ std::int64_t sum_of(const std::vector<Observation>& obs, bool (*pick)(Censoring)
 
 std::int64_t LifeData::units() const
 {
-    return sum_of(observations_, [](Censoring) { return true; });
+    return units_;
 }
 std::int64_t LifeData::exact_failures() const
 {

@@ -3,6 +3,7 @@
 // suspension as a non-positive entry that counts by its position, and a
 // failure before a suspension at the same time.
 #include "dravik3/error.h"
+#include "entry_guard.h"
 #include "dravik3/fit.h"
 
 #include "Dravik3DLL.h"
@@ -14,7 +15,7 @@
 
 namespace dravik3 {
 
-std::vector<RankedFailure> median_ranks(const LifeData& data) {
+static std::vector<RankedFailure> median_ranks_unguarded(const LifeData& data) {
     struct Unit {
         double time;
         bool failed;
@@ -81,6 +82,13 @@ std::vector<RankedFailure> median_ranks(const LifeData& data) {
         ++f;
     }
     return out;
+}
+
+// The public entry points: every failure reaches the host as a dravik3::Error.
+
+std::vector<RankedFailure> median_ranks(const LifeData& data)
+{
+    return detail::guarded("the median ranks", [&] { return median_ranks_unguarded(data); });
 }
 
 } // namespace dravik3

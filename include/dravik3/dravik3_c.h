@@ -104,7 +104,8 @@ DRAVIK3_ANALYSIS_API int dravik3_rank_regression(const char* distribution, int o
 /* ---- Reliability growth: the Duane line --------------------------------
 
    The least-squares line of ln(cumulative MTBF) on ln(cumulative time) of
-   n >= 2 times between failures (every time > 0). */
+   n >= 2 times between failures: the first > 0, the others >= 0 (a 0 is a
+   failure at the same time as the one before), their sum finite. */
 typedef struct dravik3_duane_fit {
     double mtbf_at_unit_time; /* exp(intercept) */
     double slope;             /* the growth rate */
@@ -146,14 +147,16 @@ typedef struct dravik3_fit_options {
     int regression;      /* DRAVIK3_REGRESSION_... (rank regression) */
     int with_bounds;     /* 0 or 1 */
     int bound_type;      /* DRAVIK3_BOUNDS_... */
-    double level;        /* of the bounds, in (0, 1) */
+    double level;        /* of the bounds, in (0, 1); for two-sided bounds
+                            not within rounding of 1 */
     int sides;           /* DRAVIK3_SIDES_... */
     size_t n_b_lives;    /* B lives wanted, at most DRAVIK3_MAX_B_LIVES */
     double b_percent[DRAVIK3_MAX_B_LIVES];
 } dravik3_fit_options;
 
 /* The library's defaults: rank regression on X, two-sided Fisher bounds at
-   90 %, B1, B10 and B50. */
+   90 % (for a likelihood fit; on the log scale for positive quantities),
+   B1, B10 and B50. */
 DRAVIK3_ANALYSIS_API void dravik3_fit_options_default(dravik3_fit_options* options);
 
 typedef struct dravik3_estimate {
@@ -198,7 +201,9 @@ DRAVIK3_ANALYSIS_API int dravik3_fit_times(const char* model, const double* time
                                            dravik3_status* status);
 
 /* out[i] = function(x[i]) of a fitted distribution; function "cdf" (the
-   unreliability), "pdf" or "quantile" (x a probability in (0, 1)). */
+   unreliability), "pdf" or "quantile" (x a probability in (0, 1)). A time
+   of +-infinity gives the exact limits (cdf 0 or 1, pdf 0); NaN is refused,
+   and so is a quantile beyond the range of a double (NOT_ESTIMABLE). */
 DRAVIK3_ANALYSIS_API int dravik3_fit_evaluate(const dravik3_fit_result* fit, const char* function,
                                               const double* x, size_t n, double* out, dravik3_status* status);
 
@@ -256,7 +261,9 @@ typedef struct dravik3_growth_options {
     int time_terminated;  /* 1: the test ended at end; 0: at the last failure */
     double end;           /* the end of a time-terminated test */
     double level;         /* two-sided confidence level of the bounds, in (0, 1) */
-    double significance;  /* of the goodness-of-fit and trend tests */
+    double significance;  /* of the goodness-of-fit and trend tests; for the
+                             Crow-AMSAA fit of failure times one of the
+                             tabulated 0.20, 0.15, 0.10, 0.05, 0.01 */
     int has_at;           /* 1: also evaluate the process at time at */
     double at;
 } dravik3_growth_options;

@@ -1,5 +1,6 @@
 // The exceptions of the analysis library. Every failure is one of these, with
-// a message meant for the user; the library prints nothing.
+// a message meant for the user, except that running out of memory is the
+// standard library's std::bad_alloc; the library prints nothing.
 #ifndef DRAVIK3_ERROR_H
 #define DRAVIK3_ERROR_H
 

@@ -90,7 +90,10 @@ struct DRAVIK3_ANALYSIS_API Fit {
     // The parameter with this name; throws InvalidArgument when the model
     // has none of that name.
     double parameter(const std::string& name) const;
-    // Unreliability F(t), density, and the time at unreliability p.
+    // Unreliability F(t), density, and the time at unreliability p. A time
+    // of +-infinity gives the exact limits (F 0 or 1, density 0); NaN is an
+    // InvalidArgument, and so is p outside (0, 1); a time at p beyond the
+    // range of a double is NotEstimable.
     double cdf(double t) const;
     double pdf(double t) const;
     double quantile(double p) const;
@@ -98,14 +101,19 @@ struct DRAVIK3_ANALYSIS_API Fit {
 
 // Fits one model. Throws InvalidData (too few failures for the model, data
 // rank regression cannot take), NotEstimable (no convergence, no maximum,
-// singular information) or InvalidArgument (a level outside (0, 1)).
+// singular information, a quantity that overflows) or InvalidArgument (a
+// level outside (0, 1) or, for two-sided bounds, within rounding of 1; a B
+// percentage outside (0, 100); an option out of range).
 DRAVIK3_ANALYSIS_API Fit fit(const LifeData& data, Model model, const FitOptions& options = {});
 
-// Bounds on the unreliability curve at each time, at the options' level,
-// sides and bound type: Fisher or likelihood-ratio for a likelihood fit,
-// beta-binomial (5 %/95 % ranks at the chosen level) for rank regression, at
-// the rank whose median rank is the fitted unreliability, held within the
-// first and the last rank. `data` must be the data the fit was made from.
+// Bounds on the unreliability curve at each (finite) time, at the options'
+// level, sides and bound type: Fisher or likelihood-ratio for a likelihood
+// fit, beta-binomial for rank regression (the rank bounds at the options'
+// level, e.g. the 5 % and 95 % ranks at 0.90 two-sided), at the rank whose
+// median rank is the fitted unreliability, held within the first and the
+// last rank. The options' method must be the fit's and, when the fit has
+// bounds, so must their level, sides and bound type (InvalidArgument).
+// `data` must be the data the fit was made from; this is not checked.
 struct CurvePoint {
     double time = 0;
     double unreliability = 0;

@@ -68,7 +68,8 @@ struct GrowthAt {
     double expected_failures = 0;  // lambda t^beta
 };
 // The power law at time t > 0 (for curves in a plot). Throws InvalidArgument
-// for a time that is not positive and finite.
+// when lambda, beta or the time is not positive and finite, and NotEstimable
+// when a result is beyond the range of a double.
 DRAVIK3_ANALYSIS_API GrowthAt power_law_at(double lambda, double beta, double time);
 
 // A two-sided bound at `level` and the method that gave it.
@@ -120,7 +121,10 @@ struct CrowAmsaaFit {
     double beta_unbiased = 0;    // (n - 1)/n beta time-terminated, (n - 2)/n failure-terminated
     double lambda = 0;           // n / end^beta
     double log_likelihood = 0;
-    GrowthAt at_end;             // MTBFs and intensity at the end of the test
+    // MTBFs and intensity at the end of the test. Here and in `at` a value
+    // beyond the range of a double comes back as infinity or 0 (never NaN),
+    // so that the fit itself stays usable; power_law_at refuses such values.
+    GrowthAt at_end;
     std::optional<GrowthAt> at;  // at GrowthOptions::at, when asked
     GrowthBounds bounds;
     CramerVonMises cramer_von_mises;

@@ -27,10 +27,15 @@ struct Observation {
 
 // Observations in the order they were added. Every add_ function checks its
 // arguments (finite, non-negative times, lower < upper for an interval,
-// count >= 0) and throws InvalidData with the reason; a count of 0 adds
-// nothing.
+// count >= 0, and a total of units of at most max_units) and throws
+// InvalidData with the reason, leaving the data as they were; a count of 0
+// adds nothing.
 class DRAVIK3_ANALYSIS_API LifeData {
 public:
+    // The most units a data set holds: 2^53, so that every total is exact
+    // as a double in the estimates.
+    static constexpr std::int64_t max_units = std::int64_t{1} << 53;
+
     void add_failure(double time, std::int64_t count = 1);
     void add_suspension(double time, std::int64_t count = 1);
     void add_left_censored(double upper, std::int64_t count = 1);
@@ -40,7 +45,7 @@ public:
 
     const std::vector<Observation>& observations() const { return observations_; }
 
-    // Units, summed over the observations' counts.
+    // Units, summed over the observations' counts (at most max_units).
     std::int64_t units() const;
     std::int64_t exact_failures() const;
     std::int64_t suspensions() const;
@@ -53,7 +58,10 @@ public:
     bool right_censored_only() const;
 
 private:
+    void append(const Observation& o);
+
     std::vector<Observation> observations_;
+    std::int64_t units_ = 0;
 };
 
 } // namespace dravik3

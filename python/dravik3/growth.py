@@ -80,18 +80,19 @@ def duane(times: npt.ArrayLike, cumulative: bool = True) -> DuaneResult:
     Raises
     ------
     ValueError
-        Fewer than 2 failures, times not increasing, NaN: the library's
+        Fewer than 2 failures, a time below the one before it, NaN: the library's
         message.
     """
     t = float_array(times, "times", ndim=1)
     if cumulative:
         if t.size and not (np.isfinite(t[0]) and t[0] > 0):
             raise Dravik3Error(f"times[0] = {t[0]!r} must be a finite time > 0", INVALID_DATA)
+        # Equal times are failures at the same time: a gap of 0.
         between = np.ascontiguousarray(np.diff(t, prepend=0.0))
-        bad = ~(np.isfinite(between) & (between > 0))
+        bad = ~(np.isfinite(between) & (between >= 0))
         if np.any(bad):
             i = int(np.argmax(bad))
-            raise Dravik3Error(f"times[{i}] = {t[i]!r} must be finite and greater than the time before it",
+            raise Dravik3Error(f"times[{i}] = {t[i]!r} must be finite and not less than the time before it",
                                INVALID_DATA)
     else:
         between = t

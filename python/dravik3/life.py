@@ -197,7 +197,7 @@ class FitResult:
         ax.plot(grid, self.cdf(grid), label=f"{self.model} ({self.method})")
         if self._times is not None:
             try:
-                times, ranks = median_ranks(self._times, self._failed)
+                times, ranks = median_ranks(self._times, self._failed, self._data[2])
                 ax.plot(times, ranks, "o", label="failures at median ranks")
             except Dravik3Error:
                 pass
@@ -277,9 +277,8 @@ def fit(times: npt.ArrayLike, failed: Optional[npt.ArrayLike] = None, counts: Op
     result = _library.FitResult()
     _library.call(_library.require("dravik3_fit_times"), model, _library.doubles(t), _library.flags(f),
                   _library.int64s(c), t.size, ctypes.byref(options), ctypes.byref(result))
-    expanded_t, expanded_f = (t, f) if c is None else (np.repeat(t, np.maximum(c, 0)),
-                                                       None if f is None else np.repeat(f, np.maximum(c, 0)))
-    return FitResult._from(result, expanded_t, expanded_f, data=(t, f, c), options=options)
+    # The counts stay with their times: the library takes them as they are.
+    return FitResult._from(result, t, f, data=(t, f, c), options=options)
 
 
 _CRITERIA = {None: -1, "r": 0, "loglik": 1, "aicc": 2, "bic": 3, "ad": 4}
@@ -359,9 +358,15 @@ def fit_intervals(lower: npt.ArrayLike, upper: npt.ArrayLike, counts: Optional[n
     return FitResult._from(result)
 
 
-def _fixed_library_sample(times: npt.ArrayLike, failed: Any, counts: Any) -> np.ndarray:
+# The fixed library counts the units of a sample in an int.
+_FIXED_LIBRARY_MAX_UNITS = 2**31 - 1
+
+
+def _fixed_library_sample(times: npt.ArrayLike, failed: Any, counts: Any, what: str) -> np.ndarray:
     """The fixed library's form of a sample: ascending, a failure before a
-    suspension at equal times, suspensions negated."""
+    suspension at equal times, suspensions negated. `what` names the
+    analysis in the message when there are more units than the fixed
+    library takes."""
     t, f, c = _life_arrays(times, failed, counts)
     bad = ~(np.isfinite(t) & (t >= 0))
     if np.any(bad):
@@ -376,8 +381,16 @@ def _fixed_library_sample(times: npt.ArrayLike, failed: Any, counts: Any) -> np.
         if np.any(c < 0):
             i = int(np.argmax(c < 0))
             raise Dravik3Error(f"counts[{i}] = {int(c[i])} must be >= 0", INVALID_DATA_CODE)
-        t = np.repeat(t, c)
-        is_failure = np.repeat(is_failure, c)
+        # Each count at most the limit, so the int64 sum of fewer than 2^32
+        # of them cannot wrap; checked before anything is expanded.
+        if c.size and (int(c.max()) > _FIXED_LIBRARY_MAX_UNITS or int(c.sum()) > _FIXED_LIBRARY_MAX_UNITS):
+            raise Dravik3Error(f"{what} at most {_FIXED_LIBRARY_MAX_UNITS} units", INVALID_DATA_CODE)
+        try:
+            t = np.repeat(t, c)
+            is_failure = np.repeat(is_failure, c)
+        except MemoryError:
+            raise Dravik3Error(f"not enough memory for the {int(c.sum())} units of the sample",
+                               INVALID_DATA_CODE) from None
     # One sort of 64-bit keys: the bits of a time >= 0 order as the time
     # does, shifted left to make room for the state (0 failure, 1
     # suspension) in the lowest bit. (+0.0 for -0.0, whose sign bit would
@@ -434,7 +447,7 @@ def rank_regression(times: npt.ArrayLike, failed: Optional[npt.ArrayLike] = None
     -------
     LineFit
     """
-    sample = _fixed_library_sample(times, failed, counts)
+    sample = _fixed_library_sample(times, failed, counts, "rank regression takes")
     line = _library.LineFit()
     on_x = _choice(on, {"x": 1, "y": 0}, "regression")
     _library.call(_library.require("dravik3_rank_regression"), name_bytes(dist, "dist"), on_x,
@@ -453,7 +466,7 @@ def median_ranks(times: npt.ArrayLike, failed: Optional[npt.ArrayLike] = None,
     (numpy.ndarray, numpy.ndarray)
         The failure times in ascending order and their median ranks.
     """
-    sample = _fixed_library_sample(times, failed, counts)
+    sample = _fixed_library_sample(times, failed, counts, "median ranks take")
     failure_times = np.empty_like(sample)
     ranks = np.empty_like(sample)
     m = ctypes.c_size_t(0)

@@ -35,7 +35,10 @@ NAN = math.nan
     (lambda: dravik3.rank_regression([1, 2, 3], counts=[1, 1.5, 1]), "counts[1] = 1.5 is not a whole number"),
     (lambda: dravik3.median_ranks([0.0, 1.0]), "times[0] = 0.0: a failure time must be > 0"),
     (lambda: dravik3.duane([1.0]), "at least 2 times between failures"),
-    (lambda: dravik3.duane([1.0, 5.0, 5.0]), "times[2] = 5.0 must be finite and greater than the time before it"),
+    (lambda: dravik3.duane([1.0, 5.0, 4.0]), "times[2] = 4.0 must be finite and not less than the time before it"),
+    (lambda: dravik3.duane([0.0, 5.0]), "times[0] = 0.0 must be a finite time > 0"),
+    (lambda: dravik3.duane([1.0, -1.0, 3.0], cumulative=False), "times_between[1] = -1 must be a finite time >= 0"),
+    (lambda: dravik3.duane([1e308, 1e308], cumulative=False), "overflows (it is beyond the largest double)"),
     (lambda: dravik3.duane([1.0, NAN, 8.0]), "times[1] = nan"),
     (lambda: dravik3.fit([1, 2, 3], dist=7), "dist must be a str, not int"),
     (lambda: dravik3.crow_amsaa([1.0, 2.0]), "needs at least 3 failures; the data have 2"),
@@ -105,3 +108,56 @@ def test_outputs_of_a_refused_call_are_not_half_written():
     with pytest.raises(ValueError):
         dravik3.weibull.cdf(x, 1.0, 1.0)
     assert list(x) == [1.0, 2.0, -1.0]
+
+
+_HUGE = 2**62
+
+# Each runs in its own interpreter, so that a crash fails the test instead of
+# ending the test run; each must end in a ValueError with the message.
+_HUGE_COUNT_CALLS = [
+    ("dravik3.fit([10, 20, 30, 40, 50, 60], [1, 1, 1, 1, 1, 0], [Q, Q, Q, Q, 5, 2], dist='weibull', method='mle')",
+     "the data set's units add up to more than 9007199254740992"),
+    ("dravik3.fit([10, 20, 30, 40, 50, 60], [1, 1, 1, 1, 1, 0], [Q, Q, Q, Q, 5, 2])",
+     "the data set's units add up to more than 9007199254740992"),
+    ("dravik3.kaplan_meier([10, 20, 30, 40, 50, 60], [1, 1, 1, 1, 1, 0], [Q, Q, Q, Q, 5, 2])",
+     "the data set's units add up to more than 9007199254740992"),
+    ("dravik3.median_ranks([10, 20, 30, 40, 50, 60], [1, 1, 1, 1, 1, 0], [Q, Q, Q, Q, 5, 2])",
+     "median ranks take at most 2147483647 units"),
+    ("dravik3.rank_regression([10, 20, 30, 40, 50, 60], [1, 1, 1, 1, 1, 0], [Q, Q, Q, Q, 5, 2])",
+     "rank regression takes at most 2147483647 units"),
+    ("dravik3.median_ranks([10, 20, 30], [1, 1, 1], [2**31 - 3, 2, 1])", "median ranks take at most 2147483647 units"),
+    ("dravik3.fit([10, 20, 30], [1, 1, 1], [2**31, 5, 5])", "rank regression takes at most 2147483647 units"),
+]
+
+
+@needs_fits
+@pytest.mark.parametrize("call,message", _HUGE_COUNT_CALLS)
+def test_huge_counts_are_a_value_error_never_a_crash(call, message):
+    script = ("import dravik3\nQ = %d\ntry:\n    %s\nexcept ValueError as e:\n    print(e)\n" % (_HUGE, call))
+    result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=dict(os.environ))
+    assert result.returncode == 0, result.stderr
+    assert message in result.stdout, result.stdout + result.stderr
+
+
+@needs_fits
+def test_a_fit_with_large_counts_keeps_them_grouped():
+    # 10^10 units: the fit and its curve bounds work on the three groups.
+    r = dravik3.fit([10.0, 20.0, 30.0], [1, 1, 1], [10**10, 5, 5], dist="weibull", method="mle")
+    F, lower, upper = r.unreliability_bounds([15.0])
+    assert np.all(np.isfinite([F[0], lower[0], upper[0]]))
+    assert 0 <= lower[0] <= F[0] <= upper[0] <= 1
+
+
+@needs_fits
+def test_the_fitted_distribution_takes_infinite_times_at_their_limits():
+    r = dravik3.fit([16, 34, 53, 75, 93, 120], [1, 1, 0, 1, 1, 0], method="mle")
+    assert list(r.cdf([math.inf, -math.inf])) == [1.0, 0.0]
+    assert list(r.pdf([math.inf, -math.inf])) == [0.0, 0.0]
+    with pytest.raises(ValueError, match="outside the domain of the cdf"):
+        r.cdf([1.0, NAN])
+
+
+def test_duane_takes_simultaneous_failures_in_both_forms():
+    by_cumulative = dravik3.duane([1.0, 3.0, 3.0, 4.0])
+    by_between = dravik3.duane([1.0, 2.0, 0.0, 1.0], cumulative=False)
+    assert by_cumulative.slope == by_between.slope and by_cumulative.beta == by_between.beta

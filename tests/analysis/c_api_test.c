@@ -161,9 +161,17 @@ static void duane_line(void)
     CHECK(dravik3_duane(between, 4, &fit, &status) == DRAVIK3_OK);
     CHECK(fabs(fit.slope - 0.5) < 1e-14 && fabs(fit.mtbf_at_unit_time - 1) < 1e-14);
     CHECK(fabs(fit.beta - 0.5) < 1e-14 && fabs(fit.lambda - 1) < 1e-14);
+    /* A gap of 0 is a failure at the same time as the one before; a
+       negative gap, or a first time of 0, is refused. */
     between[2] = 0;
+    CHECK(dravik3_duane(between, 4, &fit, &status) == DRAVIK3_OK);
+    between[2] = -1;
     CHECK(dravik3_duane(between, 4, &fit, &status) == DRAVIK3_INVALID_DATA);
-    CHECK(contains(status.message, "times_between[2] = 0 must be a finite time > 0"));
+    CHECK(contains(status.message, "times_between[2] = -1 must be a finite time >= 0"));
+    between[0] = 0;
+    between[2] = 5;
+    CHECK(dravik3_duane(between, 4, &fit, &status) == DRAVIK3_INVALID_DATA);
+    CHECK(contains(status.message, "times_between[0] = 0 must be a finite time > 0"));
     CHECK(dravik3_duane(between, 1, &fit, &status) == DRAVIK3_INVALID_DATA);
 }
 
@@ -255,6 +263,23 @@ static void life_data_fit(void)
     CHECK(contains(status.message, "observation 2"));
     CHECK(dravik3_fit_times("gumbel", times, failed, NULL, 6, &options, &by_times, &status) ==
           DRAVIK3_INVALID_ARGUMENT);
+    {
+        /* Edges a host reaches: a level within rounding of 1 and unit totals
+           that would wrap are refused with the library's message, not as an
+           internal error. */
+        dravik3_int64 huge[6] = {1, 1, 1, 1, 1, 1};
+        dravik3_fit_options near_one;
+        huge[0] = (dravik3_int64)1 << 62;
+        dravik3_fit_options_default(&near_one);
+        near_one.method = DRAVIK3_METHOD_LIKELIHOOD;
+        near_one.level = 1 - 1e-16;
+        CHECK(dravik3_fit_times("weibull", times, failed, NULL, 6, &near_one, &by_times, &status) ==
+              DRAVIK3_INVALID_ARGUMENT);
+        CHECK(contains(status.message, "too close to 1 for its quantile"));
+        CHECK(dravik3_fit_times("weibull", times, failed, huge, 6, &options, &by_times, &status) ==
+              DRAVIK3_INVALID_DATA);
+        CHECK(contains(status.message, "the data set's units add up to more than 9007199254740992"));
+    }
 }
 #endif
 
