@@ -98,12 +98,32 @@ expect_error "unknown option" 2 "--bogus" fit --bogus
 expect_error "no subcommand" 2 "A subcommand is required" 
 expect_error "unknown subcommand" 2 "subcommand" frobnicate
 expect_error "dist: wrong count" 2 "dist normal cdf takes X MU SIGMA (3 numbers), not 2" dist normal cdf 1 0
-expect_error "dist: bad sigma" 1 "sigma must be positive" dist normal pdf 0 0 -1
-expect_error "dist: bad probability" 1 "strictly between 0 and 1" dist lognormal inv 1 0 1
+expect_error "dist: bad sigma" 2 "sigma must be positive" dist normal pdf 0 0 -1
+expect_error "dist: bad probability" 2 "strictly between 0 and 1" dist lognormal inv 1 0 1
 expect_error "dist: mean of another" 2 "Weibull distribution only" dist normal mean 1 2
 expect_error "dist: unknown name" 2 "NAME: gamma not in" dist gamma pdf 1 2
 expect_error "growth: one failure" 1 "the sample has 1 failure: a growth fit needs at least two failures" growth --method duane "$data/../data/one_growth.csv"
 expect_error "growth: one failure, Crow-AMSAA" 1 "the sample has 1 failure: a Crow-AMSAA fit needs at least 3" growth "$data/../data/one_growth.csv"
+expect_error "dist: zero sigma" 2 "sigma must be positive" dist normal pdf 0 0 0
+expect_error "dist: probability above 1" 2 "a probability must lie in [0, 1)" dist weibull inv 1.5 2 1000
+expect_error "dist: probability 1" 2 "strictly between 0 and 1" dist normal inv 1 0 1
+expect_error "dist: not finite" 2 "every number must be finite" dist weibull cdf nan 2 1000
+# x - mu overflows; the standardised value is 2.
+[ "$("$tool" dist normal cdf 1e308 -1e308 1e308)" = 0.977249868051821 ] && pass || fail "dist normal cdf: x - mu overflows"
+[ "$("$tool" dist normal pdf 1e308 -1e308 1e308)" = "$(python3 -c 'import math; print("%.15g" % (math.exp(-2) / math.sqrt(2 * math.pi) / 1e308))')" ] \
+    && pass || fail "dist normal pdf: x - mu overflows"
+printf '%s\n' 10 25 40 70 100 150 >"$work/growth_short.csv"
+expect_error "growth: end far beyond the failures" 1 "--end 1e+308: the fitted MTBF or failure intensity at the end of the test" \
+    growth "$work/growth_short.csv" --end 1e308
+expect_error "growth: end far beyond the failures, JSON" 1 "is not a finite positive number" \
+    growth "$work/growth_short.csv" --end 1e308 --json
+"$tool" growth "$work/growth_short.csv" --end 1e308 --plot "$work/growth_end.svg" >/dev/null 2>&1
+[ $? -eq 1 ] && [ ! -e "$work/growth_end.svg" ] && pass || fail "growth: end far beyond the failures still drew a plot"
+# A reader that stops early: the lost output is a failure with a message, not a signal.
+# (The JSON of 20000 units is far larger than a pipe's buffer.)
+awk 'BEGIN { for (i = 1; i <= 20000; ++i) print i }' >"$work/pipe.csv"
+status=$( { "$tool" fit --json --dist weibull "$work/pipe.csv" 2>"$work/pipe_err"; echo $? >"$work/pipe_status"; } | head -c 1 >/dev/null; cat "$work/pipe_status")
+[ "$status" = 1 ] && grep -q "cannot write to standard output" "$work/pipe_err" && pass || fail "closed pipe: exit $status, $(cat "$work/pipe_err")"
 printf '10\n5\n' >"$work/descending.csv"
 expect_error "growth: descending" 1 "line 2, column 1: cumulative failure times must be in ascending order: '5' comes after 10 (a repeated time is a simultaneous failure" growth "$work/descending.csv"
 printf '0\n10\n5\n' >"$work/zero_interval.csv"
@@ -138,7 +158,7 @@ expected=7.38905609893065 check_value lognormal inv 0.5 --mu 2 --sigma 1
 # Numbers that look like options are numbers.
 expected=0.308537538725987 check_value normal cdf -.5 0 1
 expected=0.308537538725987 check_value normal cdf -1 --mu -.5 --sigma 1
-expect_error "dist: -inf is a number, not finite" 1 "every number must be finite" dist normal cdf -inf 0 1
+expect_error "dist: -inf is a number, not finite" 2 "every number must be finite" dist normal cdf -inf 0 1
 expect_error "dist: a named parameter of another" 2 "--rate is not a parameter of the normal distribution (it takes --mu and --sigma)" dist normal cdf 1 --rate 2
 expect_error "dist: a named parameter missing" 2 "dist weibull cdf: --scale is missing (name every parameter, or give them all in order: X SHAPE SCALE)" dist weibull cdf 1 --shape 2
 expect_error "dist: named and positional mixed" 2 "dist normal cdf with named parameters takes X alone, not 2 numbers" dist normal cdf 1 0 --sigma 1
@@ -146,7 +166,7 @@ expect_error "dist: a parameter twice" 2 "--mu is given twice" dist normal cdf 1
 expect_error "dist: an option without its number" 2 "--sigma needs a number" dist normal cdf 1 --mu 0 --sigma
 expect_error "dist: not a number" 2 "VALUES: 'abc' is not a number" dist normal cdf abc 0 1
 expect_error "dist: an unknown option among the numbers" 2 "'--bogus' is neither a number nor a parameter" dist normal cdf 1 --bogus 2
-expect_error "dist: a bad named parameter is checked as a positional one" 1 "shape and scale must be positive" dist weibull cdf 1 --shape -2 --scale 1
+expect_error "dist: a bad named parameter is checked as a positional one" 2 "shape and scale must be positive" dist weibull cdf 1 --shape -2 --scale 1
 
 # --- growth from intervals equals growth from cumulative times ---------------
 "$tool" growth --json "$data/growth_cumulative.csv" | sed 's/.*"duane"/"duane"/' >"$work/g1"

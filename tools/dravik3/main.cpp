@@ -630,6 +630,22 @@ std::string run_growth(const GrowthOptions& o)
                 throw;
         }
     }
+    // A test end far beyond the failures can take the values at the end out
+    // of range (an MTBF past the largest double, an intensity lost to
+    // underflow): they are refused rather than printed as inf or 0.
+    if (report.crow) {
+        const dravik3::CrowAmsaaFit& c = *report.crow;
+        const dravik3::Interval& m = c.bounds.instantaneous_mtbf.interval;
+        bool ok = std::isfinite(c.at_end.cumulative_mtbf) && std::isfinite(c.at_end.instantaneous_mtbf) &&
+                  std::isnormal(c.at_end.intensity) && c.at_end.cumulative_mtbf > 0 && std::isfinite(m.lower) &&
+                  std::isfinite(m.upper) && std::isfinite(c.bounds.lambda.interval.lower) &&
+                  std::isfinite(c.bounds.lambda.interval.upper);
+        if (!ok)
+            throw DataError((o.end ? "--end " + number_text(*o.end) : std::string("the test end")) +
+                            ": the fitted MTBF or failure intensity at the end of the test, or its bounds, is "
+                            "not a finite positive number (the end lies too far beyond the failures, at " +
+                            number_text(times.back()) + ")");
+    }
     // A time far from the data can take the fitted values out of range.
     if (o.at) {
         auto finite = [](const dravik3::GrowthAt& a) {
@@ -679,8 +695,18 @@ const std::vector<DistEntry>& distributions()
     using S = Dravik3StatFuncs;
     static const std::vector<DistEntry> table = {
         {"normal", {{"--mu", "MU"}, {"--sigma", "SIGMA"}},
-         [](double x, const double* p) { return S::NormalP(x, p[0], p[1]); },
-         [](double x, const double* p) { return S::NormalCDF(x, p[0], p[1]); },
+         // When x - mu overflows, the standardised value is taken as
+         // x / sigma - mu / sigma, which stays in range.
+         [](double x, const double* p) {
+             if (std::isfinite(x - p[0]))
+                 return S::NormalP(x, p[0], p[1]);
+             return S::NormalP(x / p[1] - p[0] / p[1], 0.0, 1.0) / p[1];
+         },
+         [](double x, const double* p) {
+             if (std::isfinite(x - p[0]))
+                 return S::NormalCDF(x, p[0], p[1]);
+             return S::NormalCDF(x / p[1] - p[0] / p[1], 0.0, 1.0);
+         },
          [](double x, const double* p) { return S::NormalInvCDF(x, p[0], p[1]); }, nullptr, true,
          [](const double* p) { return p[1] > 0; }, "sigma must be positive", nullptr},
         {"lognormal", {{"--mu", "MU"}, {"--sigma", "SIGMA"}},
@@ -781,10 +807,12 @@ void read_dist_words(const DistOptions& o, std::vector<double>& values, std::opt
     }
 }
 
+// The numbers of dist are command-line arguments: one out of its range is
+// a usage error.
 void require(bool condition, const std::string& message)
 {
     if (!condition)
-        throw DataError(message);
+        throw UsageError(message);
 }
 
 std::string run_dist(const DistOptions& o)
@@ -1073,6 +1101,7 @@ int run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     keep_freed_memory();
+    ignore_broken_pipe();
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {
