@@ -673,6 +673,32 @@ grep -q 'interval data: fitted line only' "$work/interval.svg" && pass || fail "
 "$tool" fit --method mle --dist weibull --ci 0.95 --sides lower --bounds lr --plot "$work/one_sided.svg" "$data/signed.csv" >/dev/null
 grep -q '95 % one-sided lower likelihood-ratio bounds' "$work/one_sided.svg" && [ "$(svg_count "$work/one_sided.svg" "//*[contains(@class,'band')]")" -ge 1 ] \
     && pass || fail "one-sided band at 95 %"
+# A one-sided band lies on the side of its bound in the table: a lower bound
+# on time is a higher F, above the line (smaller y on the page); an upper
+# bound on time lies below it. Checked at the band's first time.
+band_side() {
+    python3 -c '
+import re, sys
+svg = open(sys.argv[1]).read()
+def points(cls):
+    return [[tuple(map(float, p.split(","))) for p in re.findall(r"-?[0-9.]+,-?[0-9.]+", d)]
+            for d in re.findall(r"<path class=\"" + cls + r"\"[^>]* d=\"([^\"]*)\"", svg)]
+line = points("fit-line")[0]
+edges = points("band-edge")
+x = edges[0][0][0]
+y_line = next(q[1] + (p[1] - q[1]) * (x - q[0]) / (p[0] - q[0]) for q, p in zip(line, line[1:]) if q[0] <= x <= p[0])
+far = [e[0][1] for e in edges if abs(e[0][1] - y_line) > 2]
+print("above" if far and all(y < y_line for y in far) else "below" if far and all(y > y_line for y in far) else "unclear")
+' "$1"
+}
+for method in "--method mle" ""; do
+    "$tool" fit $method --dist weibull --ci 0.9 --sides lower --plot "$work/side_lower.svg" "$data/signed.csv" >/dev/null
+    "$tool" fit $method --dist weibull --ci 0.9 --sides upper --plot "$work/side_upper.svg" "$data/signed.csv" >/dev/null
+    [ "$(band_side "$work/side_lower.svg")" = above ] && pass || fail "fit $method --sides lower: band not at the shorter times"
+    [ "$(band_side "$work/side_upper.svg")" = below ] && pass || fail "fit $method --sides upper: band not at the longer times"
+    legend=$([ -n "$method" ] && echo Fisher || echo beta-binomial)
+    grep -q "one-sided lower $legend bounds on time (an upper bound on F)" "$work/side_lower.svg" && pass || fail "fit $method: the one-sided band's legend names its side"
+done
 for f in bands rr_bands two interval one_sided; do
     rsvg-convert "$work/$f.svg" -o "$work/$f.png" 2>"$work/err" && pass || fail "$f.svg does not render: $(cat "$work/err")"
 done

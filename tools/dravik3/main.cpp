@@ -304,10 +304,19 @@ PlotSample plot_sample(const SampleReport& s, const ReportSettings& settings, bo
                                                                                    : "rank regression on Y");
         f.parameters = legend_lines(fit);
         if (band) {
-            // A one-sided band is shaded between the fitted line and its bound.
-            bool open_low = settings.options.sides == dravik3::Sides::upper;
-            bool open_high = settings.options.sides == dravik3::Sides::lower;
-            for (const dravik3::CurvePoint& c : curve_bounds(s.set, i, settings.options, times)) {
+            // --sides names the side of the time (and reliability) bounds in
+            // the table: a lower bound on the time to failure is an upper
+            // bound on the unreliability F(t) drawn here, and the other way
+            // round. A one-sided band is shaded between the fitted line and
+            // that bound of F.
+            const dravik3::Sides time_side = settings.options.sides;
+            dravik3::FitOptions on_f = settings.options;
+            on_f.sides = time_side == dravik3::Sides::lower   ? dravik3::Sides::upper
+                         : time_side == dravik3::Sides::upper ? dravik3::Sides::lower
+                                                              : time_side;
+            bool open_low = on_f.sides == dravik3::Sides::upper;
+            bool open_high = on_f.sides == dravik3::Sides::lower;
+            for (const dravik3::CurvePoint& c : curve_bounds(s.set, i, on_f, times)) {
                 double lower = open_low ? c.unreliability : c.bounds.lower;
                 double upper = open_high ? c.unreliability : c.bounds.upper;
                 if (std::isfinite(lower) && std::isfinite(upper) && lower > 0 && upper < 1)
@@ -316,10 +325,16 @@ PlotSample plot_sample(const SampleReport& s, const ReportSettings& settings, bo
             char level[32];
             std::snprintf(level, sizeof level, "%.4g %% ", settings.options.level * 100);
             f.band_label = level;
-            f.band_label += open_high ? "one-sided lower " : open_low ? "one-sided upper " : "two-sided ";
+            f.band_label += time_side == dravik3::Sides::lower   ? "one-sided lower "
+                            : time_side == dravik3::Sides::upper ? "one-sided upper "
+                                                                 : "two-sided ";
             f.band_label += fit.method == dravik3::Method::rank_regression              ? "beta-binomial bounds"
                             : settings.options.bounds == dravik3::BoundType::fisher ? "Fisher bounds"
                                                                                    : "likelihood-ratio bounds";
+            if (time_side == dravik3::Sides::lower)
+                f.band_label += " on time (an upper bound on F)";
+            else if (time_side == dravik3::Sides::upper)
+                f.band_label += " on time (a lower bound on F)";
         }
         p.fits.push_back(f);
     }
