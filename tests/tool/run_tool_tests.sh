@@ -129,6 +129,25 @@ expect_error "growth: descending" 1 "line 2, column 1: cumulative failure times 
 printf '0\n10\n5\n' >"$work/zero_interval.csv"
 expect_error "growth: zero first interval" 1 "line 1, column 1: a time between failures must be positive (zero only after the first" growth --intervals "$work/zero_interval.csv"
 
+# Near the top of the double range a closed bound overflows: it is shown as
+# overflow with a note, never as inf, and the JSON tells it from an open end.
+printf '%s\n' 1e308 1.7e308 1.79e308 >"$work/top.csv"
+"$tool" fit --method mle --dist weibull "$work/top.csv" >"$work/top.txt" 2>"$work/err"
+[ $? -eq 0 ] && ! grep -qi 'inf\|nan' "$work/top.txt" && grep -q 'scale η .*\[.*, overflow\]' "$work/top.txt" &&
+    grep -q 'note: a bound shown as overflow lies beyond the largest double' "$work/top.txt" && pass ||
+    fail "bounds past the largest double: $(cat "$work/top.txt" "$work/err")"
+"$tool" fit --method mle --dist weibull --json "$work/top.csv" | python3 -c '
+import json, sys
+b = json.load(sys.stdin)["fits"][0]["bounds"]
+assert b["scale"][1] == "overflow" and isinstance(b["scale"][0], float), b' && pass || fail "JSON bound past the largest double"
+"$tool" fit --method mle --dist weibull --sides lower --json "$work/top.csv" | python3 -c '
+import json, sys
+b = json.load(sys.stdin)["fits"][0]["bounds"]
+assert b["scale"][1] is None, b' && pass || fail "JSON open end of a one-sided bound is null"
+# A plot that cannot be drawn fails before anything is printed.
+expect_error "plot past the largest double" 1 "cannot draw the plot" fit --method mle --ci 0.9 --plot "$work/top.svg" "$work/top.csv"
+[ ! -e "$work/top.svg" ] && pass || fail "a plot that could not be drawn left a file"
+
 # No plot file is left behind when the analysis fails.
 "$tool" fit --plot "$work/failed.svg" "$work/one_failure.csv" 2>/dev/null
 [ ! -e "$work/failed.svg" ] && [ ! -e "$work/failed.svg.partial" ] && pass || fail "a failed fit wrote a plot file"

@@ -135,11 +135,30 @@ std::string ranked_by(dravik3::Criterion c)
     return "";
 }
 
-std::string interval_text(const dravik3::Estimate& e)
+// A bound that is not a finite number is the open end of a one-sided
+// interval, or else a closed end that overflowed the range of doubles (it
+// is shown as "overflow", never as inf).
+bool overflowed(double bound, bool upper_end, dravik3::Sides sides)
+{
+    bool open = upper_end ? sides == dravik3::Sides::lower : sides == dravik3::Sides::upper;
+    return !open && !std::isfinite(bound);
+}
+
+bool any_overflow(const dravik3::Fit& f)
+{
+    for (const auto* list : {&f.parameters, &f.b_lives})
+        for (const dravik3::Estimate& e : *list)
+            if (e.has_bounds && (overflowed(e.bounds.lower, false, f.sides) || overflowed(e.bounds.upper, true, f.sides)))
+                return true;
+    return false;
+}
+
+std::string interval_text(const dravik3::Estimate& e, dravik3::Sides sides)
 {
     if (!e.has_bounds)
         return "";
-    return "[" + g(e.bounds.lower) + ", " + g(e.bounds.upper) + "]";
+    auto end = [&](double v, bool upper) { return overflowed(v, upper, sides) ? std::string("overflow") : g(v); };
+    return "[" + end(e.bounds.lower, false) + ", " + end(e.bounds.upper, true) + "]";
 }
 
 // A criterion that is not a finite number (AICc with no more units than
@@ -240,10 +259,13 @@ void likelihood_table(std::ostringstream& out, const SampleReport& s, const Repo
         std::vector<std::vector<std::string>> rows;
         rows.push_back({"", "", "estimate", settings.bounds ? "bounds" : ""});
         for (const dravik3::Estimate& e : f.parameters)
-            rows.push_back({"", symbol(f.model, e.name), g(e.value), interval_text(e)});
+            rows.push_back({"", symbol(f.model, e.name), g(e.value), interval_text(e, f.sides)});
         for (const dravik3::Estimate& e : f.b_lives)
-            rows.push_back({"", e.name + " life", g(e.value), interval_text(e)});
+            rows.push_back({"", e.name + " life", g(e.value), interval_text(e, f.sides)});
         print_rows(out, rows, {1, 12, 10, 0});
+        if (any_overflow(f))
+            out << "  note: a bound shown as overflow lies beyond the largest double (1.8e308): the data are too "
+                   "near the top of the range for it\n";
         if (!f.note.empty())
             out << "  note: " << f.note << "\n";
     }
@@ -283,7 +305,11 @@ Json bounds_json(const dravik3::Fit& f)
     }
     for (const auto* list : {&f.parameters, &f.b_lives})
         for (const dravik3::Estimate& e : *list)
-            b[e.name] = e.has_bounds ? Json::array({number(e.bounds.lower), number(e.bounds.upper)}) : Json(nullptr);
+            b[e.name] = e.has_bounds ? Json::array({overflowed(e.bounds.lower, false, f.sides) ? Json("overflow")
+                                                                                             : number(e.bounds.lower),
+                                                    overflowed(e.bounds.upper, true, f.sides) ? Json("overflow")
+                                                                                            : number(e.bounds.upper)})
+                                     : Json(nullptr);
     return b;
 }
 

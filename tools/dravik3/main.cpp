@@ -285,6 +285,9 @@ PlotSample plot_sample(const SampleReport& s, const ReportSettings& settings, bo
     std::vector<double> times = band ? band_times(s.set.data) : std::vector<double>();
     for (double& t : times)
         t *= unscale;
+    // Near the top of the double range the margin beyond the data overflows:
+    // the band stops at the largest finite time.
+    times.erase(std::remove_if(times.begin(), times.end(), [](double t) { return !std::isfinite(t); }), times.end());
     for (std::size_t i = 0; i < s.set.ranked.size(); ++i) {
         const dravik3::Ranked& r = s.set.ranked[i];
         Distribution d = paper_of(r.model);
