@@ -92,6 +92,24 @@ expect_error "one failure" 1 "the sample has 1 failure: a rank-regression fit ne
 expect_error "no failure" 1 "the sample has 0 failures" fit "$work/no_failure.csv"
 expect_error "failure at time zero" 1 "line 2, column 1: a failure time must be positive" fit "$work/zero_failure.csv"
 expect_error "no spread" 1 "no Weibull fit: the fit is degenerate" fit --dist weibull "$work/equal.csv"
+printf '%s\n' 10 10.000000000000002 10.000000000000004 >"$work/near_equal.csv"
+expect_error "a few units in the last place of spread" 1 "no distribution fit: the fit is degenerate" fit "$work/near_equal.csv"
+expect_error "a few units in the last place of spread, one model" 1 "no Normal fit: the fit is degenerate" fit --method mle --dist normal "$work/near_equal.csv"
+# The exponential likelihood needs no spread: 5 failures over a total time of 25.
+printf '5\n5\n5\n5\n5\n' >"$work/five_equal.csv"
+"$tool" fit --method mle --dist exponential --json "$work/five_equal.csv" | python3 -c '
+import json, sys
+f = json.load(sys.stdin)["fits"][0]
+assert f["fit"] and f["parameters"]["rate"] == 0.2 and len(f["bounds"]["rate"]) == 2, f' \
+    && pass || fail "exponential likelihood fit of tied failures"
+"$tool" fit --method mle --json "$work/near_equal.csv" | python3 -c '
+import json, sys
+fits = json.load(sys.stdin)["fits"]
+assert [f["distribution"] for f in fits if f["fit"]] == ["exponential"], fits
+assert all("degenerate" in f["problem"] for f in fits if not f["fit"]), fits' \
+    && pass || fail "--dist all with near-tied failures: only the exponential fit"
+"$tool" fit --method mle --ci 0.9 --plot "$work/tied.svg" "$work/five_equal.csv" >/dev/null && xmllint --noout "$work/tied.svg" \
+    && pass || fail "plot of tied failures"
 expect_error "unknown distribution" 2 "--dist: gamma not in" fit --dist gamma
 expect_error "unknown regression" 2 "--rr: z not in" fit --rr z
 expect_error "unknown option" 2 "--bogus" fit --bogus

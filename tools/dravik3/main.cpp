@@ -379,9 +379,16 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
                         ": a rank-regression fit needs at least two, so no fit is possible");
     if (!rr && data.failures == 0)
         throw DataError(where + "the sample has no failures (every unit is suspended): no fit is possible");
+    FitChoice fitted_choice = choice;
+    std::vector<dravik3::Model> degenerate;
+    const char* const no_spread =
+        "the fit is degenerate (the failures are all at one time, to 12 significant digits, so they do not spread out)";
     if (data.censored_failures == 0 && exact >= 2) {
         // Failures all at one time have no spread; rounding in the fits
-        // would otherwise show a tiny deviation with a meaningless r.
+        // would otherwise show a tiny deviation with a meaningless r. Times
+        // a few units in the last place apart count as one time: their
+        // relative spread is below 1e-12, far above the fits' rounding and
+        // far below any real measurement's resolution.
         double low = std::numeric_limits<double>::infinity(), high = -low;
         auto see = [&](double t, bool failed) {
             if (failed) {
@@ -395,10 +402,21 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
             see(time_of(g.key), failed_of(g.key));
         for (const IntervalGroup& g : data.intervals)
             see(g.lower, std::isfinite(g.upper));
-        if (!(low < high))
-            throw DataError(where + "no " +
-                            (choice.models.size() > 1 ? std::string("distribution") : title_of(choice.models.front())) +
-                            " fit: the fit is degenerate (the failures are all at one time, so they do not spread out)");
+        if (!(high - low > 1e-12 * high)) {
+            // The exponential likelihood needs no spread: its rate is the
+            // failures over the total time. The other models are listed as
+            // not fitted.
+            bool exponential = !rr && std::find(choice.models.begin(), choice.models.end(),
+                                                dravik3::Model::exponential) != choice.models.end();
+            if (!exponential)
+                throw DataError(where + "no " +
+                                (choice.models.size() > 1 ? std::string("distribution") : title_of(choice.models.front())) +
+                                " fit: " + no_spread);
+            for (dravik3::Model m : choice.models)
+                if (m != dravik3::Model::exponential)
+                    degenerate.push_back(m);
+            fitted_choice.models = {dravik3::Model::exponential};
+        }
     }
     check_memory(data.failures + data.suspensions, !o.plot.empty(), o.json);
 
@@ -414,7 +432,15 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
         report.intervals = data.intervals;
     data = LifeData{};
     try {
-        report.set = fit_models(life, choice);
+        report.set = fit_models(life, fitted_choice);
+        for (dravik3::Model m : degenerate) {
+            dravik3::Ranked r;
+            r.model = m;
+            r.usable = false;
+            r.problem = no_spread;
+            report.set.ranked.push_back(r);
+            report.set.fitted.emplace_back();
+        }
         if (rr)
             use_sample_fits(report.set, sample, settings.options.regression, settings.options.b_percent);
         if (o.json && !sample.empty())
