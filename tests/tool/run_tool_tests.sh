@@ -110,6 +110,15 @@ assert all("degenerate" in f["problem"] for f in fits if not f["fit"]), fits' \
     && pass || fail "--dist all with near-tied failures: only the exponential fit"
 "$tool" fit --method mle --ci 0.9 --plot "$work/tied.svg" "$work/five_equal.csv" >/dev/null && xmllint --noout "$work/tied.svg" \
     && pass || fail "plot of tied failures"
+# --time alone would read a left-out column of states as nothing: refused.
+printf 'a,b\n10,F\n20,F\n30,S\n' >"$work/unchosen_state.csv"
+expect_error "--time alone beside a state column" 1 "line 2, column 2: 'F' is a state, but no state column was chosen" \
+    fit --time a --dist weibull "$work/unchosen_state.csv"
+"$tool" fit --time a --state b --dist weibull --json "$work/unchosen_state.csv" | grep -q '"failures":2,"suspensions":1' \
+    && pass || fail "--time with --state reads the states"
+printf 'a,b\n10,7\n20,8\n30,9\n' >"$work/unchosen_numbers.csv"
+"$tool" fit --time a --dist weibull --json "$work/unchosen_numbers.csv" | grep -q '"failures":3,"suspensions":0' \
+    && pass || fail "--time alone beside a column of numbers"
 expect_error "unknown distribution" 2 "--dist: gamma not in" fit --dist gamma
 expect_error "unknown regression" 2 "--rr: z not in" fit --rr z
 expect_error "unknown option" 2 "--bogus" fit --bogus
