@@ -119,6 +119,15 @@ expect_error "--time alone beside a state column" 1 "line 2, column 2: 'F' is a 
 printf 'a,b\n10,7\n20,8\n30,9\n' >"$work/unchosen_numbers.csv"
 "$tool" fit --time a --dist weibull --json "$work/unchosen_numbers.csv" | grep -q '"failures":3,"suspensions":0' \
     && pass || fail "--time alone beside a column of numbers"
+# Reading errors name the file, with one file or several.
+printf '1\nNaN\n3\n' >"$work/nan_time.csv"
+printf '%s\n' 16 34 45 53 75 >"$work/good.csv"
+expect_error "reading error names the file" 1 "$work/nan_time.csv: line 2, column 1: the time 'NaN' is not finite" fit "$work/nan_time.csv"
+expect_error "reading error names the second file" 1 "$work/nan_time.csv: line 2, column 1: the time 'NaN' is not finite" \
+    fit "$work/good.csv" "$work/nan_time.csv"
+STDIN=$work/nan_time.csv expect_error "reading error names standard input" 1 "standard input: line 2, column 1" fit -
+expect_error "growth reading error names the file" 1 "$work/nan_time.csv: line 2, column 1" growth "$work/nan_time.csv"
+expect_error "column number 0" 2 "--time 0: columns are numbered from 1" fit --time 0 "$work/unchosen_state.csv"
 expect_error "unknown distribution" 2 "--dist: gamma not in" fit --dist gamma
 expect_error "unknown regression" 2 "--rr: z not in" fit --rr z
 expect_error "unknown option" 2 "--bogus" fit --bogus

@@ -173,7 +173,10 @@ std::size_t resolve(const std::string& option, const std::string& value, const s
             if (column > first.size())
                 break;
         }
-        if (column < 1 || column > first.size())
+        if (column < 1)
+            throw UsageError(option + " " + value + ": columns are numbered from 1 (the input has " +
+                             std::to_string(first.size()) + (first.size() == 1 ? " column)" : " columns)"));
+        if (column > first.size())
             throw UsageError(option + " " + value + ": the input has " + std::to_string(first.size()) +
                              (first.size() == 1 ? " column" : " columns"));
         return column - 1;

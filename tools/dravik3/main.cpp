@@ -360,7 +360,12 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
     } else {
         report.source = file == "-" ? "standard input" : file;
         std::string text = read_input(file, input);
-        data = parse_life_data(text, o.columns);
+        try {
+            data = parse_life_data(text, o.columns);
+        } catch (const DataError& e) {
+            // The reader's messages give the line and column: the file too.
+            throw DataError(report.source + ": " + e.what());
+        }
     }
     bool rr = settings.options.method == dravik3::Method::rank_regression;
     std::string where = builtin ? "" : report.source + ": ";
@@ -539,6 +544,19 @@ auto growth_call(F f) -> decltype(f())
     }
 }
 
+// A file read, its reading errors prefixed with the file's name.
+template <typename F>
+auto parsed(const std::string& source, bool builtin, F f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const DataError& e) {
+        if (builtin)
+            throw;
+        throw DataError(source + ": " + e.what());
+    }
+}
+
 std::string number_text(double v)
 {
     char buf[32];
@@ -641,7 +659,7 @@ std::string run_growth(const GrowthOptions& o)
     report.show_crow = o.method != "duane";
     std::vector<double> times;
     if (o.grouped) {
-        GroupedGrowthData data = parse_grouped_growth_data(text, o.columns);
+        GroupedGrowthData data = parsed(source, builtin, [&] { return parse_grouped_growth_data(text, o.columns); });
         std::string().swap(text);
         report.grouped = growth_call([&] {
             return dravik3::crow_amsaa_grouped_fit(dravik3::GroupedFailures{data.ends, data.counts}, options);
@@ -649,7 +667,8 @@ std::string run_growth(const GrowthOptions& o)
         report.failures = report.grouped->failures;
         report.last_failure = report.grouped->end;
     } else {
-        GrowthData data = parse_growth_data(text, o.intervals, builtin ? ColumnChoice{} : o.columns);
+        GrowthData data =
+            parsed(source, builtin, [&] { return parse_growth_data(text, o.intervals, builtin ? ColumnChoice{} : o.columns); });
         times = std::move(data.times);
         report.suspensions = data.suspensions;
         report.failures = static_cast<std::int64_t>(times.size());
