@@ -128,6 +128,11 @@ expect_error "reading error names the second file" 1 "$work/nan_time.csv: line 2
 STDIN=$work/nan_time.csv expect_error "reading error names standard input" 1 "standard input: line 2, column 1" fit -
 expect_error "growth reading error names the file" 1 "$work/nan_time.csv: line 2, column 1" growth "$work/nan_time.csv"
 expect_error "column number 0" 2 "--time 0: columns are numbered from 1" fit --time 0 "$work/unchosen_state.csv"
+# Options that would do nothing are refused, as --bounds with rank regression is.
+expect_error "--rr with mle" 2 "--rr chooses the regression of a rank-regression fit" fit --rr y --method mle
+expect_error "--sides with rank regression, no band" 2 "--sides chooses the side of the bounds" fit --sides lower
+"$tool" fit --method mle --dist weibull --sides lower --km "$work/good.csv" | grep -q 'Kaplan-Meier estimate, 90 % two-sided bounds (Greenwood, log scale; two-sided whatever --sides says)' \
+    && pass || fail "Kaplan-Meier bounds say they are two-sided with --sides lower"
 expect_error "unknown distribution" 2 "--dist: gamma not in" fit --dist gamma
 expect_error "unknown regression" 2 "--rr: z not in" fit --rr z
 expect_error "unknown option" 2 "--bogus" fit --bogus

@@ -274,7 +274,9 @@ void likelihood_table(std::ostringstream& out, const SampleReport& s, const Repo
 void kaplan_meier_table(std::ostringstream& out, const SampleReport& s, const ReportSettings& settings)
 {
     out << "\nKaplan-Meier estimate, " << g(settings.options.level * 100, 4)
-        << " % two-sided bounds (Greenwood, log scale):\n";
+        << " % two-sided bounds (Greenwood, log scale"
+        << (settings.options.sides != dravik3::Sides::two_sided ? "; two-sided whatever --sides says" : "")
+        << "):\n";
     std::vector<std::vector<std::string>> rows;
     rows.push_back({"", "time", "at risk", "failed", "reliability", "std. error", "lower", "upper"});
     for (const dravik3::KaplanMeierStep& k : s.kaplan_meier)

@@ -127,6 +127,7 @@ struct FitOptions {
     const CLI::Option* ci_option = nullptr;
     const CLI::Option* bounds_option = nullptr;
     const CLI::Option* sides_option = nullptr;
+    const CLI::Option* rr_option = nullptr;
 };
 
 dravik3::Criterion criterion_from(const std::string& name)
@@ -156,6 +157,12 @@ ReportSettings settings_of(const FitOptions& o, FitChoice& choice)
     if (!mle && (o.bounds_option->count() > 0))
         throw UsageError("--bounds chooses the bounds of a likelihood fit: give --method mle (rank regression's "
                          "bands on the plot are beta-binomial)");
+    // An option that would change nothing is refused, as --bounds is above.
+    if (mle && o.rr_option->count() > 0)
+        throw UsageError("--rr chooses the regression of a rank-regression fit: it does nothing with --method mle");
+    if (!mle && o.sides_option->count() > 0 && o.ci_option->count() == 0)
+        throw UsageError("--sides chooses the side of the bounds: rank regression has bounds only as the plot's "
+                         "band, drawn with --ci (or give --method mle)");
     // Likelihood fits always carry their bounds, at 90 % unless --ci says
     // otherwise; rank regression has none on its parameters and draws its
     // beta-binomial band only when --ci is given.
@@ -1011,7 +1018,7 @@ int run(int argc, char** argv)
     fit_cmd->add_option("--dist", fit.dist, "weibull, weibull3, exponential, normal, lognormal, or all (ranked by --rank-by)")
         ->check(CLI::IsMember({"weibull", "weibull3", "exponential", "normal", "lognormal", "all"}))
         ->capture_default_str();
-    fit_cmd->add_option("--rr", fit.rr, "rank regression on x (time regressed on the rank axis) or on y")
+    fit.rr_option = fit_cmd->add_option("--rr", fit.rr, "rank regression on x (time regressed on the rank axis) or on y")
         ->check(CLI::IsMember({"x", "y"}))
         ->capture_default_str();
     fit.ci_option = fit_cmd->add_option(
