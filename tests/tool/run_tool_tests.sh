@@ -759,6 +759,10 @@ for method in "--method mle" ""; do
     legend=$([ -n "$method" ] && echo Fisher || echo beta-binomial)
     grep -q "one-sided lower $legend bounds on time (an upper bound on F)" "$work/side_lower.svg" && pass || fail "fit $method: the one-sided band's legend names its side"
 done
+# --dist all draws one fit per paper: the legend and the text name the others.
+"$tool" fit --plot "$work/left_out.svg" >"$work/left_out.txt"
+[ "$(grep -o 'not drawn here: [A-Za-z0-9 -]* (rank [0-9])' "$work/left_out.svg" | wc -l)" = 2 ] && pass || fail "legend names the fits not drawn"
+grep -q '^(each paper shows its best-ranked fit; not drawn: ' "$work/left_out.txt" && pass || fail "text names the fits not drawn"
 for f in bands rr_bands two interval one_sided; do
     rsvg-convert "$work/$f.svg" -o "$work/$f.png" 2>"$work/err" && pass || fail "$f.svg does not render: $(cat "$work/err")"
 done

@@ -298,8 +298,16 @@ PlotSample plot_sample(const SampleReport& s, const ReportSettings& settings, bo
     for (std::size_t i = 0; i < s.set.ranked.size(); ++i) {
         const dravik3::Ranked& r = s.set.ranked[i];
         Distribution d = paper_of(r.model);
-        if (!r.usable || std::find(drawn.begin(), drawn.end(), d) != drawn.end())
+        if (!r.usable)
             continue;
+        if (std::find(drawn.begin(), drawn.end(), d) != drawn.end()) {
+            // One fit per paper, the best-ranked: the legend names the others.
+            for (PlotFit& shown_fit : p.fits)
+                if (shown_fit.distribution == d)
+                    shown_fit.parameters.push_back(std::string("not drawn here: ") + title_of(r.model) + " (rank " +
+                                                   std::to_string(i + 1) + ")");
+            continue;
+        }
         drawn.push_back(d);
         PlotFit f;
         f.distribution = d;
@@ -517,8 +525,24 @@ std::string run_fit(const FitOptions& o)
         write_plot(o.plot, svg, inputs);
     }
     std::string out = o.json ? fit_json(reports, settings) : fit_table(reports, settings);
-    if (!o.plot.empty() && !o.json)
+    if (!o.plot.empty() && !o.json) {
         out += "\nProbability plot written to " + o.plot + "\n";
+        // Each paper shows its best-ranked fit; say which are not drawn.
+        std::string left;
+        for (const SampleReport& r : reports) {
+            std::vector<Distribution> papers;
+            for (const dravik3::Ranked& k : r.set.ranked) {
+                if (!k.usable)
+                    continue;
+                if (std::find(papers.begin(), papers.end(), paper_of(k.model)) == papers.end())
+                    papers.push_back(paper_of(k.model));
+                else if (left.find(title_of(k.model)) == std::string::npos)
+                    left += (left.empty() ? "" : ", ") + std::string(title_of(k.model));
+            }
+        }
+        if (!left.empty())
+            out += "(each paper shows its best-ranked fit; not drawn: " + left + ")\n";
+    }
     return out;
 }
 
