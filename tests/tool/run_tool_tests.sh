@@ -994,6 +994,11 @@ grep -q 'Crow-AMSAA, maximum likelihood, failure-terminated: β = 0.6142' "$work
 [ "$(svg_count "$work/grouped.svg" "//*[local-name()='text'][@class='count']")" = 6 ] && pass || fail "grouped plot: counts"
 [ "$(svg_count "$work/grouped.svg" "//*[local-name()='path'][@class='fit-line']")" = 0 ] && pass || fail "grouped plot has a Duane line"
 [ "$(svg_count "$work/duane_only.svg" "//*[local-name()='path'][@class='crow-cumulative']")" = 0 ] && pass || fail "Duane-only plot has a Crow-AMSAA curve"
+# The time axis reaches the end of the test and --at, beyond the last failure (150).
+printf '%s\n' 10 25 40 70 100 150 >"$work/growth_to_end.csv"
+"$tool" growth --end 200 --at 300 --method all --plot "$work/growth_to_end.svg" "$work/growth_to_end.csv" >/dev/null
+[ "$(svg_count "$work/growth_to_end.svg" "//*[local-name()='text'][contains(@class,'tick-label x')][.='200']")" = 1 ] \
+    && pass || fail "growth plot time axis stops before the end of the test"
 if "$tool" growth --plot "$work/growth.png" >/dev/null 2>"$work/err"; then
     [ "$(head -c 8 "$work/growth.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] && pass || fail "growth.png is not a PNG"
 else

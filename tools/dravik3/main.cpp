@@ -599,6 +599,9 @@ GrowthPlot growth_plot(const GrowthReport& r, const std::vector<double>& times)
 {
     GrowthPlot p;
     p.title = r.source;
+    // The axis runs to the end of the test and to --at, where the text
+    // gives the fitted values.
+    p.time_end = std::max(r.crow ? r.crow->end : r.grouped ? r.grouped->end : 0.0, r.at ? *r.at : 0.0);
     if (r.grouped) {
         p.grouped = true;
         long long cumulative = 0;
