@@ -133,6 +133,12 @@ expect_error "--rr with mle" 2 "--rr chooses the regression of a rank-regression
 expect_error "--sides with rank regression, no band" 2 "--sides chooses the side of the bounds" fit --sides lower
 "$tool" fit --method mle --dist weibull --sides lower --km "$work/good.csv" | grep -q 'Kaplan-Meier estimate, 90 % two-sided bounds (Greenwood, log scale; two-sided whatever --sides says)' \
     && pass || fail "Kaplan-Meier bounds say they are two-sided with --sides lower"
+# Suspensions at time 0 are kept (as units) but pointed out.
+printf '0\n0\n5\n6\n' >"$work/zero_suspensions.csv"
+"$tool" fit --method mle --dist weibull "$work/zero_suspensions.csv" | grep -q '^Note:    2 suspensions at time 0 carry no information' \
+    && pass || fail "suspensions at time 0 are pointed out"
+"$tool" fit --method mle --dist weibull --json "$work/zero_suspensions.csv" | grep -q '"suspensions_at_zero":2' \
+    && pass || fail "JSON: suspensions at time 0"
 expect_error "unknown distribution" 2 "--dist: gamma not in" fit --dist gamma
 expect_error "unknown regression" 2 "--rr: z not in" fit --rr z
 expect_error "unknown option" 2 "--bogus" fit --bogus

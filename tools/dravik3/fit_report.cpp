@@ -292,6 +292,10 @@ void sample_header(std::ostringstream& out, const SampleReport& s, const ReportS
     if (s.censored_failures > 0)
         out << ", of them " << s.censored_failures << " left- or interval-censored";
     out << ", " << plural(s.suspensions, "suspension", "suspensions") << ")\n";
+    if (s.zero_suspensions > 0)
+        out << "Note:    " << plural(s.zero_suspensions, "suspension", "suspensions")
+            << " at time 0 carry no information but count as units (in n, AICc and BIC); a one-column 0 is read as "
+               "a suspension at 0\n";
     out << "Method:  " << method_text(settings) << "\n\n";
 }
 
@@ -363,6 +367,8 @@ std::string sample_json(const SampleReport& s, const ReportSettings& settings)
                    {"suspensions", s.suspensions}};
     if (s.censored_failures > 0)
         j["sample"]["censored_failures"] = s.censored_failures;
+    if (s.zero_suspensions > 0)
+        j["sample"]["suspensions_at_zero"] = s.zero_suspensions;
     if (settings.options.method == dravik3::Method::rank_regression)
         j["method"] = {{"regression", settings.options.regression == dravik3::Regression::on_x ? "x" : "y"},
                        {"ranks", "median (Johnson, Benard)"},

@@ -444,6 +444,12 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
     report.failures = data.failures;
     report.suspensions = data.suspensions;
     report.censored_failures = data.censored_failures;
+    for (LifeKey k : data.keys)
+        report.zero_suspensions += !failed_of(k) && time_of(k) == 0 ? 1 : 0;
+    for (const LifeGroup& g : data.groups)
+        report.zero_suspensions += !failed_of(g.key) && time_of(g.key) == 0 ? g.count : 0;
+    for (const IntervalGroup& g : data.intervals)
+        report.zero_suspensions += g.lower == 0 && !std::isfinite(g.upper) ? g.count : 0;
     dravik3::LifeData life = analysis_data(data);
     std::vector<double> sample;
     if (data.intervals.empty())
