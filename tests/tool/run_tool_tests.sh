@@ -139,6 +139,12 @@ printf '0\n0\n5\n6\n' >"$work/zero_suspensions.csv"
     && pass || fail "suspensions at time 0 are pointed out"
 "$tool" fit --method mle --dist weibull --json "$work/zero_suspensions.csv" | grep -q '"suspensions_at_zero":2' \
     && pass || fail "JSON: suspensions at time 0"
+# Messages quote times in the data's units, not the fit's rescaled ones.
+printf '%s\n' 1e300 2e300 3e300 5e300 >"$work/huge_times.csv"
+expect_error "rescaled time in a message" 1 "approaches the first failure (1e+300)" fit --method mle --dist weibull3 "$work/huge_times.csv"
+printf '%s\n' 1e-300 2e-300 3e-300 5e-300 >"$work/tiny_times.csv"
+"$tool" fit --method mle "$work/tiny_times.csv" | grep -q 'approaches the first failure (1e-300)' \
+    && pass || fail "rescaled time in a fit's problem"
 expect_error "unknown distribution" 2 "--dist: gamma not in" fit --dist gamma
 expect_error "unknown regression" 2 "--rr: z not in" fit --rr z
 expect_error "unknown option" 2 "--bogus" fit --bogus

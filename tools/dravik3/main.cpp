@@ -363,6 +363,29 @@ PlotSample plot_sample(const SampleReport& s, const ReportSettings& settings, bo
     return p;
 }
 
+// "... the first failure (0.3348464397) ..." from a fit on times scaled by
+// 2^-exponent, with the time multiplied back by 2^exponent.
+std::string unscaled_first_failure(const std::string& problem, int exponent)
+{
+    const std::string mark = "the first failure (";
+    std::size_t at = problem.find(mark);
+    if (at == std::string::npos)
+        return problem;
+    std::size_t start = at + mark.size();
+    std::size_t end = problem.find(')', start);
+    if (end == std::string::npos)
+        return problem;
+    char* stop = nullptr;
+    std::string quoted = problem.substr(start, end - start);
+    double t = std::strtod(quoted.c_str(), &stop);
+    if (stop != quoted.c_str() + quoted.size() || !std::isfinite(t))
+        return problem;
+    char buf[40];
+    // The quoted time has 10 digits, rounded: 9 are shown.
+    std::snprintf(buf, sizeof buf, "%.9g", std::ldexp(t, exponent));
+    return problem.substr(0, start) + buf + problem.substr(end);
+}
+
 // One FILE (or the built-in sample) read, fitted and reported.
 SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin, const FitChoice& choice,
                      const ReportSettings& settings, FileId& input)
@@ -486,6 +509,11 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
     } catch (const dravik3::Error& e) {
         throw DataError(where + e.what());
     }
+    // The fits ran on rescaled times: a time quoted in a fit's problem is
+    // given back in the data's units.
+    if (report.set.exponent != 0)
+        for (dravik3::Ranked& r : report.set.ranked)
+            r.problem = unscaled_first_failure(r.problem, report.set.exponent);
     if (!report.set.ranked.front().usable)
         throw DataError(where + "no " +
                         (choice.models.size() > 1 ? std::string("distribution") : title_of(choice.models.front())) +
