@@ -771,6 +771,30 @@ for method in "--method mle" ""; do
     legend=$([ -n "$method" ] && echo Fisher || echo beta-binomial)
     grep -q "one-sided lower $legend bounds on time (an upper bound on F)" "$work/side_lower.svg" && pass || fail "fit $method: the one-sided band's legend names its side"
 done
+# Band edges never fall with time (y on the page never grows along x); a
+# beta-binomial band stops at the first and last rank, not running flat.
+band_edges_rise() {
+    python3 -c '
+import re, sys
+svg, strict = open(sys.argv[1]).read(), sys.argv[2] == "strict"
+edges = [[tuple(map(float, p.split(","))) for p in re.findall(r"-?[0-9.]+,-?[0-9.]+", d)]
+         for d in re.findall(r"<path class=\"band-edge\"[^>]* d=\"([^\"]*)\"", svg)]
+assert edges
+# Points beyond the frame are drawn on it: segments along the frame are skipped.
+ys = [y for e in edges for _, y in e]
+xs = [x for e in edges for x, _ in e]
+for e in edges:
+    for (x0, y0), (x1, y1) in zip(e, e[1:]):
+        if y0 == y1 and y0 in (min(ys), max(ys)) or x0 == x1 == max(xs):
+            continue
+        assert x1 > x0 and (y1 < y0 - 1e-9 if strict else y1 <= y0 + 1e-9), (x0, y0, x1, y1)
+' "$1" "$2"
+}
+"$tool" fit --dist weibull --ci 0.9 --plot "$work/rr_band.svg" "$data/signed.csv" >/dev/null
+band_edges_rise "$work/rr_band.svg" strict && pass || fail "beta-binomial band runs flat beyond the ranks"
+"$tool" fit --method mle --dist weibull3 --ci 0.9 --plot "$work/w3_band.svg" >/dev/null
+band_edges_rise "$work/w3_band.svg" monotone && grep -q 'clipped where it would fall with time' "$work/w3_band.svg" \
+    && pass || fail "Weibull 3-p band is not monotone, or its clipping unsaid"
 # --dist all draws one fit per paper: the legend and the text name the others.
 "$tool" fit --plot "$work/left_out.svg" >"$work/left_out.txt"
 [ "$(grep -o 'not drawn here: [A-Za-z0-9 -]* (rank [0-9])' "$work/left_out.svg" | wc -l)" = 2 ] && pass || fail "legend names the fits not drawn"

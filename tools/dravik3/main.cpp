@@ -334,12 +334,34 @@ PlotSample plot_sample(const SampleReport& s, const ReportSettings& settings, bo
                                                               : time_side;
             bool open_low = on_f.sides == dravik3::Sides::upper;
             bool open_high = on_f.sides == dravik3::Sides::lower;
+            // Beta-binomial bounds belong to the ranks: beyond the first and
+            // the last median rank they would be those ranks' bounds, flat
+            // while the line rises, so the band stops there.
+            const bool rr_band = fit.method == dravik3::Method::rank_regression;
+            const double units = static_cast<double>(s.set.data.units());
+            const double first_rank = (1 - 0.3) / (units + 0.4), last_rank = (units - 0.3) / (units + 0.4);
             for (const dravik3::CurvePoint& c : curve_bounds(s.set, i, on_f, times)) {
                 double lower = open_low ? c.unreliability : c.bounds.lower;
                 double upper = open_high ? c.unreliability : c.bounds.upper;
+                if (rr_band && !(c.unreliability >= first_rank && c.unreliability <= last_rank))
+                    continue;
                 if (std::isfinite(lower) && std::isfinite(upper) && lower > 0 && upper < 1)
                     f.band.push_back(BandPoint{c.time, lower, upper});
             }
+            // A bound on a distribution function cannot fall as the time
+            // grows; where the Fisher band of a fit with a location does
+            // (near the location), its edges are clipped to be monotone.
+            bool clipped = false;
+            for (std::size_t k = f.band.size(); k-- > 1;)
+                if (f.band[k - 1].upper > f.band[k].upper) {
+                    f.band[k - 1].upper = f.band[k].upper;
+                    clipped = true;
+                }
+            for (std::size_t k = 1; k < f.band.size(); ++k)
+                if (f.band[k].lower < f.band[k - 1].lower) {
+                    f.band[k].lower = f.band[k - 1].lower;
+                    clipped = true;
+                }
             char level[32];
             std::snprintf(level, sizeof level, "%.4g %% ", settings.options.level * 100);
             f.band_label = level;
@@ -349,6 +371,8 @@ PlotSample plot_sample(const SampleReport& s, const ReportSettings& settings, bo
             f.band_label += fit.method == dravik3::Method::rank_regression              ? "beta-binomial bounds"
                             : settings.options.bounds == dravik3::BoundType::fisher ? "Fisher bounds"
                                                                                    : "likelihood-ratio bounds";
+            if (clipped)
+                f.band_label += ", clipped where it would fall with time";
             if (time_side == dravik3::Sides::lower)
                 f.band_label += " on time (an upper bound on F)";
             else if (time_side == dravik3::Sides::upper)
