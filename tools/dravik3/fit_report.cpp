@@ -108,9 +108,17 @@ std::string sides_text(dravik3::Sides s)
     return "";
 }
 
+// A confidence level in percent, to 4 digits unless that would round a
+// level below 1 up to 100.
+std::string percent_text(double level)
+{
+    std::string text = g(level * 100, 4);
+    return text == "100" && level < 1 ? g(level * 100, 15) : text;
+}
+
 std::string bound_text(const ReportSettings& s)
 {
-    return g(s.options.level * 100, 4) + " % " + sides_text(s.options.sides) + " " +
+    return percent_text(s.options.level) + " % " + sides_text(s.options.sides) + " " +
            (s.options.bounds == dravik3::BoundType::fisher ? "Fisher-matrix" : "likelihood-ratio") + " bounds";
 }
 
@@ -273,7 +281,7 @@ void likelihood_table(std::ostringstream& out, const SampleReport& s, const Repo
 
 void kaplan_meier_table(std::ostringstream& out, const SampleReport& s, const ReportSettings& settings)
 {
-    out << "\nKaplan-Meier estimate, " << g(settings.options.level * 100, 4)
+    out << "\nKaplan-Meier estimate, " << percent_text(settings.options.level)
         << " % two-sided bounds (Greenwood, log scale"
         << (settings.options.sides != dravik3::Sides::two_sided ? "; two-sided whatever --sides says" : "")
         << "):\n";
