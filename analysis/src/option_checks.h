@@ -97,10 +97,13 @@ inline void check_bounds_agree(const Fit& fit, const FitOptions& o)
     if (o.method != fit.method)
         throw InvalidArgument(std::string("the options' method (") + name_of(o.method) + ") is not the fit's (" +
                               name_of(fit.method) + ")");
-    if (fit.level > 0 && (o.level != fit.level || o.sides != fit.sides || o.bounds != fit.bound_type))
+    // The sides may differ: they are the curve's, and a one-sided bound on
+    // the time to failure is the opposite one-sided bound on the
+    // unreliability.
+    if (fit.level > 0 && (o.level != fit.level || o.bounds != fit.bound_type))
         throw InvalidArgument("the options' bounds (level " + std::to_string(o.level) + ", " + name_of(o.bounds) +
                               ") are not the fit's (level " + std::to_string(fit.level) + ", " +
-                              name_of(fit.bound_type) + "), or their sides differ");
+                              name_of(fit.bound_type) + ")");
 }
 
 } // namespace dravik3::detail

@@ -112,7 +112,8 @@ DRAVIK3_ANALYSIS_API Fit fit(const LifeData& data, Model model, const FitOptions
 // level, e.g. the 5 % and 95 % ranks at 0.90 two-sided), at the rank whose
 // median rank is the fitted unreliability, held within the first and the
 // last rank. The options' method must be the fit's and, when the fit has
-// bounds, so must their level, sides and bound type (InvalidArgument).
+// bounds, so must their level and bound type (InvalidArgument); the sides
+// are the curve's own (a lower bound on time is an upper bound on F).
 // `data` must be the data the fit was made from; this is not checked.
 struct CurvePoint {
     double time = 0;

@@ -64,11 +64,16 @@ LifeData small_sample()
     return d;
 }
 
+// Made once: GCC 12 takes the default B percentages' initializer list,
+// inlined into many callers, for a dangling pointer.
 FitOptions mle()
 {
-    FitOptions o;
-    o.method = Method::likelihood;
-    return o;
+    static const FitOptions likelihood = [] {
+        FitOptions o;
+        o.method = Method::likelihood;
+        return o;
+    }();
+    return likelihood;
 }
 
 // ---------------------------------------------------------------------------
@@ -401,7 +406,6 @@ TEST(HostileInput, CurveBoundsRefuseOptionsThatAreNotTheFits)
     const std::vector<Case> cases = {
         {"level", [](FitOptions& o) { o.level = 0.5; }, "are not the fit's (level 0.900000, fisher)"},
         {"bound type", [](FitOptions& o) { o.bounds = dravik3::BoundType::likelihood_ratio; }, "are not the fit's"},
-        {"sides", [](FitOptions& o) { o.sides = dravik3::Sides::upper; }, "or their sides differ"},
         {"method", [](FitOptions& o) { o.method = Method::rank_regression; }, "the options' method (rr) is not the fit's (mle)"},
     };
     for (const Case& c : cases) {
@@ -411,6 +415,15 @@ TEST(HostileInput, CurveBoundsRefuseOptionsThatAreNotTheFits)
         std::string m = message_of<dravik3::InvalidArgument>([&] { dravik3::unreliability_bounds(d, f, o, {50}); });
         EXPECT_TRUE(contains(m, c.message)) << m;
     }
+    // The curve's sides are the caller's: a lower bound on the time to
+    // failure goes with an upper bound on the unreliability.
+    FitOptions upper_on_f = mle();
+    upper_on_f.sides = dravik3::Sides::upper;
+    const std::vector<double> at_fifty(1, 50.0);
+    std::vector<dravik3::CurvePoint> one_sided = dravik3::unreliability_bounds(d, f, upper_on_f, at_fifty);
+    ASSERT_EQ(one_sided.size(), 1u);
+    EXPECT_EQ(one_sided[0].bounds.lower, 0.0);
+    EXPECT_GT(one_sided[0].bounds.upper, one_sided[0].unreliability);
     // Through C: the result records its bounds, and other options are refused.
     const double times[7] = {16, 34, 53, 75, 93, 120, 150};
     const unsigned char failed[7] = {1, 1, 1, 1, 1, 1, 0};

@@ -92,22 +92,116 @@ expect_error "one failure" 1 "the sample has 1 failure: a rank-regression fit ne
 expect_error "no failure" 1 "the sample has 0 failures" fit "$work/no_failure.csv"
 expect_error "failure at time zero" 1 "line 2, column 1: a failure time must be positive" fit "$work/zero_failure.csv"
 expect_error "no spread" 1 "no Weibull fit: the fit is degenerate" fit --dist weibull "$work/equal.csv"
+printf '%s\n' 10 10.000000000000002 10.000000000000004 >"$work/near_equal.csv"
+expect_error "a few units in the last place of spread" 1 "no distribution fit: the fit is degenerate" fit "$work/near_equal.csv"
+expect_error "a few units in the last place of spread, one model" 1 "no Normal fit: the fit is degenerate" fit --method mle --dist normal "$work/near_equal.csv"
+# The exponential likelihood needs no spread: 5 failures over a total time of 25.
+printf '5\n5\n5\n5\n5\n' >"$work/five_equal.csv"
+"$tool" fit --method mle --dist exponential --json "$work/five_equal.csv" | python3 -c '
+import json, sys
+f = json.load(sys.stdin)["fits"][0]
+assert f["fit"] and f["parameters"]["rate"] == 0.2 and len(f["bounds"]["rate"]) == 2, f' \
+    && pass || fail "exponential likelihood fit of tied failures"
+"$tool" fit --method mle --json "$work/near_equal.csv" | python3 -c '
+import json, sys
+fits = json.load(sys.stdin)["fits"]
+assert [f["distribution"] for f in fits if f["fit"]] == ["exponential"], fits
+assert all("degenerate" in f["problem"] for f in fits if not f["fit"]), fits' \
+    && pass || fail "--dist all with near-tied failures: only the exponential fit"
+"$tool" fit --method mle --ci 0.9 --plot "$work/tied.svg" "$work/five_equal.csv" >/dev/null && xmllint --noout "$work/tied.svg" \
+    && pass || fail "plot of tied failures"
+# --time alone would read a left-out column of states as nothing: refused.
+printf 'a,b\n10,F\n20,F\n30,S\n' >"$work/unchosen_state.csv"
+expect_error "--time alone beside a state column" 1 "line 2, column 2: 'F' is a state, but no state column was chosen" \
+    fit --time a --dist weibull "$work/unchosen_state.csv"
+"$tool" fit --time a --state b --dist weibull --json "$work/unchosen_state.csv" | grep -q '"failures":2,"suspensions":1' \
+    && pass || fail "--time with --state reads the states"
+printf 'a,b\n10,7\n20,8\n30,9\n' >"$work/unchosen_numbers.csv"
+"$tool" fit --time a --dist weibull --json "$work/unchosen_numbers.csv" | grep -q '"failures":3,"suspensions":0' \
+    && pass || fail "--time alone beside a column of numbers"
+# Reading errors name the file, with one file or several.
+printf '1\nNaN\n3\n' >"$work/nan_time.csv"
+printf '%s\n' 16 34 45 53 75 >"$work/good.csv"
+expect_error "reading error names the file" 1 "$work/nan_time.csv: line 2, column 1: the time 'NaN' is not finite" fit "$work/nan_time.csv"
+expect_error "reading error names the second file" 1 "$work/nan_time.csv: line 2, column 1: the time 'NaN' is not finite" \
+    fit "$work/good.csv" "$work/nan_time.csv"
+STDIN=$work/nan_time.csv expect_error "reading error names standard input" 1 "standard input: line 2, column 1" fit -
+expect_error "growth reading error names the file" 1 "$work/nan_time.csv: line 2, column 1" growth "$work/nan_time.csv"
+expect_error "column number 0" 2 "--time 0: columns are numbered from 1" fit --time 0 "$work/unchosen_state.csv"
+# Options that would do nothing are refused, as --bounds with rank regression is.
+expect_error "--rr with mle" 2 "--rr chooses the regression of a rank-regression fit" fit --rr y --method mle
+expect_error "--sides with rank regression, no band" 2 "--sides chooses the side of the bounds" fit --sides lower
+"$tool" fit --method mle --dist weibull --sides lower --km "$work/good.csv" | grep -q 'Kaplan-Meier estimate, 90 % two-sided bounds (Greenwood, log scale; two-sided whatever --sides says)' \
+    && pass || fail "Kaplan-Meier bounds say they are two-sided with --sides lower"
+# Suspensions at time 0 are kept (as units) but pointed out.
+printf '0\n0\n5\n6\n' >"$work/zero_suspensions.csv"
+"$tool" fit --method mle --dist weibull "$work/zero_suspensions.csv" | grep -q '^Note:    2 suspensions at time 0 carry no information' \
+    && pass || fail "suspensions at time 0 are pointed out"
+"$tool" fit --method mle --dist weibull --json "$work/zero_suspensions.csv" | grep -q '"suspensions_at_zero":2' \
+    && pass || fail "JSON: suspensions at time 0"
+# Messages quote times in the data's units, not the fit's rescaled ones.
+printf '%s\n' 1e300 2e300 3e300 5e300 >"$work/huge_times.csv"
+expect_error "rescaled time in a message" 1 "approaches the first failure (1e+300)" fit --method mle --dist weibull3 "$work/huge_times.csv"
+printf '%s\n' 1e-300 2e-300 3e-300 5e-300 >"$work/tiny_times.csv"
+"$tool" fit --method mle "$work/tiny_times.csv" | grep -q 'approaches the first failure (1e-300)' \
+    && pass || fail "rescaled time in a fit's problem"
+"$tool" fit --method mle --ci 0.999999999 --dist weibull | grep -q '^Method:  maximum likelihood, 99.9999999 % two-sided' \
+    && pass || fail "a level just below 1 is not shown as 100 %"
 expect_error "unknown distribution" 2 "--dist: gamma not in" fit --dist gamma
 expect_error "unknown regression" 2 "--rr: z not in" fit --rr z
 expect_error "unknown option" 2 "--bogus" fit --bogus
 expect_error "no subcommand" 2 "A subcommand is required" 
 expect_error "unknown subcommand" 2 "subcommand" frobnicate
 expect_error "dist: wrong count" 2 "dist normal cdf takes X MU SIGMA (3 numbers), not 2" dist normal cdf 1 0
-expect_error "dist: bad sigma" 1 "sigma must be positive" dist normal pdf 0 0 -1
-expect_error "dist: bad probability" 1 "strictly between 0 and 1" dist lognormal inv 1 0 1
+expect_error "dist: bad sigma" 2 "sigma must be positive" dist normal pdf 0 0 -1
+expect_error "dist: bad probability" 2 "strictly between 0 and 1" dist lognormal inv 1 0 1
 expect_error "dist: mean of another" 2 "Weibull distribution only" dist normal mean 1 2
 expect_error "dist: unknown name" 2 "NAME: gamma not in" dist gamma pdf 1 2
 expect_error "growth: one failure" 1 "the sample has 1 failure: a growth fit needs at least two failures" growth --method duane "$data/../data/one_growth.csv"
 expect_error "growth: one failure, Crow-AMSAA" 1 "the sample has 1 failure: a Crow-AMSAA fit needs at least 3" growth "$data/../data/one_growth.csv"
+expect_error "dist: zero sigma" 2 "sigma must be positive" dist normal pdf 0 0 0
+expect_error "dist: probability above 1" 2 "a probability must lie in [0, 1)" dist weibull inv 1.5 2 1000
+expect_error "dist: probability 1" 2 "strictly between 0 and 1" dist normal inv 1 0 1
+expect_error "dist: not finite" 2 "every number must be finite" dist weibull cdf nan 2 1000
+# x - mu overflows; the standardised value is 2.
+[ "$("$tool" dist normal cdf 1e308 -1e308 1e308)" = 0.977249868051821 ] && pass || fail "dist normal cdf: x - mu overflows"
+[ "$("$tool" dist normal pdf 1e308 -1e308 1e308)" = "$(python3 -c 'import math; print("%.15g" % (math.exp(-2) / math.sqrt(2 * math.pi) / 1e308))')" ] \
+    && pass || fail "dist normal pdf: x - mu overflows"
+printf '%s\n' 10 25 40 70 100 150 >"$work/growth_short.csv"
+expect_error "growth: end far beyond the failures" 1 "--end 1e+308: the fitted MTBF or failure intensity at the end of the test" \
+    growth "$work/growth_short.csv" --end 1e308
+expect_error "growth: end far beyond the failures, JSON" 1 "is not a finite positive number" \
+    growth "$work/growth_short.csv" --end 1e308 --json
+"$tool" growth "$work/growth_short.csv" --end 1e308 --plot "$work/growth_end.svg" >/dev/null 2>&1
+[ $? -eq 1 ] && [ ! -e "$work/growth_end.svg" ] && pass || fail "growth: end far beyond the failures still drew a plot"
+# A reader that stops early: the lost output is a failure with a message, not a signal.
+# (The JSON of 20000 units is far larger than a pipe's buffer.)
+awk 'BEGIN { for (i = 1; i <= 20000; ++i) print i }' >"$work/pipe.csv"
+status=$( { "$tool" fit --json --dist weibull "$work/pipe.csv" 2>"$work/pipe_err"; echo $? >"$work/pipe_status"; } | head -c 1 >/dev/null; cat "$work/pipe_status")
+[ "$status" = 1 ] && grep -q "cannot write to standard output" "$work/pipe_err" && pass || fail "closed pipe: exit $status, $(cat "$work/pipe_err")"
 printf '10\n5\n' >"$work/descending.csv"
 expect_error "growth: descending" 1 "line 2, column 1: cumulative failure times must be in ascending order: '5' comes after 10 (a repeated time is a simultaneous failure" growth "$work/descending.csv"
 printf '0\n10\n5\n' >"$work/zero_interval.csv"
 expect_error "growth: zero first interval" 1 "line 1, column 1: a time between failures must be positive (zero only after the first" growth --intervals "$work/zero_interval.csv"
+
+# Near the top of the double range a closed bound overflows: it is shown as
+# overflow with a note, never as inf, and the JSON tells it from an open end.
+printf '%s\n' 1e308 1.7e308 1.79e308 >"$work/top.csv"
+"$tool" fit --method mle --dist weibull "$work/top.csv" >"$work/top.txt" 2>"$work/err"
+[ $? -eq 0 ] && ! grep -qi 'inf\|nan' "$work/top.txt" && grep -q 'scale η .*\[.*, overflow\]' "$work/top.txt" &&
+    grep -q 'note: a bound shown as overflow lies beyond the largest double' "$work/top.txt" && pass ||
+    fail "bounds past the largest double: $(cat "$work/top.txt" "$work/err")"
+"$tool" fit --method mle --dist weibull --json "$work/top.csv" | python3 -c '
+import json, sys
+b = json.load(sys.stdin)["fits"][0]["bounds"]
+assert b["scale"][1] == "overflow" and isinstance(b["scale"][0], float), b' && pass || fail "JSON bound past the largest double"
+"$tool" fit --method mle --dist weibull --sides lower --json "$work/top.csv" | python3 -c '
+import json, sys
+b = json.load(sys.stdin)["fits"][0]["bounds"]
+assert b["scale"][1] is None, b' && pass || fail "JSON open end of a one-sided bound is null"
+# A plot that cannot be drawn fails before anything is printed.
+expect_error "plot past the largest double" 1 "cannot draw the plot" fit --method mle --ci 0.9 --plot "$work/top.svg" "$work/top.csv"
+[ ! -e "$work/top.svg" ] && pass || fail "a plot that could not be drawn left a file"
 
 # No plot file is left behind when the analysis fails.
 "$tool" fit --plot "$work/failed.svg" "$work/one_failure.csv" 2>/dev/null
@@ -138,7 +232,7 @@ expected=7.38905609893065 check_value lognormal inv 0.5 --mu 2 --sigma 1
 # Numbers that look like options are numbers.
 expected=0.308537538725987 check_value normal cdf -.5 0 1
 expected=0.308537538725987 check_value normal cdf -1 --mu -.5 --sigma 1
-expect_error "dist: -inf is a number, not finite" 1 "every number must be finite" dist normal cdf -inf 0 1
+expect_error "dist: -inf is a number, not finite" 2 "every number must be finite" dist normal cdf -inf 0 1
 expect_error "dist: a named parameter of another" 2 "--rate is not a parameter of the normal distribution (it takes --mu and --sigma)" dist normal cdf 1 --rate 2
 expect_error "dist: a named parameter missing" 2 "dist weibull cdf: --scale is missing (name every parameter, or give them all in order: X SHAPE SCALE)" dist weibull cdf 1 --shape 2
 expect_error "dist: named and positional mixed" 2 "dist normal cdf with named parameters takes X alone, not 2 numbers" dist normal cdf 1 0 --sigma 1
@@ -146,7 +240,7 @@ expect_error "dist: a parameter twice" 2 "--mu is given twice" dist normal cdf 1
 expect_error "dist: an option without its number" 2 "--sigma needs a number" dist normal cdf 1 --mu 0 --sigma
 expect_error "dist: not a number" 2 "VALUES: 'abc' is not a number" dist normal cdf abc 0 1
 expect_error "dist: an unknown option among the numbers" 2 "'--bogus' is neither a number nor a parameter" dist normal cdf 1 --bogus 2
-expect_error "dist: a bad named parameter is checked as a positional one" 1 "shape and scale must be positive" dist weibull cdf 1 --shape -2 --scale 1
+expect_error "dist: a bad named parameter is checked as a positional one" 2 "shape and scale must be positive" dist weibull cdf 1 --shape -2 --scale 1
 
 # --- growth from intervals equals growth from cumulative times ---------------
 "$tool" growth --json "$data/growth_cumulative.csv" | sed 's/.*"duane"/"duane"/' >"$work/g1"
@@ -653,6 +747,60 @@ grep -q 'interval data: fitted line only' "$work/interval.svg" && pass || fail "
 "$tool" fit --method mle --dist weibull --ci 0.95 --sides lower --bounds lr --plot "$work/one_sided.svg" "$data/signed.csv" >/dev/null
 grep -q '95 % one-sided lower likelihood-ratio bounds' "$work/one_sided.svg" && [ "$(svg_count "$work/one_sided.svg" "//*[contains(@class,'band')]")" -ge 1 ] \
     && pass || fail "one-sided band at 95 %"
+# A one-sided band lies on the side of its bound in the table: a lower bound
+# on time is a higher F, above the line (smaller y on the page); an upper
+# bound on time lies below it. Checked at the band's first time.
+band_side() {
+    python3 -c '
+import re, sys
+svg = open(sys.argv[1]).read()
+def points(cls):
+    return [[tuple(map(float, p.split(","))) for p in re.findall(r"-?[0-9.]+,-?[0-9.]+", d)]
+            for d in re.findall(r"<path class=\"" + cls + r"\"[^>]* d=\"([^\"]*)\"", svg)]
+line = points("fit-line")[0]
+edges = points("band-edge")
+x = edges[0][0][0]
+y_line = next(q[1] + (p[1] - q[1]) * (x - q[0]) / (p[0] - q[0]) for q, p in zip(line, line[1:]) if q[0] <= x <= p[0])
+far = [e[0][1] for e in edges if abs(e[0][1] - y_line) > 2]
+print("above" if far and all(y < y_line for y in far) else "below" if far and all(y > y_line for y in far) else "unclear")
+' "$1"
+}
+for method in "--method mle" ""; do
+    "$tool" fit $method --dist weibull --ci 0.9 --sides lower --plot "$work/side_lower.svg" "$data/signed.csv" >/dev/null
+    "$tool" fit $method --dist weibull --ci 0.9 --sides upper --plot "$work/side_upper.svg" "$data/signed.csv" >/dev/null
+    [ "$(band_side "$work/side_lower.svg")" = above ] && pass || fail "fit $method --sides lower: band not at the shorter times"
+    [ "$(band_side "$work/side_upper.svg")" = below ] && pass || fail "fit $method --sides upper: band not at the longer times"
+    legend=$([ -n "$method" ] && echo Fisher || echo beta-binomial)
+    grep -q "one-sided lower $legend bounds on time (an upper bound on F)" "$work/side_lower.svg" && pass || fail "fit $method: the one-sided band's legend names its side"
+done
+# Band edges never fall with time (y on the page never grows along x); a
+# beta-binomial band stops at the first and last rank, not running flat.
+band_edges_rise() {
+    python3 -c '
+import re, sys
+svg, strict = open(sys.argv[1]).read(), sys.argv[2] == "strict"
+edges = [[tuple(map(float, p.split(","))) for p in re.findall(r"-?[0-9.]+,-?[0-9.]+", d)]
+         for d in re.findall(r"<path class=\"band-edge\"[^>]* d=\"([^\"]*)\"", svg)]
+assert edges
+# Points beyond the frame are drawn on it: segments along the frame are skipped.
+ys = [y for e in edges for _, y in e]
+xs = [x for e in edges for x, _ in e]
+for e in edges:
+    for (x0, y0), (x1, y1) in zip(e, e[1:]):
+        if y0 == y1 and y0 in (min(ys), max(ys)) or x0 == x1 == max(xs):
+            continue
+        assert x1 > x0 and (y1 < y0 - 1e-9 if strict else y1 <= y0 + 1e-9), (x0, y0, x1, y1)
+' "$1" "$2"
+}
+"$tool" fit --dist weibull --ci 0.9 --plot "$work/rr_band.svg" "$data/signed.csv" >/dev/null
+band_edges_rise "$work/rr_band.svg" strict && pass || fail "beta-binomial band runs flat beyond the ranks"
+"$tool" fit --method mle --dist weibull3 --ci 0.9 --plot "$work/w3_band.svg" >/dev/null
+band_edges_rise "$work/w3_band.svg" monotone && grep -q 'clipped where it would fall with time' "$work/w3_band.svg" \
+    && pass || fail "Weibull 3-p band is not monotone, or its clipping unsaid"
+# --dist all draws one fit per paper: the legend and the text name the others.
+"$tool" fit --plot "$work/left_out.svg" >"$work/left_out.txt"
+[ "$(grep -o 'not drawn here: [A-Za-z0-9 -]* (rank [0-9])' "$work/left_out.svg" | wc -l)" = 2 ] && pass || fail "legend names the fits not drawn"
+grep -q '^(each paper shows its best-ranked fit; not drawn: ' "$work/left_out.txt" && pass || fail "text names the fits not drawn"
 for f in bands rr_bands two interval one_sided; do
     rsvg-convert "$work/$f.svg" -o "$work/$f.png" 2>"$work/err" && pass || fail "$f.svg does not render: $(cat "$work/err")"
 done
@@ -884,6 +1032,11 @@ grep -q 'Crow-AMSAA, maximum likelihood, failure-terminated: β = 0.6142' "$work
 [ "$(svg_count "$work/grouped.svg" "//*[local-name()='text'][@class='count']")" = 6 ] && pass || fail "grouped plot: counts"
 [ "$(svg_count "$work/grouped.svg" "//*[local-name()='path'][@class='fit-line']")" = 0 ] && pass || fail "grouped plot has a Duane line"
 [ "$(svg_count "$work/duane_only.svg" "//*[local-name()='path'][@class='crow-cumulative']")" = 0 ] && pass || fail "Duane-only plot has a Crow-AMSAA curve"
+# The time axis reaches the end of the test and --at, beyond the last failure (150).
+printf '%s\n' 10 25 40 70 100 150 >"$work/growth_to_end.csv"
+"$tool" growth --end 200 --at 300 --method all --plot "$work/growth_to_end.svg" "$work/growth_to_end.csv" >/dev/null
+[ "$(svg_count "$work/growth_to_end.svg" "//*[local-name()='text'][contains(@class,'tick-label x')][.='200']")" = 1 ] \
+    && pass || fail "growth plot time axis stops before the end of the test"
 if "$tool" growth --plot "$work/growth.png" >/dev/null 2>"$work/err"; then
     [ "$(head -c 8 "$work/growth.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] && pass || fail "growth.png is not a PNG"
 else

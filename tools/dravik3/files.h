@@ -39,6 +39,11 @@ std::uint64_t memory_limit();
 // use is unchanged. Does nothing where the allocator offers no such choice.
 void keep_freed_memory();
 
+// Makes a write to a closed pipe fail with an error (reported as lost
+// output, status 1) instead of ending the process by a signal. Does nothing
+// where there is no such signal.
+void ignore_broken_pipe();
+
 } // namespace dravik3_tool
 
 #endif

@@ -108,9 +108,17 @@ std::string sides_text(dravik3::Sides s)
     return "";
 }
 
+// A confidence level in percent, to 4 digits unless that would round a
+// level below 1 up to 100.
+std::string percent_text(double level)
+{
+    std::string text = g(level * 100, 4);
+    return text == "100" && level < 1 ? g(level * 100, 15) : text;
+}
+
 std::string bound_text(const ReportSettings& s)
 {
-    return g(s.options.level * 100, 4) + " % " + sides_text(s.options.sides) + " " +
+    return percent_text(s.options.level) + " % " + sides_text(s.options.sides) + " " +
            (s.options.bounds == dravik3::BoundType::fisher ? "Fisher-matrix" : "likelihood-ratio") + " bounds";
 }
 
@@ -135,11 +143,30 @@ std::string ranked_by(dravik3::Criterion c)
     return "";
 }
 
-std::string interval_text(const dravik3::Estimate& e)
+// A bound that is not a finite number is the open end of a one-sided
+// interval, or else a closed end that overflowed the range of doubles (it
+// is shown as "overflow", never as inf).
+bool overflowed(double bound, bool upper_end, dravik3::Sides sides)
+{
+    bool open = upper_end ? sides == dravik3::Sides::lower : sides == dravik3::Sides::upper;
+    return !open && !std::isfinite(bound);
+}
+
+bool any_overflow(const dravik3::Fit& f)
+{
+    for (const auto* list : {&f.parameters, &f.b_lives})
+        for (const dravik3::Estimate& e : *list)
+            if (e.has_bounds && (overflowed(e.bounds.lower, false, f.sides) || overflowed(e.bounds.upper, true, f.sides)))
+                return true;
+    return false;
+}
+
+std::string interval_text(const dravik3::Estimate& e, dravik3::Sides sides)
 {
     if (!e.has_bounds)
         return "";
-    return "[" + g(e.bounds.lower) + ", " + g(e.bounds.upper) + "]";
+    auto end = [&](double v, bool upper) { return overflowed(v, upper, sides) ? std::string("overflow") : g(v); };
+    return "[" + end(e.bounds.lower, false) + ", " + end(e.bounds.upper, true) + "]";
 }
 
 // A criterion that is not a finite number (AICc with no more units than
@@ -240,10 +267,13 @@ void likelihood_table(std::ostringstream& out, const SampleReport& s, const Repo
         std::vector<std::vector<std::string>> rows;
         rows.push_back({"", "", "estimate", settings.bounds ? "bounds" : ""});
         for (const dravik3::Estimate& e : f.parameters)
-            rows.push_back({"", symbol(f.model, e.name), g(e.value), interval_text(e)});
+            rows.push_back({"", symbol(f.model, e.name), g(e.value), interval_text(e, f.sides)});
         for (const dravik3::Estimate& e : f.b_lives)
-            rows.push_back({"", e.name + " life", g(e.value), interval_text(e)});
+            rows.push_back({"", e.name + " life", g(e.value), interval_text(e, f.sides)});
         print_rows(out, rows, {1, 12, 10, 0});
+        if (any_overflow(f))
+            out << "  note: a bound shown as overflow lies beyond the largest double (1.8e308): the data are too "
+                   "near the top of the range for it\n";
         if (!f.note.empty())
             out << "  note: " << f.note << "\n";
     }
@@ -251,8 +281,10 @@ void likelihood_table(std::ostringstream& out, const SampleReport& s, const Repo
 
 void kaplan_meier_table(std::ostringstream& out, const SampleReport& s, const ReportSettings& settings)
 {
-    out << "\nKaplan-Meier estimate, " << g(settings.options.level * 100, 4)
-        << " % two-sided bounds (Greenwood, log scale):\n";
+    out << "\nKaplan-Meier estimate, " << percent_text(settings.options.level)
+        << " % two-sided bounds (Greenwood, log scale"
+        << (settings.options.sides != dravik3::Sides::two_sided ? "; two-sided whatever --sides says" : "")
+        << "):\n";
     std::vector<std::vector<std::string>> rows;
     rows.push_back({"", "time", "at risk", "failed", "reliability", "std. error", "lower", "upper"});
     for (const dravik3::KaplanMeierStep& k : s.kaplan_meier)
@@ -268,6 +300,10 @@ void sample_header(std::ostringstream& out, const SampleReport& s, const ReportS
     if (s.censored_failures > 0)
         out << ", of them " << s.censored_failures << " left- or interval-censored";
     out << ", " << plural(s.suspensions, "suspension", "suspensions") << ")\n";
+    if (s.zero_suspensions > 0)
+        out << "Note:    " << plural(s.zero_suspensions, "suspension", "suspensions")
+            << " at time 0 carry no information but count as units (in n, AICc and BIC); a one-column 0 is read as "
+               "a suspension at 0\n";
     out << "Method:  " << method_text(settings) << "\n\n";
 }
 
@@ -283,7 +319,11 @@ Json bounds_json(const dravik3::Fit& f)
     }
     for (const auto* list : {&f.parameters, &f.b_lives})
         for (const dravik3::Estimate& e : *list)
-            b[e.name] = e.has_bounds ? Json::array({number(e.bounds.lower), number(e.bounds.upper)}) : Json(nullptr);
+            b[e.name] = e.has_bounds ? Json::array({overflowed(e.bounds.lower, false, f.sides) ? Json("overflow")
+                                                                                             : number(e.bounds.lower),
+                                                    overflowed(e.bounds.upper, true, f.sides) ? Json("overflow")
+                                                                                            : number(e.bounds.upper)})
+                                     : Json(nullptr);
     return b;
 }
 
@@ -335,6 +375,8 @@ std::string sample_json(const SampleReport& s, const ReportSettings& settings)
                    {"suspensions", s.suspensions}};
     if (s.censored_failures > 0)
         j["sample"]["censored_failures"] = s.censored_failures;
+    if (s.zero_suspensions > 0)
+        j["sample"]["suspensions_at_zero"] = s.zero_suspensions;
     if (settings.options.method == dravik3::Method::rank_regression)
         j["method"] = {{"regression", settings.options.regression == dravik3::Regression::on_x ? "x" : "y"},
                        {"ranks", "median (Johnson, Benard)"},

@@ -17,6 +17,7 @@ struct SampleReport {
     std::string layout;
     long long failures = 0, suspensions = 0;
     long long censored_failures = 0;     // left- or interval-censored, of the failures
+    long long zero_suspensions = 0;      // suspended at time 0: no information, but counted as units
     FitSet set;
     std::vector<PlottedPoint> points;     // JSON: every unit with its median rank (rank regression's data)
     std::vector<IntervalGroup> intervals; // JSON: the interval rows as read

@@ -156,6 +156,7 @@ struct Layout {
     std::ptrdiff_t lower = -1, upper = -1; // both set: interval rows, no time column
     Role state_role = Role::state;
     bool header = false;
+    bool chosen = false;          // the columns were chosen with --time etc.
     std::uint64_t first_line = 0; // of the first record
     std::string description;
 };
@@ -172,7 +173,10 @@ std::size_t resolve(const std::string& option, const std::string& value, const s
             if (column > first.size())
                 break;
         }
-        if (column < 1 || column > first.size())
+        if (column < 1)
+            throw UsageError(option + " " + value + ": columns are numbered from 1 (the input has " +
+                             std::to_string(first.size()) + (first.size() == 1 ? " column)" : " columns)"));
+        if (column > first.size())
             throw UsageError(option + " " + value + ": the input has " + std::to_string(first.size()) +
                              (first.size() == 1 ? " column" : " columns"));
         return column - 1;
@@ -204,6 +208,7 @@ Layout layout_of(const std::vector<std::string_view>& first, std::uint64_t line,
     Layout L;
     L.width = first.size();
     L.first_line = line;
+    L.chosen = choice.any();
     bool numbers = std::any_of(first.begin(), first.end(), is_number);
     bool names = std::any_of(first.begin(), first.end(), [&](std::string_view f) {
         return role_of_name(f) != Role::none || names_a_column(choice, f);
@@ -425,6 +430,22 @@ private:
             throw DataError("line " + std::to_string(line) + ": " + has + ", " + expected);
         }
         row.count = 1;
+        // With the columns chosen but no state column, every time is a
+        // signed time: a left-out column of state words (F, S, failure, ...)
+        // would change the answer silently, so it is refused on the first
+        // row of data.
+        if (L.chosen && L.state < 0 && L.lower < 0 && !state_checked_) {
+            state_checked_ = true;
+            for (std::size_t c = 0; c < fields_.size(); ++c) {
+                bool ignored = false;
+                if (c != L.time && static_cast<std::ptrdiff_t>(c) != L.count && !is_number(fields_[c]) &&
+                    read_state(fields_[c], Role::state, ignored))
+                    throw DataError(at(line, c) + ": " + shown(fields_[c]) +
+                                    " is a state, but no state column was chosen, so every time would be read as a "
+                                    "failure (or a suspension when <= 0): give --state " + std::to_string(c + 1) +
+                                    " as well");
+            }
+        }
         if (L.lower >= 0) {
             read_interval(row);
         } else if (L.state >= 0) {
@@ -486,6 +507,7 @@ private:
 
     CsvReader reader_;
     std::vector<std::string_view> fields_;
+    bool state_checked_ = false;
     Layout layout_;
     bool pending_ = false;
 };

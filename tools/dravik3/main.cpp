@@ -127,6 +127,7 @@ struct FitOptions {
     const CLI::Option* ci_option = nullptr;
     const CLI::Option* bounds_option = nullptr;
     const CLI::Option* sides_option = nullptr;
+    const CLI::Option* rr_option = nullptr;
 };
 
 dravik3::Criterion criterion_from(const std::string& name)
@@ -156,6 +157,12 @@ ReportSettings settings_of(const FitOptions& o, FitChoice& choice)
     if (!mle && (o.bounds_option->count() > 0))
         throw UsageError("--bounds chooses the bounds of a likelihood fit: give --method mle (rank regression's "
                          "bands on the plot are beta-binomial)");
+    // An option that would change nothing is refused, as --bounds is above.
+    if (mle && o.rr_option->count() > 0)
+        throw UsageError("--rr chooses the regression of a rank-regression fit: it does nothing with --method mle");
+    if (!mle && o.sides_option->count() > 0 && o.ci_option->count() == 0)
+        throw UsageError("--sides chooses the side of the bounds: rank regression has bounds only as the plot's "
+                         "band, drawn with --ci (or give --method mle)");
     // Likelihood fits always carry their bounds, at 90 % unless --ci says
     // otherwise; rank regression has none on its parameters and draws its
     // beta-binomial band only when --ci is given.
@@ -285,11 +292,22 @@ PlotSample plot_sample(const SampleReport& s, const ReportSettings& settings, bo
     std::vector<double> times = band ? band_times(s.set.data) : std::vector<double>();
     for (double& t : times)
         t *= unscale;
+    // Near the top of the double range the margin beyond the data overflows:
+    // the band stops at the largest finite time.
+    times.erase(std::remove_if(times.begin(), times.end(), [](double t) { return !std::isfinite(t); }), times.end());
     for (std::size_t i = 0; i < s.set.ranked.size(); ++i) {
         const dravik3::Ranked& r = s.set.ranked[i];
         Distribution d = paper_of(r.model);
-        if (!r.usable || std::find(drawn.begin(), drawn.end(), d) != drawn.end())
+        if (!r.usable)
             continue;
+        if (std::find(drawn.begin(), drawn.end(), d) != drawn.end()) {
+            // One fit per paper, the best-ranked: the legend names the others.
+            for (PlotFit& shown_fit : p.fits)
+                if (shown_fit.distribution == d)
+                    shown_fit.parameters.push_back(std::string("not drawn here: ") + title_of(r.model) + " (rank " +
+                                                   std::to_string(i + 1) + ")");
+            continue;
+        }
         drawn.push_back(d);
         PlotFit f;
         f.distribution = d;
@@ -304,22 +322,61 @@ PlotSample plot_sample(const SampleReport& s, const ReportSettings& settings, bo
                                                                                    : "rank regression on Y");
         f.parameters = legend_lines(fit);
         if (band) {
-            // A one-sided band is shaded between the fitted line and its bound.
-            bool open_low = settings.options.sides == dravik3::Sides::upper;
-            bool open_high = settings.options.sides == dravik3::Sides::lower;
-            for (const dravik3::CurvePoint& c : curve_bounds(s.set, i, settings.options, times)) {
+            // --sides names the side of the time (and reliability) bounds in
+            // the table: a lower bound on the time to failure is an upper
+            // bound on the unreliability F(t) drawn here, and the other way
+            // round. A one-sided band is shaded between the fitted line and
+            // that bound of F.
+            const dravik3::Sides time_side = settings.options.sides;
+            dravik3::FitOptions on_f = settings.options;
+            on_f.sides = time_side == dravik3::Sides::lower   ? dravik3::Sides::upper
+                         : time_side == dravik3::Sides::upper ? dravik3::Sides::lower
+                                                              : time_side;
+            bool open_low = on_f.sides == dravik3::Sides::upper;
+            bool open_high = on_f.sides == dravik3::Sides::lower;
+            // Beta-binomial bounds belong to the ranks: beyond the first and
+            // the last median rank they would be those ranks' bounds, flat
+            // while the line rises, so the band stops there.
+            const bool rr_band = fit.method == dravik3::Method::rank_regression;
+            const double units = static_cast<double>(s.set.data.units());
+            const double first_rank = (1 - 0.3) / (units + 0.4), last_rank = (units - 0.3) / (units + 0.4);
+            for (const dravik3::CurvePoint& c : curve_bounds(s.set, i, on_f, times)) {
                 double lower = open_low ? c.unreliability : c.bounds.lower;
                 double upper = open_high ? c.unreliability : c.bounds.upper;
+                if (rr_band && !(c.unreliability >= first_rank && c.unreliability <= last_rank))
+                    continue;
                 if (std::isfinite(lower) && std::isfinite(upper) && lower > 0 && upper < 1)
                     f.band.push_back(BandPoint{c.time, lower, upper});
             }
+            // A bound on a distribution function cannot fall as the time
+            // grows; where the Fisher band of a fit with a location does
+            // (near the location), its edges are clipped to be monotone.
+            bool clipped = false;
+            for (std::size_t k = f.band.size(); k-- > 1;)
+                if (f.band[k - 1].upper > f.band[k].upper) {
+                    f.band[k - 1].upper = f.band[k].upper;
+                    clipped = true;
+                }
+            for (std::size_t k = 1; k < f.band.size(); ++k)
+                if (f.band[k].lower < f.band[k - 1].lower) {
+                    f.band[k].lower = f.band[k - 1].lower;
+                    clipped = true;
+                }
             char level[32];
             std::snprintf(level, sizeof level, "%.4g %% ", settings.options.level * 100);
             f.band_label = level;
-            f.band_label += open_high ? "one-sided lower " : open_low ? "one-sided upper " : "two-sided ";
+            f.band_label += time_side == dravik3::Sides::lower   ? "one-sided lower "
+                            : time_side == dravik3::Sides::upper ? "one-sided upper "
+                                                                 : "two-sided ";
             f.band_label += fit.method == dravik3::Method::rank_regression              ? "beta-binomial bounds"
                             : settings.options.bounds == dravik3::BoundType::fisher ? "Fisher bounds"
                                                                                    : "likelihood-ratio bounds";
+            if (clipped)
+                f.band_label += ", clipped where it would fall with time";
+            if (time_side == dravik3::Sides::lower)
+                f.band_label += " on time (an upper bound on F)";
+            else if (time_side == dravik3::Sides::upper)
+                f.band_label += " on time (a lower bound on F)";
         }
         p.fits.push_back(f);
     }
@@ -328,6 +385,29 @@ PlotSample plot_sample(const SampleReport& s, const ReportSettings& settings, bo
             p.kaplan_meier.push_back(
                 KaplanMeierStep{k.time * unscale, 1 - k.reliability, 1 - k.bounds.upper, 1 - k.bounds.lower});
     return p;
+}
+
+// "... the first failure (0.3348464397) ..." from a fit on times scaled by
+// 2^-exponent, with the time multiplied back by 2^exponent.
+std::string unscaled_first_failure(const std::string& problem, int exponent)
+{
+    const std::string mark = "the first failure (";
+    std::size_t at = problem.find(mark);
+    if (at == std::string::npos)
+        return problem;
+    std::size_t start = at + mark.size();
+    std::size_t end = problem.find(')', start);
+    if (end == std::string::npos)
+        return problem;
+    char* stop = nullptr;
+    std::string quoted = problem.substr(start, end - start);
+    double t = std::strtod(quoted.c_str(), &stop);
+    if (stop != quoted.c_str() + quoted.size() || !std::isfinite(t))
+        return problem;
+    char buf[40];
+    // The quoted time has 10 digits, rounded: 9 are shown.
+    std::snprintf(buf, sizeof buf, "%.9g", std::ldexp(t, exponent));
+    return problem.substr(0, start) + buf + problem.substr(end);
 }
 
 // One FILE (or the built-in sample) read, fitted and reported.
@@ -342,7 +422,12 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
     } else {
         report.source = file == "-" ? "standard input" : file;
         std::string text = read_input(file, input);
-        data = parse_life_data(text, o.columns);
+        try {
+            data = parse_life_data(text, o.columns);
+        } catch (const DataError& e) {
+            // The reader's messages give the line and column: the file too.
+            throw DataError(report.source + ": " + e.what());
+        }
     }
     bool rr = settings.options.method == dravik3::Method::rank_regression;
     std::string where = builtin ? "" : report.source + ": ";
@@ -361,9 +446,16 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
                         ": a rank-regression fit needs at least two, so no fit is possible");
     if (!rr && data.failures == 0)
         throw DataError(where + "the sample has no failures (every unit is suspended): no fit is possible");
+    FitChoice fitted_choice = choice;
+    std::vector<dravik3::Model> degenerate;
+    const char* const no_spread =
+        "the fit is degenerate (the failures are all at one time, to 12 significant digits, so they do not spread out)";
     if (data.censored_failures == 0 && exact >= 2) {
         // Failures all at one time have no spread; rounding in the fits
-        // would otherwise show a tiny deviation with a meaningless r.
+        // would otherwise show a tiny deviation with a meaningless r. Times
+        // a few units in the last place apart count as one time: their
+        // relative spread is below 1e-12, far above the fits' rounding and
+        // far below any real measurement's resolution.
         double low = std::numeric_limits<double>::infinity(), high = -low;
         auto see = [&](double t, bool failed) {
             if (failed) {
@@ -377,10 +469,21 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
             see(time_of(g.key), failed_of(g.key));
         for (const IntervalGroup& g : data.intervals)
             see(g.lower, std::isfinite(g.upper));
-        if (!(low < high))
-            throw DataError(where + "no " +
-                            (choice.models.size() > 1 ? std::string("distribution") : title_of(choice.models.front())) +
-                            " fit: the fit is degenerate (the failures are all at one time, so they do not spread out)");
+        if (!(high - low > 1e-12 * high)) {
+            // The exponential likelihood needs no spread: its rate is the
+            // failures over the total time. The other models are listed as
+            // not fitted.
+            bool exponential = !rr && std::find(choice.models.begin(), choice.models.end(),
+                                                dravik3::Model::exponential) != choice.models.end();
+            if (!exponential)
+                throw DataError(where + "no " +
+                                (choice.models.size() > 1 ? std::string("distribution") : title_of(choice.models.front())) +
+                                " fit: " + no_spread);
+            for (dravik3::Model m : choice.models)
+                if (m != dravik3::Model::exponential)
+                    degenerate.push_back(m);
+            fitted_choice.models = {dravik3::Model::exponential};
+        }
     }
     check_memory(data.failures + data.suspensions, !o.plot.empty(), o.json);
 
@@ -388,6 +491,12 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
     report.failures = data.failures;
     report.suspensions = data.suspensions;
     report.censored_failures = data.censored_failures;
+    for (LifeKey k : data.keys)
+        report.zero_suspensions += !failed_of(k) && time_of(k) == 0 ? 1 : 0;
+    for (const LifeGroup& g : data.groups)
+        report.zero_suspensions += !failed_of(g.key) && time_of(g.key) == 0 ? g.count : 0;
+    for (const IntervalGroup& g : data.intervals)
+        report.zero_suspensions += g.lower == 0 && !std::isfinite(g.upper) ? g.count : 0;
     dravik3::LifeData life = analysis_data(data);
     // The JSON report lists every unit with its median rank.
     std::vector<double> sample;
@@ -397,7 +506,15 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
         report.intervals = data.intervals;
     data = LifeData{};
     try {
-        report.set = fit_models(life, choice);
+        report.set = fit_models(life, fitted_choice);
+        for (dravik3::Model m : degenerate) {
+            dravik3::Ranked r;
+            r.model = m;
+            r.usable = false;
+            r.problem = no_spread;
+            report.set.ranked.push_back(r);
+            report.set.fitted.emplace_back();
+        }
         if (o.json && !sample.empty())
             report.points = plotted_points(sample, median_rank_points(sample));
         if (o.km) {
@@ -415,6 +532,11 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
     } catch (const dravik3::Error& e) {
         throw DataError(where + e.what());
     }
+    // The fits ran on rescaled times: a time quoted in a fit's problem is
+    // given back in the data's units.
+    if (report.set.exponent != 0)
+        for (dravik3::Ranked& r : report.set.ranked)
+            r.problem = unscaled_first_failure(r.problem, report.set.exponent);
     if (!report.set.ranked.front().usable)
         throw DataError(where + "no " +
                         (choice.models.size() > 1 ? std::string("distribution") : title_of(choice.models.front())) +
@@ -460,8 +582,24 @@ std::string run_fit(const FitOptions& o)
         write_plot(o.plot, svg, inputs);
     }
     std::string out = o.json ? fit_json(reports, settings) : fit_table(reports, settings);
-    if (!o.plot.empty() && !o.json)
+    if (!o.plot.empty() && !o.json) {
         out += "\nProbability plot written to " + o.plot + "\n";
+        // Each paper shows its best-ranked fit; say which are not drawn.
+        std::string left;
+        for (const SampleReport& r : reports) {
+            std::vector<Distribution> papers;
+            for (const dravik3::Ranked& k : r.set.ranked) {
+                if (!k.usable)
+                    continue;
+                if (std::find(papers.begin(), papers.end(), paper_of(k.model)) == papers.end())
+                    papers.push_back(paper_of(k.model));
+                else if (left.find(title_of(k.model)) == std::string::npos)
+                    left += (left.empty() ? "" : ", ") + std::string(title_of(k.model));
+            }
+        }
+        if (!left.empty())
+            out += "(each paper shows its best-ranked fit; not drawn: " + left + ")\n";
+    }
     return out;
 }
 
@@ -494,6 +632,19 @@ auto growth_call(F f) -> decltype(f())
     }
 }
 
+// A file read, its reading errors prefixed with the file's name.
+template <typename F>
+auto parsed(const std::string& source, bool builtin, F f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const DataError& e) {
+        if (builtin)
+            throw;
+        throw DataError(source + ": " + e.what());
+    }
+}
+
 std::string number_text(double v)
 {
     char buf[32];
@@ -505,6 +656,9 @@ GrowthPlot growth_plot(const GrowthReport& r, const std::vector<double>& times)
 {
     GrowthPlot p;
     p.title = r.source;
+    // The axis runs to the end of the test and to --at, where the text
+    // gives the fitted values.
+    p.time_end = std::max(r.crow ? r.crow->end : r.grouped ? r.grouped->end : 0.0, r.at ? *r.at : 0.0);
     if (r.grouped) {
         p.grouped = true;
         long long cumulative = 0;
@@ -596,7 +750,7 @@ std::string run_growth(const GrowthOptions& o)
     report.show_crow = o.method != "duane";
     std::vector<double> times;
     if (o.grouped) {
-        GroupedGrowthData data = parse_grouped_growth_data(text, o.columns);
+        GroupedGrowthData data = parsed(source, builtin, [&] { return parse_grouped_growth_data(text, o.columns); });
         std::string().swap(text);
         report.grouped = growth_call([&] {
             return dravik3::crow_amsaa_grouped_fit(dravik3::GroupedFailures{data.ends, data.counts}, options);
@@ -604,7 +758,8 @@ std::string run_growth(const GrowthOptions& o)
         report.failures = report.grouped->failures;
         report.last_failure = report.grouped->end;
     } else {
-        GrowthData data = parse_growth_data(text, o.intervals, builtin ? ColumnChoice{} : o.columns);
+        GrowthData data =
+            parsed(source, builtin, [&] { return parse_growth_data(text, o.intervals, builtin ? ColumnChoice{} : o.columns); });
         times = std::move(data.times);
         report.suspensions = data.suspensions;
         report.failures = static_cast<std::int64_t>(times.size());
@@ -628,6 +783,22 @@ std::string run_growth(const GrowthOptions& o)
             if (report.show_duane)
                 throw;
         }
+    }
+    // A test end far beyond the failures can take the values at the end out
+    // of range (an MTBF past the largest double, an intensity lost to
+    // underflow): they are refused rather than printed as inf or 0.
+    if (report.crow) {
+        const dravik3::CrowAmsaaFit& c = *report.crow;
+        const dravik3::Interval& m = c.bounds.instantaneous_mtbf.interval;
+        bool ok = std::isfinite(c.at_end.cumulative_mtbf) && std::isfinite(c.at_end.instantaneous_mtbf) &&
+                  std::isnormal(c.at_end.intensity) && c.at_end.cumulative_mtbf > 0 && std::isfinite(m.lower) &&
+                  std::isfinite(m.upper) && std::isfinite(c.bounds.lambda.interval.lower) &&
+                  std::isfinite(c.bounds.lambda.interval.upper);
+        if (!ok)
+            throw DataError((o.end ? "--end " + number_text(*o.end) : std::string("the test end")) +
+                            ": the fitted MTBF or failure intensity at the end of the test, or its bounds, is "
+                            "not a finite positive number (the end lies too far beyond the failures, at " +
+                            number_text(times.back()) + ")");
     }
     // A time far from the data can take the fitted values out of range.
     if (o.at) {
@@ -678,8 +849,18 @@ const std::vector<DistEntry>& distributions()
     using S = Dravik3StatFuncs;
     static const std::vector<DistEntry> table = {
         {"normal", {{"--mu", "MU"}, {"--sigma", "SIGMA"}},
-         [](double x, const double* p) { return S::NormalP(x, p[0], p[1]); },
-         [](double x, const double* p) { return S::NormalCDF(x, p[0], p[1]); },
+         // When x - mu overflows, the standardised value is taken as
+         // x / sigma - mu / sigma, which stays in range.
+         [](double x, const double* p) {
+             if (std::isfinite(x - p[0]))
+                 return S::NormalP(x, p[0], p[1]);
+             return S::NormalP(x / p[1] - p[0] / p[1], 0.0, 1.0) / p[1];
+         },
+         [](double x, const double* p) {
+             if (std::isfinite(x - p[0]))
+                 return S::NormalCDF(x, p[0], p[1]);
+             return S::NormalCDF(x / p[1] - p[0] / p[1], 0.0, 1.0);
+         },
          [](double x, const double* p) { return S::NormalInvCDF(x, p[0], p[1]); }, nullptr, true,
          [](const double* p) { return p[1] > 0; }, "sigma must be positive", nullptr},
         {"lognormal", {{"--mu", "MU"}, {"--sigma", "SIGMA"}},
@@ -780,10 +961,12 @@ void read_dist_words(const DistOptions& o, std::vector<double>& values, std::opt
     }
 }
 
+// The numbers of dist are command-line arguments: one out of its range is
+// a usage error.
 void require(bool condition, const std::string& message)
 {
     if (!condition)
-        throw DataError(message);
+        throw UsageError(message);
 }
 
 std::string run_dist(const DistOptions& o)
@@ -919,7 +1102,7 @@ int run(int argc, char** argv)
     fit_cmd->add_option("--dist", fit.dist, "weibull, weibull3, exponential, normal, lognormal, or all (ranked by --rank-by)")
         ->check(CLI::IsMember({"weibull", "weibull3", "exponential", "normal", "lognormal", "all"}))
         ->capture_default_str();
-    fit_cmd->add_option("--rr", fit.rr, "rank regression on x (time regressed on the rank axis) or on y")
+    fit.rr_option = fit_cmd->add_option("--rr", fit.rr, "rank regression on x (time regressed on the rank axis) or on y")
         ->check(CLI::IsMember({"x", "y"}))
         ->capture_default_str();
     fit.ci_option = fit_cmd->add_option(
@@ -1072,6 +1255,7 @@ int run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     keep_freed_memory();
+    ignore_broken_pipe();
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {

@@ -765,6 +765,8 @@ std::string growth_plot_svg(const GrowthPlot& g)
     }
     const double width = 640;
     const Rect frame{80, 0, width - 80 - 30, frame_height};
+    if (std::isfinite(g.time_end) && g.time_end > thi)
+        thi = g.time_end;
     AxisLayout xaxis = log_time_axis(tlo, thi, tlo, thi, frame.w, tick_font);
 
     // The curves widen the MTBF axis, by at most a decade beyond the points.

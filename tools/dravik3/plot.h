@@ -95,6 +95,7 @@ struct GrowthPlot {
     std::string crow_label = "Crow-AMSAA";
     std::vector<std::string> parameters;         // further legend lines
     std::string time_label = "Cumulative time";
+    double time_end = 0;                         // the time axis reaches this time too (the test end, --at)
 };
 
 // Cumulative MTBF against cumulative time on log-log axes, with the lines
