@@ -1,5 +1,7 @@
 #include "fit_report.h"
 
+#include "report_text.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -10,43 +12,17 @@
 namespace dravik3_tool {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using report_text::Json;
+using report_text::g;
+using report_text::number;
+using report_text::plural;
+using report_text::width_of;
+using report_text::dump;
 using dravik3::Model;
-
-std::string g(double v, int digits = 6)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-    return buf;
-}
-
-Json number(double v)
-{
-    return std::isfinite(v) ? Json(v) : Json(nullptr);
-}
-
-std::string dump(const Json& j)
-{
-    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::size_t width_of(const std::string& s)
-{
-    std::size_t chars = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80)
-            ++chars;
-    return chars;
-}
 
 std::string pad(const std::string& s, std::size_t width)
 {
     return s + std::string(width > width_of(s) ? width - width_of(s) : 0, ' ');
-}
-
-std::string plural(long long n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 // The symbol shown after a parameter's name.

@@ -1143,31 +1143,29 @@ int run(int argc, char** argv)
     growth_cmd->add_flag("--grouped", growth.grouped,
                          "failures counted per interval: two columns, the end time of each interval (the first\n"
                          "starts at 0) and the failures in it (or a header naming a time and a count column)");
+    // An option's number, read whole; false when the text is not a number.
+    const auto option_number = [](const std::string& v, double& x) {
+        try {
+            std::size_t used = 0;
+            x = std::stod(v, &used);
+            return used == v.size();
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
     const CLI::Validator positive_time(
-        [](std::string& v) {
+        [option_number](std::string& v) {
             double x = 0;
-            try {
-                std::size_t used = 0;
-                x = std::stod(v, &used);
-                if (used != v.size())
-                    return std::string("'") + v + "' is not a number";
-            } catch (const std::exception&) {
+            if (!option_number(v, x))
                 return std::string("'") + v + "' is not a number";
-            }
             return std::isfinite(x) && x > 0 ? std::string() : std::string("a time must be positive and finite, not ") + v;
         },
         "TIME");
     const CLI::Validator open_unit(
-        [](std::string& v) {
+        [option_number](std::string& v) {
             double x = 0;
-            try {
-                std::size_t used = 0;
-                x = std::stod(v, &used);
-                if (used != v.size())
-                    return std::string("'") + v + "' is not a number";
-            } catch (const std::exception&) {
+            if (!option_number(v, x))
                 return std::string("'") + v + "' is not a number";
-            }
             return x > 0 && x < 1 ? std::string() : std::string("must lie strictly between 0 and 1, not ") + v;
         },
         "(0,1)");

@@ -1,5 +1,7 @@
 #include "output.h"
 
+#include "report_text.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -10,40 +12,16 @@
 namespace dravik3_tool {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using report_text::Json;
+using report_text::g;
+using report_text::number;
+using report_text::plural;
+using report_text::width_of;
 
-std::string g(double v, int digits = 6)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-    return buf;
-}
-
-// A JSON number for a finite double (printed to round-trip), else null.
-Json number(double v)
-{
-    return std::isfinite(v) ? Json(v) : Json(nullptr);
-}
-
-// Invalid UTF-8 (a file name is any bytes) is replaced, not passed on.
+// The document and a line end.
 std::string dump(const Json& j)
 {
-    return j.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
-}
-
-// Characters, not bytes, of UTF-8 text: for lining up table columns.
-std::size_t width_of(const std::string& s)
-{
-    std::size_t chars = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80)
-            ++chars;
-    return chars;
-}
-
-std::string plural(long long n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
+    return report_text::dump(j) + "\n";
 }
 
 // "a + b x" with the sign of b shown once.
