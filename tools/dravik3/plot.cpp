@@ -269,6 +269,26 @@ void draw_key(Svg& svg, const LegendRow& r, double x, double y)
     }
 }
 
+// Opens a panel: its group, the clip path of its frame, its title above the
+// frame and the white frame, then the vertical grid lines with the time
+// axis's labels below the frame.
+void open_panel(Svg& svg, const std::string& id, const std::string& clip, const Rect& f, double top,
+                const std::string& title, const AxisLayout& xaxis, const Map& X)
+{
+    svg.raw("<g class=\"panel\" id=\"panel-" + id + "\">\n");
+    svg.clip(clip, f);
+    svg.text("title", f.x + f.w / 2, top - 14, "middle", 15, title, " font-weight=\"bold\"");
+    svg.rect("frame", f, "white", "none");
+    for (const Tick& t : xaxis.ticks) {
+        double x = X(t.position);
+        if (x < f.x - 0.5 || x > f.x + f.w + 0.5)
+            continue;
+        svg.line(t.major ? "grid" : "minor-grid", x, f.y, x, f.y + f.h, t.major ? "#c8c8c8" : "#ececec");
+        if (!t.label.empty())
+            svg.text("tick-label x", x, f.y + f.h + 15, "middle", tick_font, t.label);
+    }
+}
+
 void draw_legend(Svg& svg, const std::vector<LegendRow>& rows, const Rect& box)
 {
     svg.raw("<g class=\"legend\">\n");
@@ -475,21 +495,9 @@ void draw_panel(Svg& svg, const std::vector<PlotSample>& samples, const PlotOpti
     const Map Y{yaxis.lo, yaxis.hi, frame.y + frame.h, frame.y};
     const std::string clip = std::string("clip-") + name_of(d) + "-" + std::to_string(index);
 
-    svg.raw(std::string("<g class=\"panel\" id=\"panel-") + name_of(d) + "\">\n");
-    svg.clip(clip, frame);
-    svg.text("title", frame.x + frame.w / 2, top - 14, "middle", 15, title_of(d) + std::string(" probability plot"),
-             " font-weight=\"bold\"");
-    svg.rect("frame", frame, "white", "none");
+    open_panel(svg, name_of(d), clip, frame, top, title_of(d) + std::string(" probability plot"), xaxis, X);
 
-    // Grid and tick labels.
-    for (const Tick& t : xaxis.ticks) {
-        double x = X(t.position);
-        if (x < frame.x - 0.5 || x > frame.x + frame.w + 0.5)
-            continue;
-        svg.line(t.major ? "grid" : "minor-grid", x, frame.y, x, frame.y + frame.h, t.major ? "#c8c8c8" : "#ececec");
-        if (!t.label.empty())
-            svg.text("tick-label x", x, frame.y + frame.h + 15, "middle", tick_font, t.label);
-    }
+    // Horizontal grid and its labels.
     for (const Tick& t : yaxis.ticks) {
         double y = Y(t.position);
         svg.line("grid", frame.x, y, frame.x + frame.w, y, "#d8d8d8");
@@ -811,19 +819,7 @@ std::string growth_plot_svg(const GrowthPlot& g)
     svg.head(width, height, g.title);
     for (std::size_t i = 0; i < title.size(); ++i)
         svg.text("caption", 12, 20 + 17.0 * static_cast<double>(i), "start", 13, title[i], " fill=\"#333\"");
-    svg.raw("<g class=\"panel\" id=\"panel-duane\">\n");
-    svg.clip("clip-duane", f);
-    svg.text("title", f.x + f.w / 2, top - 14, "middle", 15, "Reliability growth (Duane plot)",
-             " font-weight=\"bold\"");
-    svg.rect("frame", f, "white", "none");
-    for (const Tick& t : xaxis.ticks) {
-        double x = X(t.position);
-        if (x < f.x - 0.5 || x > f.x + f.w + 0.5)
-            continue;
-        svg.line(t.major ? "grid" : "minor-grid", x, f.y, x, f.y + f.h, t.major ? "#c8c8c8" : "#ececec");
-        if (!t.label.empty())
-            svg.text("tick-label x", x, f.y + f.h + 15, "middle", tick_font, t.label);
-    }
+    open_panel(svg, "duane", "clip-duane", f, top, "Reliability growth (Duane plot)", xaxis, X);
     for (const Tick& t : yaxis.ticks) {
         double y = Y(t.position);
         if (y < f.y - 0.5 || y > f.y + f.h + 0.5)
