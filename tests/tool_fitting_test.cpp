@@ -2,6 +2,7 @@
 // rank-regression fit of times near 1e-300 or 1e300 must give what
 // Dravik3DLL gives for the rescaled sample, scaled back, with its B lives
 // Dravik3DLL's quantiles at the scaled-back parameters, bit for bit.
+#include "support/bits.h"
 #include "fitting.h"
 
 #include <Dravik3DLL.h>
@@ -10,7 +11,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -18,12 +18,7 @@ namespace {
 using Quorvel::Dravik3MathFuncs;
 using Quorvel::Dravik3StatFuncs;
 
-std::uint64_t bits(double v)
-{
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
+using dravik3_test::bits;
 
 #define EXPECT_SAME_BITS(a, b) EXPECT_EQ(bits(a), bits(b)) << #a << " = " << (a) << ", " << #b << " = " << (b)
 

@@ -980,13 +980,14 @@ bool anderson_darling(const Core& c, const Fit& f, Prepared& prepared, double& a
     double sum = 0;
     double i = 0;
     for (const auto& [t, count] : times) {
-        double lf = std::log(f.cdf(t));
+        const double F = f.cdf(t);
+        double lf = std::log(F);
         double ls;
         if (c.info.log_time && t - c.th[2] > 0) {
             double z = (std::log(t - c.th[2]) - c.th[0]) / std::exp(c.th[1]);
             ls = c.info.family == Family::sev ? -std::exp(z) : std::log(detail::std_sf(c.info.family, z));
         } else {
-            ls = std::log1p(-f.cdf(t));
+            ls = std::log1p(-F);
         }
         double k = static_cast<double>(count);
         // i+1 .. i+k: sum of (2j - 1) = k (2i + k); sum of (2n + 1 - 2j) = k (2n - 2i - k)
@@ -1289,7 +1290,6 @@ static std::vector<CurvePoint> unreliability_bounds_unguarded(const LifeData& da
             throw InvalidArgument("the curve bounds need finite times (got " + number(t) + ")");
     check_options(options);
     detail::check_bounds_agree(fit, options);
-    check_options(options);
     std::vector<CurvePoint> out;
     out.reserve(times.size());
     switch (fit.method) {
@@ -1316,8 +1316,6 @@ static std::vector<CurvePoint> unreliability_bounds_unguarded(const LifeData& da
     case Method::likelihood: break;
     }
     // Rebuild the likelihood at the fit's estimate.
-    FitOptions o = options;
-    o.method = Method::likelihood;
     Core c;
     c.model = fit.model;
     c.info = info_of(fit.model);
@@ -1330,7 +1328,7 @@ static std::vector<CurvePoint> unreliability_bounds_unguarded(const LifeData& da
     c.th[2] = p.loc;
     c.free = fit.model == Model::weibull3 && p.loc == 0 ? 2 : c.info.free;
     c.ll = fit.loglik;
-    BoundSetup setup = setup_of(o);
+    BoundSetup setup = setup_of(options);
     Covariance cov = covariance_of(c);
     for (double t : times) {
         CurvePoint cp;
@@ -1347,13 +1345,13 @@ static std::vector<CurvePoint> unreliability_bounds_unguarded(const LifeData& da
         double psi = psi_of(c, q, c.th);
         double se = se_of(c, cov, q);
         std::pair<double, double> pb;
-        switch (o.bounds) {
+        switch (options.bounds) {
         case BoundType::fisher: pb = {psi - setup.z * se, psi + setup.z * se}; break;
         case BoundType::likelihood_ratio: pb = lr_interval(c, q, psi, se, setup.crit); break;
         }
         cp.bounds.lower = detail::std_cdf(c.info.family, pb.first);
         cp.bounds.upper = detail::std_cdf(c.info.family, pb.second);
-        switch (o.sides) {
+        switch (options.sides) {
         case Sides::two_sided: break;
         case Sides::lower: cp.bounds.upper = 1; break;
         case Sides::upper: cp.bounds.lower = 0; break;

@@ -2,6 +2,7 @@
 // Dravik3DLL on the same sample: the parameters, r and B lives must be
 // Dravik3DLL's own numbers bit for bit, whatever form the data came in
 // (suspensions, ties, counts, observations out of order).
+#include "../support/bits.h"
 #include "dravik3/fit.h"
 
 #include <Dravik3DLL.h>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,12 +25,7 @@ using dravik3::Regression;
 using Quorvel::Dravik3MathFuncs;
 using Quorvel::Dravik3StatFuncs;
 
-std::uint64_t bits(double v)
-{
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
+using dravik3_test::bits;
 
 #define EXPECT_SAME_BITS(a, b) EXPECT_EQ(bits(a), bits(b)) << #a << " = " << (a) << ", " << #b << " = " << (b)
 
