@@ -208,8 +208,7 @@ inline GrowthPlot crow_growth(const std::vector<double>& cumulative, double end_
     for (double t : cumulative)
         s += std::log(end_time / t);
     const double beta = n / s, lambda = n / std::pow(end_time, beta);
-    for (std::size_t i = 0; i < cumulative.size(); ++i)
-        g.points.push_back({cumulative[i], cumulative[i] / static_cast<double>(i + 1), 1});
+    g.points = cumulative_mtbf_points(cumulative);
     std::vector<double> intervals;
     double last = 0;
     for (double t : cumulative) {
@@ -217,9 +216,7 @@ inline GrowthPlot crow_growth(const std::vector<double>& cumulative, double end_
         last = t;
     }
     Growth duane = fit_growth(intervals);
-    const double a = duane.intercept, b = duane.slope;
-    g.duane = [a, b](double T) { return std::exp(a + b * std::log(T)); };
-    g.duane_label = duane_equation(a, b);
+    set_duane_line(g, duane.intercept, duane.slope, false);
     g.crow_cumulative = [lambda, beta](double T) { return std::pow(T, 1 - beta) / lambda; };
     g.crow_instantaneous = [lambda, beta](double T) { return std::pow(T, 1 - beta) / (lambda * beta); };
     std::ostringstream p;

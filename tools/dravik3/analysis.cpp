@@ -58,7 +58,6 @@ Growth fit_growth(const std::vector<double>& x)
         T += xi;
         g.cumulative_times.push_back(T);
     }
-    g.last_time = T;
     g.cumulative_mtbf = g.mtbf_at_unit_time * std::pow(T, g.slope);
     g.instantaneous_mtbf = g.cumulative_mtbf / (1 - g.slope);
     // Times of wildly different size give a line whose values overflow;

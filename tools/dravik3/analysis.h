@@ -24,7 +24,7 @@ struct Growth {
     int failures = 0;
     double slope = 0, intercept = 0; // ln(cumulative MTBF) = intercept + slope * ln(T)
     double mtbf_at_unit_time = 0, lambda = 0, beta = 0;
-    double last_time = 0, cumulative_mtbf = 0, instantaneous_mtbf = 0;
+    double cumulative_mtbf = 0, instantaneous_mtbf = 0;
     std::vector<double> cumulative_times; // for the plot
 };
 

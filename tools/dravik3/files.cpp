@@ -216,12 +216,3 @@ void ignore_broken_pipe()
 }
 
 } // namespace dravik3_tool
-
-namespace dravik3_tool {
-
-void write_file_safely(const std::string& path, const std::string& content, const FileId& input)
-{
-    write_file_safely(path, content, std::vector<FileId>{input});
-}
-
-} // namespace dravik3_tool

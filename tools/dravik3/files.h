@@ -23,10 +23,8 @@ std::string read_input(const std::string& path, FileId& id);
 // Writes content to path through a new temporary file in the same
 // folder, renamed over the target when complete. Refuses a target that
 // exists and is not a regular file (a link, device, FIFO, folder) and one
-// that is the input file. Throws DataError with the reason; on failure the
-// target is untouched and no temporary file is left.
-void write_file_safely(const std::string& path, const std::string& content, const FileId& input);
-// The same, refusing a target that is any of the inputs.
+// that is any of the input files. Throws DataError with the reason; on
+// failure the target is untouched and no temporary file is left.
 void write_file_safely(const std::string& path, const std::string& content, const std::vector<FileId>& inputs);
 
 // Bytes of memory the process may use: the smaller of the machine's

@@ -85,11 +85,6 @@ void write_plot(const std::string& path, const std::string& svg, const std::vect
     write_file_safely(path, png, input);
 }
 
-void write_plot(const std::string& path, const std::string& svg, const FileId& input)
-{
-    write_plot(path, svg, std::vector<FileId>{input});
-}
-
 // The FILE argument: the built-in sample when absent, never an empty name.
 bool use_builtin(const CLI::Option* option, const std::string& file)
 {
@@ -668,18 +663,10 @@ GrowthPlot growth_plot(const GrowthReport& r, const std::vector<double>& times)
                 p.points.push_back({i.end, i.end / static_cast<double>(cumulative), i.observed});
         }
     } else {
-        for (std::size_t i = 0; i < times.size(); ++i)
-            p.points.push_back({times[i], times[i] / static_cast<double>(i + 1), 1});
+        p.points = cumulative_mtbf_points(times);
     }
-    if (r.duane) {
-        const double a = r.duane->intercept, b = r.duane->slope;
-        p.duane = [a, b](double t) { return std::exp(a + b * std::log(t)); };
-        p.duane_label = duane_equation(a, b);
-        if (!r.show_crow && b < 1) {
-            p.crow_instantaneous = [a, b](double t) { return std::exp(a + b * std::log(t)) / (1 - b); };
-            p.crow_label = "Duane";
-        }
-    }
+    if (r.duane)
+        set_duane_line(p, r.duane->intercept, r.duane->slope, !r.show_crow);
     double lambda = 0, beta = 0;
     std::string line;
     if (r.grouped) {
@@ -816,7 +803,7 @@ std::string run_growth(const GrowthOptions& o)
                             ": the fitted MTBF at this time is not a finite positive number (too far from the data)");
     }
     if (!o.plot.empty())
-        write_plot(o.plot, growth_plot_svg(growth_plot(report, times)), input);
+        write_plot(o.plot, growth_plot_svg(growth_plot(report, times)), std::vector<FileId>{input});
     std::string out = o.json ? growth_json(report) : growth_table(report);
     if (!o.plot.empty() && !o.json)
         out += "\nDuane plot written to " + o.plot + "\n";

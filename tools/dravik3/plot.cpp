@@ -304,18 +304,12 @@ void draw_legend(Svg& svg, const std::vector<LegendRow>& rows, const Rect& box)
     svg.raw("</g>\n");
 }
 
-long long total(const std::vector<RankedFailure>& f)
+// Units of a list of failures or suspensions, each with its count.
+template <class Counted>
+long long total(const std::vector<Counted>& items)
 {
     long long n = 0;
-    for (const auto& x : f)
-        n += x.count;
-    return n;
-}
-
-long long total(const std::vector<Suspension>& s)
-{
-    long long n = 0;
-    for (const auto& x : s)
+    for (const auto& x : items)
         n += x.count;
     return n;
 }
@@ -869,6 +863,26 @@ std::string growth_plot_svg(const GrowthPlot& g)
 
 // --- the growth fit's plot ---------------------------------------------------
 
+std::vector<GrowthPoint> cumulative_mtbf_points(const std::vector<double>& times)
+{
+    std::vector<GrowthPoint> points;
+    points.reserve(times.size());
+    for (std::size_t i = 0; i < times.size(); ++i)
+        points.push_back({times[i], times[i] / static_cast<double>(i + 1), 1});
+    return points;
+}
+
+void set_duane_line(GrowthPlot& plot, double intercept, double slope, bool with_instantaneous)
+{
+    const double a = intercept, b = slope;
+    plot.duane = [a, b](double T) { return std::exp(a + b * std::log(T)); };
+    plot.duane_label = duane_equation(a, b);
+    if (with_instantaneous && b < 1) {
+        plot.crow_instantaneous = [a, b](double T) { return std::exp(a + b * std::log(T)) / (1 - b); };
+        plot.crow_label = "Duane";
+    }
+}
+
 std::string duane_plot_svg(const Growth& growth, const std::string& title)
 {
     require(std::isfinite(growth.intercept) && std::isfinite(growth.slope),
@@ -876,18 +890,8 @@ std::string duane_plot_svg(const Growth& growth, const std::string& title)
                 " ln T): the cumulative times do not spread out");
     GrowthPlot g;
     g.title = title;
-    for (std::size_t i = 0; i < growth.cumulative_times.size(); ++i) {
-        double T = growth.cumulative_times[i];
-        g.points.push_back({T, T / static_cast<double>(i + 1), 1});
-    }
-    const double a = growth.intercept, b = growth.slope;
-    g.duane = [a, b](double T) { return std::exp(a + b * std::log(T)); };
-    g.duane_label = duane_equation(a, b);
-    if (b < 1) {
-        // The instantaneous MTBF of the Duane line: MTBFc / (1 - slope).
-        g.crow_instantaneous = [a, b](double T) { return std::exp(a + b * std::log(T)) / (1 - b); };
-        g.crow_label = "Duane";
-    }
+    g.points = cumulative_mtbf_points(growth.cumulative_times);
+    set_duane_line(g, growth.intercept, growth.slope, true);
     g.parameters.push_back("\xce\xbb = " + number(growth.lambda) + ", \xce\xb2 = " + number(growth.beta) + "; " +
                            plural(growth.failures, "failure", "failures"));
     return growth_plot_svg(g);

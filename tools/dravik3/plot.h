@@ -105,6 +105,15 @@ std::string growth_plot_svg(const GrowthPlot& plot);
 // "ln MTBFc = a + b ln T" with the sign of b written once.
 std::string duane_equation(double intercept, double slope);
 
+// The cumulative MTBF at each failure of ascending cumulative failure times
+// t_1, t_2, ...: t_i / i.
+std::vector<GrowthPoint> cumulative_mtbf_points(const std::vector<double>& times);
+
+// Sets the plot's Duane line ln MTBFc = a + b ln T and its label; with
+// `with_instantaneous` and b < 1 also the line's instantaneous MTBF,
+// MTBFc / (1 - b), as the second curve.
+void set_duane_line(GrowthPlot& plot, double intercept, double slope, bool with_instantaneous);
+
 // --- the growth fit's plot, over the API above -------------------------------
 
 // Log cumulative MTBF against log cumulative time, points and Duane line.
