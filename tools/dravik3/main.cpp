@@ -406,6 +406,14 @@ std::string unscaled_first_failure(const std::string& problem, int exponent)
 }
 
 // One FILE (or the built-in sample) read, fitted and reported.
+// "no Weibull fit: ", or "no distribution fit: " when several models were
+// asked for: the start of the message when no fit could be had.
+std::string no_fit(const FitChoice& choice)
+{
+    return "no " + (choice.models.size() > 1 ? std::string("distribution") : title_of(choice.models.front())) +
+           " fit: ";
+}
+
 SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin, const FitChoice& choice,
                      const ReportSettings& settings, FileId& input)
 {
@@ -471,9 +479,7 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
             bool exponential = !rr && std::find(choice.models.begin(), choice.models.end(),
                                                 dravik3::Model::exponential) != choice.models.end();
             if (!exponential)
-                throw DataError(where + "no " +
-                                (choice.models.size() > 1 ? std::string("distribution") : title_of(choice.models.front())) +
-                                " fit: " + no_spread);
+                throw DataError(where + no_fit(choice) + no_spread);
             for (dravik3::Model m : choice.models)
                 if (m != dravik3::Model::exponential)
                     degenerate.push_back(m);
@@ -533,9 +539,7 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
         for (dravik3::Ranked& r : report.set.ranked)
             r.problem = unscaled_first_failure(r.problem, report.set.exponent);
     if (!report.set.ranked.front().usable)
-        throw DataError(where + "no " +
-                        (choice.models.size() > 1 ? std::string("distribution") : title_of(choice.models.front())) +
-                        " fit: " + report.set.ranked.front().problem);
+        throw DataError(where + no_fit(choice) + report.set.ranked.front().problem);
     return report;
 }
 
