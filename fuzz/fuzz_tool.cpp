@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace dravik3_fuzz;
@@ -70,7 +71,7 @@ void fit_path(const std::string& text, const ColumnChoice& choice)
     ReportSettings settings;
     settings.options = fits.options;
     try {
-        report.set = fit_models(life, fits);
+        report.set = fit_models(std::move(life), fits);
     } catch (const dravik3::Error&) {
         return; // data rank regression cannot take; the tool reports it as a data error
     }

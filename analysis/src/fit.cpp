@@ -9,6 +9,7 @@
 
 #include "beta_binomial.h"
 #include "likelihood.h"
+#include "weibull3_location.h"
 
 #include <Dravik3DLL.h>
 
@@ -372,12 +373,12 @@ double brent_max(const std::function<double(double)>& f, double lo, double hi, d
 }
 
 // The first failure: the location must stay below it.
-double first_failure(const Problem& p)
+double first_failure(const LifeData& data)
 {
     double t1 = inf;
-    for (const detail::Group& g : p.groups)
-        if (g.c != Censoring::right)
-            t1 = std::min(t1, g.c == Censoring::exact ? g.a : g.b);
+    for (const Observation& o : data.observations())
+        if (o.censoring != Censoring::right)
+            t1 = std::min(t1, o.censoring == Censoring::exact ? o.lower : o.upper);
     return t1;
 }
 
@@ -566,18 +567,31 @@ public:
         return problem_;
     }
 
-    // Exact failure times with their counts, ascending.
-    const std::vector<std::pair<double, std::int64_t>>& sorted_times()
+    // Calls f(time, count) for the exact failure times with their counts,
+    // ascending by time and then count. Data already in that order (the
+    // usual case) are read in place; others are sorted into a copy once.
+    template <class F>
+    void each_sorted_time(F&& f)
     {
+        const std::vector<Observation>& obs = data_.observations();
+        auto key = [](const Observation& o) { return std::make_pair(o.lower, o.count); };
         if (!have_times_) {
-            times_.reserve(data_.observations().size());
-            for (const Observation& o : data_.observations())
-                times_.emplace_back(o.lower, o.count);
-            if (!std::is_sorted(times_.begin(), times_.end()))
+            in_order_ = std::is_sorted(obs.begin(), obs.end(),
+                                       [&](const Observation& a, const Observation& b) { return key(a) < key(b); });
+            if (!in_order_) {
+                times_.reserve(obs.size());
+                for (const Observation& o : obs)
+                    times_.push_back(key(o));
                 std::sort(times_.begin(), times_.end());
+            }
             have_times_ = true;
         }
-        return times_;
+        if (in_order_)
+            for (const Observation& o : obs)
+                f(o.lower, o.count);
+        else
+            for (const auto& [t, count] : times_)
+                f(t, count);
     }
 
 private:
@@ -588,6 +602,7 @@ private:
     bool have_problem_ = false;
     std::vector<std::pair<double, std::int64_t>> times_;
     bool have_times_ = false;
+    bool in_order_ = false;
 };
 
 const char* falling_line = "the fitted line falls or is degenerate (no distribution of this kind fits the plot)";
@@ -652,44 +667,42 @@ void rr_core(Prepared& prepared, Core& c, Regression regression, double& r)
         case Model::weibull3: {
             std::vector<double> ranks(static_cast<std::size_t>(s.failures));
             Dravik3MathFuncs::calcBarnerdsRanks(s.values.data(), s.n, ranks.data());
-            std::vector<double> shifted(s.values.size());
-            // Each location is fitted once: the search's best point and the
-            // location 0 are asked for again below.
-            struct Trial {
-                double loc, scale, shape, r;
-            };
-            std::vector<Trial> trials;
+            // The search's working values, then the sample shifted to the
+            // location found.
+            std::vector<double> work(s.values.size());
+            double at = detail::weibull3_rr_location(s.values.data(), s.values.size(), ranks.data(), ranks.size(),
+                                                     c.t1 * (1 - 1e-9), work.data());
+            // Dravik3DLL's fit at a location, whose correlation decides
+            // between it and the location 0 (the sample as it is).
             auto fit_shifted = [&](double loc, double& scale, double& shape, double& rr) {
-                for (const Trial& t : trials)
-                    if (t.loc == loc) {
-                        scale = t.scale;
-                        shape = t.shape;
-                        rr = t.r;
-                        return;
-                    }
-                for (std::size_t i = 0; i < shifted.size(); ++i)
-                    shifted[i] = s.values[i] > 0 ? s.values[i] - loc : -1.0;
-                Dravik3MathFuncs::WeibullRRFit(direction, shifted.data(), s.n, ranks.data(), &scale, &shape, &rr);
-                if (trials.size() < 1000)
-                    trials.push_back(Trial{loc, scale, shape, rr});
+                double* shifted = s.values.data();
+                if (loc != 0) {
+                    for (std::size_t i = 0; i < work.size(); ++i)
+                        work[i] = s.values[i] > 0 ? s.values[i] - loc : -1.0;
+                    shifted = work.data();
+                }
+                Dravik3MathFuncs::WeibullRRFit(direction, shifted, s.n, ranks.data(), &scale, &shape, &rr);
+                if (!std::isfinite(rr))
+                    rr = -inf;
             };
-            auto corr = [&](double loc) {
-                double a = 0, b = 0, rr = 0;
-                fit_shifted(loc, a, b, rr);
-                return std::isfinite(rr) ? rr : -inf;
-            };
-            double at = 0;
-            brent_max(corr, 0, c.t1 * (1 - 1e-9), at);
-            double r0 = corr(0);
-            double rat = corr(at);
-            double loc = at;
-            if (!(rat > r0) || at < c.t1 * 1e-6) {
-                loc = 0;
-                c.boundary = true;
-            } else if (at > c.t1 * (1 - 1e-5)) {
-                c.boundary = true;
+            double r0 = 0;
+            fit_shifted(0, first, second, r0);
+            r = r0;
+            double loc = 0;
+            if (at >= c.t1 * 1e-6) {
+                double at_first = 0, at_second = 0, rat = 0;
+                fit_shifted(at, at_first, at_second, rat);
+                if (rat > r0) {
+                    loc = at;
+                    first = at_first;
+                    second = at_second;
+                    r = rat;
+                    if (at > c.t1 * (1 - 1e-5))
+                        c.boundary = true;
+                }
             }
-            fit_shifted(loc, first, second, r);
+            if (loc == 0)
+                c.boundary = true;
             if (!std::isfinite(first) || !std::isfinite(second) || !std::isfinite(r) || !(r > 0) ||
                 !(second > 0) || !(first > 0))
                 throw NotEstimable(std::string("rank regression for the three-parameter Weibull model: ") +
@@ -708,7 +721,7 @@ void rr_core(Prepared& prepared, Core& c, Regression regression, double& r)
     } catch (const std::bad_alloc&) {
         throw NotEstimable("not enough memory for the rank-regression fit");
     }
-    c.ll = detail::loglik(c.prob(), c.th);
+    c.ll = detail::loglik(prepared.data(), c.info.family, c.info.log_time, c.th);
 }
 
 // ---------------------------------------------------------------------------
@@ -957,8 +970,11 @@ Core core_of(Prepared& prepared, Model model, const FitOptions& o, double& r)
             if (ob.censoring == Censoring::exact && ob.lower <= 0)
                 throw InvalidData(std::string("the ") + title_of(model) +
                                   " model needs failure times above 0 (a failure at time 0 was given)");
-    c.problem = &prepared.problem(c.info.family, c.info.log_time);
-    c.t1 = first_failure(c.prob());
+    c.t1 = first_failure(data);
+    // Rank regression asks the likelihood once, at its estimate, and reads
+    // the data for it directly.
+    if (o.method == Method::likelihood)
+        c.problem = &prepared.problem(c.info.family, c.info.log_time);
     switch (o.method) {
     case Method::rank_regression: rr_core(prepared, c, o.regression, r); break;
     case Method::likelihood: mle_core(c); break;
@@ -974,12 +990,11 @@ bool anderson_darling(const Core& c, const Fit& f, Prepared& prepared, double& a
     const LifeData& data = prepared.data();
     if (data.exact_failures() != data.units())
         return false;
-    const std::vector<std::pair<double, std::int64_t>>& times = prepared.sorted_times();
     double n = static_cast<double>(data.units());
     // Sum over i of (2i - 1) ln F(x_i) + (2n + 1 - 2i) ln S(x_i).
     double sum = 0;
     double i = 0;
-    for (const auto& [t, count] : times) {
+    prepared.each_sorted_time([&](double t, std::int64_t count) {
         const double F = f.cdf(t);
         double lf = std::log(F);
         double ls;
@@ -993,7 +1008,7 @@ bool anderson_darling(const Core& c, const Fit& f, Prepared& prepared, double& a
         // i+1 .. i+k: sum of (2j - 1) = k (2i + k); sum of (2n + 1 - 2j) = k (2n - 2i - k)
         sum += k * (2 * i + k) * lf + k * (2 * n - 2 * i - k) * ls;
         i += k;
-    }
+    });
     a2 = -n - sum / n;
     return !std::isnan(a2);
 }
@@ -1321,7 +1336,7 @@ static std::vector<CurvePoint> unreliability_bounds_unguarded(const LifeData& da
     c.info = info_of(fit.model);
     Problem problem = detail::make_problem(data, c.info.family, c.info.log_time);
     c.problem = &problem;
-    c.t1 = first_failure(c.prob());
+    c.t1 = first_failure(data);
     Params p = params_of(fit);
     c.th[0] = p.mu;
     c.th[1] = std::log(p.sigma);

@@ -47,6 +47,11 @@ void LifeData::append(const Observation& o)
     units_ += o.count;
 }
 
+void LifeData::reserve(std::size_t observations)
+{
+    observations_.reserve(observations);
+}
+
 void LifeData::add_failure(double time, std::int64_t count)
 {
     check_time(time, "failure time");

@@ -136,6 +136,25 @@ double std_quantile(Family f, double p)
     return 0;
 }
 
+bool group_of(const Observation& o, bool log_time, Group& g)
+{
+    // A suspension at time 0 of a log-time model carries no information.
+    if (log_time && o.censoring == Censoring::right && o.lower == 0)
+        return false;
+    g.a = o.lower;
+    g.b = o.upper;
+    g.w = static_cast<double>(o.count);
+    g.c = o.censoring;
+    auto tr = [&](double t) { return log_time ? std::log(t) : t; };
+    switch (o.censoring) {
+    case Censoring::exact: g.ya = g.yb = tr(o.lower); break;
+    case Censoring::right: g.ya = tr(o.lower); g.yb = inf; break;
+    case Censoring::left: g.ya = -inf; g.yb = tr(o.upper); break;
+    case Censoring::interval: g.ya = tr(o.lower); g.yb = tr(o.upper); break;
+    }
+    return true;
+}
+
 Problem make_problem(const LifeData& data, Family family, bool log_time)
 {
     Problem p;
@@ -144,22 +163,9 @@ Problem make_problem(const LifeData& data, Family family, bool log_time)
     p.groups.reserve(data.observations().size());
     for (const Observation& o : data.observations()) {
         p.units += static_cast<double>(o.count);
-        // A suspension at time 0 of a log-time model carries no information.
-        if (log_time && o.censoring == Censoring::right && o.lower == 0)
-            continue;
         Group g;
-        g.a = o.lower;
-        g.b = o.upper;
-        g.w = static_cast<double>(o.count);
-        g.c = o.censoring;
-        auto tr = [&](double t) { return log_time ? std::log(t) : t; };
-        switch (o.censoring) {
-        case Censoring::exact: g.ya = g.yb = tr(o.lower); break;
-        case Censoring::right: g.ya = tr(o.lower); g.yb = inf; break;
-        case Censoring::left: g.ya = -inf; g.yb = tr(o.upper); break;
-        case Censoring::interval: g.ya = tr(o.lower); g.yb = tr(o.upper); break;
-        }
-        p.groups.push_back(g);
+        if (group_of(o, log_time, g))
+            p.groups.push_back(g);
     }
     return p;
 }
@@ -212,18 +218,51 @@ struct Accumulator {
 
 } // namespace
 
-bool evaluate(const Problem& p, const double theta[3], int free, bool derivatives, Evaluation& out)
+namespace {
+
+// The groups of a Problem, made once.
+struct StoredGroups {
+    const std::vector<Group>& groups;
+    template <class Term>
+    bool each(Term&& term) const
+    {
+        for (const Group& g : groups)
+            if (!term(g))
+                return false;
+        return true;
+    }
+};
+
+// The groups of a data set, made one at a time as they are summed.
+struct StreamedGroups {
+    const LifeData& data;
+    bool log_time;
+    template <class Term>
+    bool each(Term&& term) const
+    {
+        for (const Observation& o : data.observations()) {
+            Group g;
+            if (group_of(o, log_time, g) && !term(g))
+                return false;
+        }
+        return true;
+    }
+};
+
+// The sum over the groups of `source`, in their order.
+template <class Source>
+bool evaluate_over(const Source& source, Family fam, bool log_time, const double theta[3], int free,
+                   bool derivatives, Evaluation& out)
 {
     out = Evaluation{};
     const double mu = theta[0];
     const double s = theta[1];
     const double loc = theta[2];
     const double isig = std::exp(-s);
-    const bool shifted = p.log_time && loc != 0;
-    const Family fam = p.family;
-    Accumulator acc{derivatives ? free : 0, isig, p.log_time, &out};
+    const bool shifted = log_time && loc != 0;
+    Accumulator acc{derivatives ? free : 0, isig, log_time, &out};
     double ll = 0;
-    for (const Group& g : p.groups) {
+    bool finite = source.each([&](const Group& g) {
         double ya = g.ya, yb = g.yb;
         double ta = 0, tb = 0; // 1/(t - location)
         Censoring c = g.c;
@@ -239,7 +278,7 @@ bool evaluate(const Problem& p, const double theta[3], int free, bool derivative
                 break;
             case Censoring::right:
                 if (da <= 0)
-                    continue; // survived to before the location: no information
+                    return true; // survived to before the location: no information
                 ya = std::log(da);
                 ta = 1 / da;
                 break;
@@ -262,7 +301,7 @@ bool evaluate(const Problem& p, const double theta[3], int free, bool derivative
                 }
                 break;
             }
-        } else if (p.log_time) {
+        } else if (log_time) {
             ta = 1 / g.a;
             tb = 1 / g.b;
         }
@@ -284,7 +323,7 @@ bool evaluate(const Problem& p, const double theta[3], int free, bool derivative
         };
         switch (c) {
         case Censoring::exact: {
-            ll += g.w * (one_end(ya, ta, log_pdf) - s - (p.log_time ? ya : 0.0));
+            ll += g.w * (one_end(ya, ta, log_pdf) - s - (log_time ? ya : 0.0));
             if (derivatives) {
                 if (free > 1)
                     out.g[1] -= g.w;
@@ -324,7 +363,10 @@ bool evaluate(const Problem& p, const double theta[3], int free, bool derivative
         }
         if (derivatives)
             acc.add(g.w, nz, z, ti, gk, gkl);
-    }
+        return true;
+    });
+    if (!finite)
+        return false;
     out.loglik = ll;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < i; ++j)
@@ -335,6 +377,21 @@ bool evaluate(const Problem& p, const double theta[3], int free, bool derivative
         if (!std::isfinite(out.g[i]))
             return false;
     return true;
+}
+
+} // namespace
+
+bool evaluate(const Problem& p, const double theta[3], int free, bool derivatives, Evaluation& out)
+{
+    return evaluate_over(StoredGroups{p.groups}, p.family, p.log_time, theta, free, derivatives, out);
+}
+
+double loglik(const LifeData& data, Family family, bool log_time, const double theta[3])
+{
+    Evaluation e;
+    if (!evaluate_over(StreamedGroups{data, log_time}, family, log_time, theta, 0, false, e))
+        return -inf;
+    return e.loglik;
 }
 
 double loglik(const Problem& p, const double theta[3])

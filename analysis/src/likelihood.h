@@ -37,8 +37,11 @@ struct Problem {
     double units = 0;
 };
 
-// Suspensions at time 0 of a log-time model are left out (they carry no
-// information) but counted in units.
+// The group of one observation; false for a suspension at time 0 of a
+// log-time model, which carries no information and is left out.
+bool group_of(const Observation& o, bool log_time, Group& g);
+
+// Suspensions at time 0 of a log-time model are left out but counted in units.
 Problem make_problem(const LifeData& data, Family family, bool log_time);
 
 // Parameters: theta[0] = mu, theta[1] = s = ln sigma, theta[2] = location.
@@ -53,6 +56,9 @@ struct Evaluation {
 // False when the log-likelihood is not finite at theta.
 bool evaluate(const Problem& p, const double theta[3], int free, bool derivatives, Evaluation& out);
 double loglik(const Problem& p, const double theta[3]);
+// The same sum, in the same order and with the same bits, with each group
+// made from the data as it is reached: no copy of the data is held.
+double loglik(const LifeData& data, Family family, bool log_time, const double theta[3]);
 
 // Damped Newton (Levenberg-Marquardt on the Newton step) for the first `free`
 // parameters from theta; false when it does not converge.

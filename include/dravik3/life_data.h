@@ -5,6 +5,7 @@
 
 #include "dravik3/export.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +43,10 @@ public:
     // lower == 0 is a left-censored observation; upper == +infinity a
     // suspension at lower; lower == upper an exact failure.
     void add_interval(double lower, double upper, std::int64_t count = 1);
+
+    // Room for this many observations in all, so that adding them up to
+    // there moves nothing (a large data set is then held once).
+    void reserve(std::size_t observations);
 
     const std::vector<Observation>& observations() const { return observations_; }
 

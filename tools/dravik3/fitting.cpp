@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace dravik3_tool {
 
 dravik3::LifeData analysis_data(const LifeData& data)
 {
     dravik3::LifeData out;
+    out.reserve(data.keys.size() + data.groups.size() + data.intervals.size());
     // Sorted keys: a run of equal keys is one group.
     for (std::size_t i = 0; i < data.keys.size();) {
         std::size_t j = i + 1;
@@ -138,14 +140,14 @@ dravik3::Fit scaled_back(const dravik3::Fit& fit, int exponent, std::int64_t exa
     return out;
 }
 
-FitSet fit_models(const dravik3::LifeData& data, const FitChoice& choice)
+FitSet fit_models(dravik3::LifeData data, const FitChoice& choice)
 {
     FitSet set;
     set.exponent = rescaling_exponent(data);
-    set.data = set.exponent == 0 ? data : rescaled(data, set.exponent);
+    std::int64_t exact = data.exact_failures();
+    set.data = set.exponent == 0 ? std::move(data) : rescaled(data, set.exponent);
     std::vector<dravik3::Ranked> ranked =
         dravik3::fit_and_rank(set.data, choice.models, choice.options, choice.criterion);
-    std::int64_t exact = data.exact_failures();
     for (dravik3::Ranked& r : ranked) {
         set.fitted.push_back(r.fit);
         if (r.usable && set.exponent != 0) {

@@ -50,8 +50,9 @@ struct FitSet {
 };
 
 // Fits and ranks the models; times of extreme size are rescaled by a power
-// of two first and the results scaled back.
-FitSet fit_models(const dravik3::LifeData& data, const FitChoice& choice);
+// of two first and the results scaled back. The set keeps the data (moved
+// in, so that a large data set is held once).
+FitSet fit_models(dravik3::LifeData data, const FitChoice& choice);
 
 // Bounds on the unreliability curve of ranked[i] at the times (on the
 // data's scale), through the library.

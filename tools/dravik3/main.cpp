@@ -507,7 +507,7 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
         report.intervals = data.intervals;
     data = LifeData{};
     try {
-        report.set = fit_models(life, fitted_choice);
+        report.set = fit_models(std::move(life), fitted_choice);
         for (dravik3::Model m : degenerate) {
             dravik3::Ranked r;
             r.model = m;

@@ -1,0 +1,227 @@
+// The rank-regression location of the three-parameter Weibull model.
+#include "weibull3_location.h"
+
+#include <boost/math/tools/minima.hpp>
+#include <boost/math/tools/toms748_solve.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace dravik3::detail {
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// Weighted sums over failures at one location g, of y and of u = ln(t - g) - c
+// and d = 1/(t - g) = -du/dg. The constant c keeps the sums of u small (the
+// correlation does not depend on it).
+struct Sums {
+    double w = 0, y = 0, yy = 0, u = 0, uu = 0, uy = 0, d = 0, du = 0, dy = 0;
+
+    void add(double t, double yv, double wt, double g, double c)
+    {
+        double e = t - g;
+        double uv = std::log(e) - c;
+        double dv = 1 / e;
+        double wu = wt * uv, wd = wt * dv;
+        w += wt;
+        y += wt * yv;
+        yy += wt * yv * yv;
+        u += wu;
+        uu += wu * uv;
+        uy += wu * yv;
+        d += wd;
+        du += wd * uv;
+        dy += wd * yv;
+    }
+
+    void add(const Sums& o)
+    {
+        w += o.w;
+        y += o.y;
+        yy += o.yy;
+        u += o.u;
+        uu += o.uu;
+        uy += o.uy;
+        d += o.d;
+        du += o.du;
+        dy += o.dy;
+    }
+};
+
+// The correlation r and its derivative in the location.
+struct Slope {
+    double r = -inf;
+    double dr = std::numeric_limits<double>::quiet_NaN();
+};
+
+Slope slope_of(const Sums& s)
+{
+    double sxy = s.uy - s.u * s.y / s.w;
+    double sxx = s.uu - s.u * s.u / s.w;
+    double syy = s.yy - s.y * s.y / s.w;
+    // d(sxy)/dg and d(sxx)/dg, with du/dg = -d.
+    double dsxy = -(s.dy - s.d * s.y / s.w);
+    double dsxx = -2 * (s.du - s.u * s.d / s.w);
+    Slope out;
+    if (!(sxx > 0) || !(syy > 0) || !std::isfinite(sxx) || !std::isfinite(sxy))
+        return out;
+    double root = std::sqrt(sxx * syy);
+    out.r = sxy / root;
+    // r = sxy sxx^-1/2 syy^-1/2, so r' = (sxy' sxx - sxy sxx' / 2) / (sxx^3/2 syy^1/2).
+    out.dr = (dsxy * sxx - 0.5 * sxy * dsxx) / (sxx * root);
+    return out;
+}
+
+struct Point {
+    double t, y, w;
+};
+
+// Sums are added a block at a time, which keeps their rounding error small
+// for millions of failures.
+constexpr std::size_t block = 4096;
+
+class Failures {
+public:
+    Failures(const double* sample, std::size_t n, const double* y, std::size_t m) : sample_(sample), n_(n), y_(y)
+    {
+        // The subsample: the earliest failures one by one, then one failure
+        // in the middle of each run of `stride`, weighted by the run's length.
+        const std::size_t head = std::min<std::size_t>(m, 4096);
+        const std::size_t spread = 16384;
+        const std::size_t rest = m - head;
+        const std::size_t stride = rest > spread ? (rest + spread - 1) / spread : 1;
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            double t = sample[i];
+            if (!(t > 0))
+                continue;
+            if (k < head) {
+                sub_.push_back(Point{t, y[k], 1});
+            } else {
+                std::size_t j = k - head;
+                std::size_t start = j - j % stride;
+                std::size_t length = std::min(stride, rest - start);
+                if (j - start == length / 2)
+                    sub_.push_back(Point{t, y[k], static_cast<double>(length)});
+            }
+            ++k;
+        }
+        middle_ = sub_.empty() ? 1 : sub_[sub_.size() / 2].t;
+    }
+
+    Slope subsample(double g) const
+    {
+        Sums total, part;
+        double c = shift(g);
+        for (std::size_t i = 0; i < sub_.size(); ++i) {
+            part.add(sub_[i].t, sub_[i].y, sub_[i].w, g, c);
+            if ((i + 1) % block == 0) {
+                total.add(part);
+                part = Sums{};
+            }
+        }
+        total.add(part);
+        return slope_of(total);
+    }
+
+    Slope all(double g) const
+    {
+        Sums total, part;
+        double c = shift(g);
+        std::size_t k = 0, filled = 0;
+        for (std::size_t i = 0; i < n_; ++i) {
+            double t = sample_[i];
+            if (!(t > 0))
+                continue;
+            part.add(t, y_[k++], 1, g, c);
+            if (++filled == block) {
+                total.add(part);
+                part = Sums{};
+                filled = 0;
+            }
+        }
+        total.add(part);
+        return slope_of(total);
+    }
+
+private:
+    double shift(double g) const { return std::log(middle_ - g); }
+
+    const double* sample_;
+    std::size_t n_;
+    const double* y_;
+    std::vector<Point> sub_;
+    double middle_ = 1;
+};
+
+// Stops when the bracket is within 2^-40 of its larger end.
+struct Tolerance {
+    bool operator()(double a, double b) const { return std::fabs(b - a) <= 0x1p-40 * std::max(std::fabs(a), std::fabs(b)); }
+};
+
+} // namespace
+
+double weibull3_rr_location(const double* sample, std::size_t n, const double* ranks, std::size_t m, double hi,
+                            double* work)
+{
+    if (m == 0 || !(hi > 0))
+        return 0;
+    // y on the ranks' Weibull scale, centred on its mean.
+    double mean = 0;
+    for (std::size_t k = 0; k < m; ++k) {
+        work[k] = std::log(-std::log1p(-ranks[k]));
+        mean += work[k];
+    }
+    mean /= static_cast<double>(m);
+    for (std::size_t k = 0; k < m; ++k)
+        work[k] -= mean;
+    const Failures failures(sample, n, work, m);
+
+    // Where the correlation of the subsample peaks on a grid.
+    constexpr int steps = 40;
+    double grid[steps + 1];
+    double r[steps + 1];
+    for (int j = 0; j <= steps; ++j) {
+        grid[j] = j == steps ? hi : hi * j / steps;
+        r[j] = failures.subsample(grid[j]).r;
+    }
+    int best = -1;
+    for (int j = 1; j < steps; ++j)
+        if (r[j] >= r[j - 1] && r[j] >= r[j + 1] && (best < 0 || r[j] > r[best]))
+            best = j;
+    double a = 0, b = grid[1];
+    if (best > 0) {
+        a = grid[best - 1];
+        b = grid[best + 1];
+    } else if (!(r[1] <= r[0])) {
+        a = grid[steps - 1];
+        b = hi;
+    }
+
+    // On all the failures: the boundaries, or the root of r' between a and b.
+    Slope at_a = failures.all(a);
+    if (a == 0 && !(at_a.dr > 0))
+        return 0; // falls from the location 0
+    Slope at_b = failures.all(b);
+    if (b == hi && at_b.dr >= 0)
+        return hi; // rises all the way to the limit
+    if (at_a.dr > 0 && at_b.dr < 0) {
+        std::uintmax_t iterations = 100;
+        auto root = boost::math::tools::toms748_solve([&](double g) { return failures.all(g).dr; }, a, b, at_a.dr,
+                                                      at_b.dr, Tolerance{}, iterations);
+        return std::clamp((root.first + root.second) / 2, 0.0, hi);
+    }
+    // The subsample misled (a correlation with more than one peak): the
+    // largest correlation over the whole range by Brent's method.
+    std::uintmax_t iterations = 500;
+    auto peak = boost::math::tools::brent_find_minima([&](double g) { return -failures.all(g).r; }, 0.0, hi, 30,
+                                                      iterations);
+    return peak.first;
+}
+
+} // namespace dravik3::detail

@@ -1,0 +1,29 @@
+// The location of the three-parameter Weibull model by rank regression: the
+// shift of the failure times that makes the Weibull probability plot
+// straightest.
+#ifndef DRAVIK3_WEIBULL3_LOCATION_H
+#define DRAVIK3_WEIBULL3_LOCATION_H
+
+#include <cstddef>
+
+namespace dravik3::detail {
+
+// The location g in [0, hi] at which the correlation r(g) of ln(t_i - g) with
+// y_i = ln(-ln(1 - F_i)) is largest, found to about 40 bits. The failures t_i
+// are the positive entries of `sample` (n entries, ascending, hi below the
+// first failure) and F_i their median ranks, `ranks` (m of them). `work`
+// holds m doubles for the search.
+//
+// The correlation is maximised where its derivative in g changes sign: a
+// grid over [0, hi] on a subsample of the failures (the earliest, which
+// steer the plot near the first failure, and an even spread of the rest)
+// finds the maximum's neighbourhood, and the root of the derivative on all
+// the failures is then bracketed and found by TOMS 748. Each evaluation on
+// all the failures is one logarithm and one division per failure. Gives 0
+// when the correlation falls from g = 0 and hi when it rises all the way.
+double weibull3_rr_location(const double* sample, std::size_t n, const double* ranks, std::size_t m, double hi,
+                            double* work);
+
+} // namespace dravik3::detail
+
+#endif
