@@ -23,10 +23,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -372,16 +375,6 @@ double brent_max(const std::function<double(double)>& f, double lo, double hi, d
     return -r.second;
 }
 
-// The first failure: the location must stay below it.
-double first_failure(const LifeData& data)
-{
-    double t1 = inf;
-    for (const Observation& o : data.observations())
-        if (o.censoring != Censoring::right)
-            t1 = std::min(t1, o.censoring == Censoring::exact ? o.lower : o.upper);
-    return t1;
-}
-
 // True when the sums of the times, or of their squares, that the likelihood
 // of this model works with pass the largest double.
 bool sums_overflow(const Core& c)
@@ -538,14 +531,33 @@ Sample sample_of(const LifeData& data)
     return s;
 }
 
-// What the fits of one data set share: the rank-regression sample, the
-// likelihood's groups of the last family asked for (the Weibull-type models
-// share theirs), and the sorted times of complete data. Made when first
-// needed, so one fit costs what it did alone.
+// What the fits of one data set share: its counts and first failure, the
+// rank-regression sample, the likelihood's groups of the last family asked
+// for (the Weibull-type models share theirs), and the sorted times of
+// complete data. The counts are read in one pass at the start; the rest is
+// made when first needed, so one fit costs what it did alone.
 class Prepared {
 public:
-    explicit Prepared(const LifeData& data) : data_(data) {}
+    explicit Prepared(const LifeData& data) : data_(data)
+    {
+        for (const Observation& o : data.observations()) {
+            if (o.censoring == Censoring::right)
+                continue;
+            failures_ += o.count;
+            if (o.censoring == Censoring::exact) {
+                exact_failures_ += o.count;
+                zero_failure_ = zero_failure_ || o.lower <= 0;
+            }
+            t1_ = std::min(t1_, o.censoring == Censoring::exact ? o.lower : o.upper);
+        }
+    }
     const LifeData& data() const { return data_; }
+    std::int64_t failures() const { return failures_; }
+    std::int64_t exact_failures() const { return exact_failures_; }
+    // The first failure: the location must stay below it.
+    double first_failure() const { return t1_; }
+    // True when an exact failure lies at time 0 (or below).
+    bool zero_failure() const { return zero_failure_; }
 
     Sample& sample() // Dravik3DLL only reads it, through non-const pointers
     {
@@ -573,29 +585,37 @@ public:
     template <class F>
     void each_sorted_time(F&& f)
     {
-        const std::vector<Observation>& obs = data_.observations();
-        auto key = [](const Observation& o) { return std::make_pair(o.lower, o.count); };
-        if (!have_times_) {
-            in_order_ = std::is_sorted(obs.begin(), obs.end(),
-                                       [&](const Observation& a, const Observation& b) { return key(a) < key(b); });
-            if (!in_order_) {
-                times_.reserve(obs.size());
-                for (const Observation& o : obs)
-                    times_.push_back(key(o));
-                std::sort(times_.begin(), times_.end());
-            }
-            have_times_ = true;
-        }
+        sort_times();
         if (in_order_)
-            for (const Observation& o : obs)
+            for (const Observation& o : data_.observations())
                 f(o.lower, o.count);
         else
             for (const auto& [t, count] : times_)
                 f(t, count);
     }
 
+    void sort_times()
+    {
+        if (have_times_)
+            return;
+        const std::vector<Observation>& obs = data_.observations();
+        auto key = [](const Observation& o) { return std::make_pair(o.lower, o.count); };
+        in_order_ = std::is_sorted(obs.begin(), obs.end(),
+                                   [&](const Observation& a, const Observation& b) { return key(a) < key(b); });
+        if (!in_order_) {
+            times_.reserve(obs.size());
+            for (const Observation& o : obs)
+                times_.push_back(key(o));
+            std::sort(times_.begin(), times_.end());
+        }
+        have_times_ = true;
+    }
+
 private:
     const LifeData& data_;
+    std::int64_t failures_ = 0, exact_failures_ = 0;
+    double t1_ = inf;
+    bool zero_failure_ = false;
     Sample sample_;
     bool have_sample_ = false;
     Problem problem_;
@@ -951,7 +971,7 @@ Core core_of(Prepared& prepared, Model model, const FitOptions& o, double& r)
     Core c;
     c.model = model;
     c.info = info_of(model);
-    std::int64_t failures = data.failures();
+    std::int64_t failures = prepared.failures();
     if (data.units() == 0)
         throw InvalidData("the data set is empty: there are no units to fit");
     if (failures == 0)
@@ -960,17 +980,15 @@ Core core_of(Prepared& prepared, Model model, const FitOptions& o, double& r)
     std::int64_t needed = c.info.parameters;
     if (o.method == Method::rank_regression)
         needed = std::max<std::int64_t>(needed, 2);
-    std::int64_t counted = o.method == Method::rank_regression ? data.exact_failures() : failures;
+    std::int64_t counted = o.method == Method::rank_regression ? prepared.exact_failures() : failures;
     if (counted < needed)
         throw InvalidData(std::string("the ") + title_of(model) + " model needs at least " +
                           std::to_string(needed) + (o.method == Method::rank_regression ? " exact" : "") +
                           " failures; the data hold " + std::to_string(counted));
-    if (c.info.log_time)
-        for (const Observation& ob : data.observations())
-            if (ob.censoring == Censoring::exact && ob.lower <= 0)
-                throw InvalidData(std::string("the ") + title_of(model) +
-                                  " model needs failure times above 0 (a failure at time 0 was given)");
-    c.t1 = first_failure(data);
+    if (c.info.log_time && prepared.zero_failure())
+        throw InvalidData(std::string("the ") + title_of(model) +
+                          " model needs failure times above 0 (a failure at time 0 was given)");
+    c.t1 = prepared.first_failure();
     // Rank regression asks the likelihood once, at its estimate, and reads
     // the data for it directly.
     if (o.method == Method::likelihood)
@@ -988,7 +1006,7 @@ Core core_of(Prepared& prepared, Model model, const FitOptions& o, double& r)
 bool anderson_darling(const Core& c, const Fit& f, Prepared& prepared, double& a2)
 {
     const LifeData& data = prepared.data();
-    if (data.exact_failures() != data.units())
+    if (prepared.exact_failures() != data.units())
         return false;
     double n = static_cast<double>(data.units());
     // Sum over i of (2i - 1) ln F(x_i) + (2n + 1 - 2i) ln S(x_i).
@@ -1336,7 +1354,7 @@ static std::vector<CurvePoint> unreliability_bounds_unguarded(const LifeData& da
     c.info = info_of(fit.model);
     Problem problem = detail::make_problem(data, c.info.family, c.info.log_time);
     c.problem = &problem;
-    c.t1 = first_failure(data);
+    c.t1 = Prepared(data).first_failure();
     Params p = params_of(fit);
     c.th[0] = p.mu;
     c.th[1] = std::log(p.sigma);
@@ -1376,6 +1394,107 @@ static std::vector<CurvePoint> unreliability_bounds_unguarded(const LifeData& da
     return out;
 }
 
+namespace {
+
+Ranked ranked_fit(Prepared& prepared, Model m, const FitOptions& options, Criterion criterion)
+{
+    Ranked r;
+    r.model = m;
+    try {
+        r.fit = detail::guarded("the fit", [&] { return fit_prepared(prepared, m, options); });
+        r.usable = true;
+        if (criterion == Criterion::anderson_darling && !r.fit.has_anderson_darling) {
+            r.usable = false;
+            r.problem = "the Anderson-Darling statistic needs complete data (exact failures only)";
+        }
+        if (criterion == Criterion::r && options.method != Method::rank_regression) {
+            r.usable = false;
+            r.problem = "the correlation r belongs to rank regression; rank likelihood fits by loglik, aicc "
+                        "or bic";
+        }
+    } catch (const Error& e) {
+        r.problem = e.what();
+    }
+    return r;
+}
+
+// Rank-regression fits of a large data set run side by side, each model's
+// fit whole on one thread: the results are those of one fit after another,
+// bit for bit. The fits that hold arrays of their own (the ranks of the
+// three-parameter Weibull and exponential fits) share one thread, one after
+// the other, so that at most one such set of arrays exists at a time.
+// Likelihood fits share the likelihood's groups and run one after another.
+bool side_by_side(Prepared& prepared, const std::vector<Model>& models, const FitOptions& options)
+{
+    if (options.method != Method::rank_regression || models.size() < 2 ||
+        prepared.data().units() < (std::int64_t{1} << 16) || std::thread::hardware_concurrency() < 2)
+        return false;
+    // What the fits share is made first; data rank regression cannot take
+    // are left to each fit, to report as it would alone.
+    try {
+        prepared.sample();
+    } catch (const Error&) {
+        return false;
+    }
+    if (prepared.exact_failures() == prepared.data().units())
+        prepared.sort_times();
+    return true;
+}
+
+std::vector<Ranked> fit_each(Prepared& prepared, const std::vector<Model>& models, const FitOptions& options,
+                             Criterion criterion)
+{
+    std::vector<Ranked> out(models.size());
+    if (!side_by_side(prepared, models, options)) {
+        for (std::size_t i = 0; i < models.size(); ++i)
+            out[i] = ranked_fit(prepared, models[i], options, criterion);
+        return out;
+    }
+    const std::size_t lanes = std::min<std::size_t>({4, std::thread::hardware_concurrency(), models.size()});
+    std::vector<std::vector<std::size_t>> lane(lanes);
+    bool own_arrays = false;
+    for (Model m : models)
+        own_arrays = own_arrays || m == Model::weibull3 || m == Model::exponential;
+    std::size_t next = own_arrays ? 1 % lanes : 0;
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        if (models[i] == Model::weibull3 || models[i] == Model::exponential) {
+            lane[0].push_back(i);
+        } else {
+            lane[next].push_back(i);
+            next = next + 1 < lanes ? next + 1 : (own_arrays && lanes > 1 ? 1 : 0);
+        }
+    }
+    std::vector<std::exception_ptr> errors(models.size());
+    auto run = [&](std::size_t k) {
+        for (std::size_t i : lane[k]) {
+            try {
+                out[i] = ranked_fit(prepared, models[i], options, criterion);
+            } catch (...) {
+                errors[i] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    std::vector<std::size_t> here{0};
+    for (std::size_t k = 1; k < lanes; ++k) {
+        try {
+            threads.emplace_back(run, k);
+        } catch (const std::system_error&) {
+            here.push_back(k); // no thread to be had: this one does it
+        }
+    }
+    for (std::size_t k : here)
+        run(k);
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
+    return out;
+}
+
+} // namespace
+
 static std::vector<Ranked> fit_and_rank_unguarded(const LifeData& data, const std::vector<Model>& models,
                                                   const FitOptions& options, Criterion criterion)
 {
@@ -1385,26 +1504,8 @@ static std::vector<Ranked> fit_and_rank_unguarded(const LifeData& data, const st
     check_options(options);
     Prepared prepared(data);
     std::vector<Ranked> usable, unusable;
-    for (Model m : models) {
-        Ranked r;
-        r.model = m;
-        try {
-            r.fit = detail::guarded("the fit", [&] { return fit_prepared(prepared, m, options); });
-            r.usable = true;
-            if (criterion == Criterion::anderson_darling && !r.fit.has_anderson_darling) {
-                r.usable = false;
-                r.problem = "the Anderson-Darling statistic needs complete data (exact failures only)";
-            }
-            if (criterion == Criterion::r && options.method != Method::rank_regression) {
-                r.usable = false;
-                r.problem = "the correlation r belongs to rank regression; rank likelihood fits by loglik, aicc "
-                            "or bic";
-            }
-        } catch (const Error& e) {
-            r.problem = e.what();
-        }
+    for (Ranked& r : fit_each(prepared, models, options, criterion))
         (r.usable ? usable : unusable).push_back(std::move(r));
-    }
     auto key = [criterion](const Fit& f) {
         switch (criterion) {
         case Criterion::r: return -f.r;
