@@ -22,10 +22,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -523,7 +525,10 @@ Sample sample_of(const LifeData& data)
     for (std::size_t k = 0; k < obs.size(); ++k) {
         const Observation& o = obs[in_order ? k : index[k]];
         double v = o.censoring == Censoring::exact ? o.lower : -o.lower;
-        s.values.insert(s.values.end(), static_cast<std::size_t>(o.count), v);
+        if (o.count == 1)
+            s.values.push_back(v);
+        else
+            s.values.insert(s.values.end(), static_cast<std::size_t>(o.count), v);
         if (o.censoring == Censoring::exact)
             s.failures += static_cast<int>(o.count);
     }
@@ -552,6 +557,10 @@ public:
         }
     }
     const LifeData& data() const { return data_; }
+    // Held by a fit while it holds arrays of the sample's size of its own
+    // (the ranks of the three-parameter Weibull and exponential fits), so
+    // that fits side by side hold one such set at a time.
+    std::mutex& rank_arrays() { return rank_arrays_; }
     std::int64_t failures() const { return failures_; }
     std::int64_t exact_failures() const { return exact_failures_; }
     // The first failure: the location must stay below it.
@@ -613,6 +622,7 @@ public:
 
 private:
     const LifeData& data_;
+    std::mutex rank_arrays_;
     std::int64_t failures_ = 0, exact_failures_ = 0;
     double t1_ = inf;
     bool zero_failure_ = false;
@@ -662,6 +672,7 @@ void rr_core(Prepared& prepared, Core& c, Regression regression, double& r)
             break;
         }
         case Model::exponential: {
+            std::lock_guard<std::mutex> hold(prepared.rank_arrays());
             // A line through the origin of -ln(1 - F) against t.
             std::vector<double> ranks(static_cast<std::size_t>(s.failures));
             std::vector<double> times(static_cast<std::size_t>(s.failures));
@@ -685,6 +696,7 @@ void rr_core(Prepared& prepared, Core& c, Regression regression, double& r)
             break;
         }
         case Model::weibull3: {
+            std::lock_guard<std::mutex> hold(prepared.rank_arrays());
             std::vector<double> ranks(static_cast<std::size_t>(s.failures));
             Dravik3MathFuncs::calcBarnerdsRanks(s.values.data(), s.n, ranks.data());
             // The search's working values, then the sample shifted to the
@@ -1419,11 +1431,10 @@ Ranked ranked_fit(Prepared& prepared, Model m, const FitOptions& options, Criter
 }
 
 // Rank-regression fits of a large data set run side by side, each model's
-// fit whole on one thread: the results are those of one fit after another,
-// bit for bit. The fits that hold arrays of their own (the ranks of the
-// three-parameter Weibull and exponential fits) share one thread, one after
-// the other, so that at most one such set of arrays exists at a time.
-// Likelihood fits share the likelihood's groups and run one after another.
+// fit whole on one thread, each thread taking the next model in the list
+// when it is free: the results are those of one fit after another, bit for
+// bit. Likelihood fits share the likelihood's groups and run one after
+// another.
 bool side_by_side(Prepared& prepared, const std::vector<Model>& models, const FitOptions& options)
 {
     if (options.method != Method::rank_regression || models.size() < 2 ||
@@ -1451,22 +1462,10 @@ std::vector<Ranked> fit_each(Prepared& prepared, const std::vector<Model>& model
         return out;
     }
     const std::size_t lanes = std::min<std::size_t>({4, std::thread::hardware_concurrency(), models.size()});
-    std::vector<std::vector<std::size_t>> lane(lanes);
-    bool own_arrays = false;
-    for (Model m : models)
-        own_arrays = own_arrays || m == Model::weibull3 || m == Model::exponential;
-    std::size_t next = own_arrays ? 1 % lanes : 0;
-    for (std::size_t i = 0; i < models.size(); ++i) {
-        if (models[i] == Model::weibull3 || models[i] == Model::exponential) {
-            lane[0].push_back(i);
-        } else {
-            lane[next].push_back(i);
-            next = next + 1 < lanes ? next + 1 : (own_arrays && lanes > 1 ? 1 : 0);
-        }
-    }
     std::vector<std::exception_ptr> errors(models.size());
-    auto run = [&](std::size_t k) {
-        for (std::size_t i : lane[k]) {
+    std::atomic<std::size_t> next{0};
+    auto run = [&] {
+        for (std::size_t i = next++; i < models.size(); i = next++) {
             try {
                 out[i] = ranked_fit(prepared, models[i], options, criterion);
             } catch (...) {
@@ -1475,16 +1474,14 @@ std::vector<Ranked> fit_each(Prepared& prepared, const std::vector<Model>& model
         }
     };
     std::vector<std::thread> threads;
-    std::vector<std::size_t> here{0};
     for (std::size_t k = 1; k < lanes; ++k) {
         try {
-            threads.emplace_back(run, k);
+            threads.emplace_back(run);
         } catch (const std::system_error&) {
-            here.push_back(k); // no thread to be had: this one does it
+            break; // no more threads to be had: those running take the rest
         }
     }
-    for (std::size_t k : here)
-        run(k);
+    run();
     for (std::thread& t : threads)
         t.join();
     for (const std::exception_ptr& e : errors)

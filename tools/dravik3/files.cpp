@@ -200,11 +200,10 @@ std::uint64_t memory_limit()
     return limit;
 }
 
-void keep_freed_memory()
+void return_freed_memory()
 {
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
 }
 

@@ -31,11 +31,12 @@ void write_file_safely(const std::string& path, const std::string& content, cons
 // physical memory and the process's address-space and data limits.
 std::uint64_t memory_limit();
 
-// Keeps freed large blocks for reuse instead of returning them to the
-// system: the three fits each take and free arrays of the sample's size,
-// which otherwise come back as fresh pages to be faulted in again. Peak
-// use is unchanged. Does nothing where the allocator offers no such choice.
-void keep_freed_memory();
+// Large blocks (1 MB and more) are mapped each on its own and returned to
+// the system when freed. Otherwise glibc raises that threshold as blocks are
+// freed and serves later ones from its heaps, which keep freed memory: the
+// parallel reading's parts and the fits' working arrays would then all stay
+// in use to the end. Does nothing where the allocator offers no such choice.
+void return_freed_memory();
 
 // Makes a write to a closed pipe fail with an error (reported as lost
 // output, status 1) instead of ending the process by a signal. Does nothing

@@ -12,6 +12,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace dravik3_tool {
@@ -613,32 +614,39 @@ bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoi
         std::exception_ptr error;
     };
     std::vector<Part> results(parts);
+    // The first row's key, if it was data, goes with the first part.
+    results[0].keys.swap(data.keys);
     const Layout& layout = rows.layout();
     const char separator = rows.separator();
     auto work = [&](unsigned t) {
         Part& part = results[t];
         try {
             std::string_view piece = text.substr(bounds[t], bounds[t + 1] - bounds[t]);
-            part.keys.reserve(static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n')) + 1);
+            part.keys.reserve(part.keys.size() + static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n')) + 1);
             RowReader reader(piece, layout, separator);
             Row row{};
             while (reader.next(row)) {
                 (row.failed ? part.failures : part.suspensions) += 1;
                 part.keys.push_back(life_key(row.time, row.failed));
             }
+            sort_keys(part.keys);
         } catch (...) {
             part.error = std::current_exception();
         }
     };
     {
         std::vector<std::thread> threads;
-        for (unsigned t = 1; t < parts; ++t)
-            threads.emplace_back(work, t);
+        for (unsigned t = 1; t < parts; ++t) {
+            try {
+                threads.emplace_back(work, t);
+            } catch (const std::system_error&) {
+                work(t); // no thread to be had: read the part here
+            }
+        }
         work(0);
         for (std::thread& thread : threads)
             thread.join();
     }
-    std::size_t total = data.keys.size();
     for (const Part& part : results) {
         if (part.error) {
             // Again in one piece, for the message with its line number.
@@ -649,17 +657,45 @@ bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoi
             }
             std::rethrow_exception(part.error);
         }
-        total += part.keys.size();
         data.failures += part.failures;
         data.suspensions += part.suspensions;
     }
     if (data.failures + data.suspensions > max_units)
         add_units(data.failures, data.suspensions, true, 0);
-    data.keys.reserve(total);
-    for (Part& part : results) {
-        data.keys.insert(data.keys.end(), part.keys.begin(), part.keys.end());
-        std::vector<LifeKey>().swap(part.keys);
+    // The sorted parts are merged in pairs, the pairs of a round side by
+    // side, into one sorted run.
+    std::vector<std::vector<LifeKey>> runs;
+    runs.reserve(results.size());
+    for (Part& part : results)
+        runs.push_back(std::move(part.keys));
+    while (runs.size() > 1) {
+        std::vector<std::vector<LifeKey>> merged((runs.size() + 1) / 2);
+        auto merge_pair = [&](std::size_t k) {
+            if (2 * k + 1 == runs.size()) {
+                merged[k] = std::move(runs[2 * k]);
+                return;
+            }
+            std::vector<LifeKey>& a = runs[2 * k];
+            std::vector<LifeKey>& b = runs[2 * k + 1];
+            merged[k].resize(a.size() + b.size());
+            std::merge(a.begin(), a.end(), b.begin(), b.end(), merged[k].begin());
+            std::vector<LifeKey>().swap(a);
+            std::vector<LifeKey>().swap(b);
+        };
+        std::vector<std::thread> threads;
+        for (std::size_t k = 1; k < merged.size(); ++k) {
+            try {
+                threads.emplace_back(merge_pair, k);
+            } catch (const std::system_error&) {
+                merge_pair(k);
+            }
+        }
+        merge_pair(0);
+        for (std::thread& thread : threads)
+            thread.join();
+        runs.swap(merged);
     }
+    data.keys = std::move(runs.front());
     return true;
 }
 

@@ -1243,7 +1243,7 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    keep_freed_memory();
+    return_freed_memory();
     ignore_broken_pipe();
     try {
         return run(argc, argv);
