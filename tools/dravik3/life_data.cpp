@@ -1,5 +1,7 @@
 #include "life_data.h"
 
+#include "files.h"
+
 #include "csv.h"
 
 #include <fast_float/fast_float.h>
@@ -623,6 +625,7 @@ bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoi
         try {
             std::string_view piece = text.substr(bounds[t], bounds[t + 1] - bounds[t]);
             part.keys.reserve(part.keys.size() + static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n')) + 1);
+            advise_huge_pages(part.keys.data(), part.keys.capacity() * sizeof(LifeKey));
             RowReader reader(piece, layout, separator);
             Row row{};
             while (reader.next(row)) {
@@ -677,6 +680,8 @@ bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoi
             }
             std::vector<LifeKey>& a = runs[2 * k];
             std::vector<LifeKey>& b = runs[2 * k + 1];
+            merged[k].reserve(a.size() + b.size());
+            advise_huge_pages(merged[k].data(), merged[k].capacity() * sizeof(LifeKey));
             merged[k].resize(a.size() + b.size());
             std::merge(a.begin(), a.end(), b.begin(), b.end(), merged[k].begin());
             std::vector<LifeKey>().swap(a);
