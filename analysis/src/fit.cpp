@@ -5,6 +5,7 @@
 
 #include "dravik3/error.h"
 #include "entry_guard.h"
+#include "large_pages.h"
 #include "option_checks.h"
 
 #include "beta_binomial.h"
@@ -522,6 +523,7 @@ Sample sample_of(const LifeData& data)
     }
     Sample s;
     s.values.reserve(static_cast<std::size_t>(units));
+    detail::advise_large_pages(s.values);
     for (std::size_t k = 0; k < obs.size(); ++k) {
         const Observation& o = obs[in_order ? k : index[k]];
         double v = o.censoring == Censoring::exact ? o.lower : -o.lower;
@@ -674,8 +676,8 @@ void rr_core(Prepared& prepared, Core& c, Regression regression, double& r)
         case Model::exponential: {
             std::lock_guard<std::mutex> hold(prepared.rank_arrays());
             // A line through the origin of -ln(1 - F) against t.
-            std::vector<double> ranks(static_cast<std::size_t>(s.failures));
-            std::vector<double> times(static_cast<std::size_t>(s.failures));
+            auto ranks = detail::large_vector<double>(static_cast<std::size_t>(s.failures));
+            auto times = detail::large_vector<double>(static_cast<std::size_t>(s.failures));
             Dravik3MathFuncs::calcBarnerdsRanks(s.values.data(), s.n, ranks.data());
             Dravik3MathFuncs::GetPositiveElement(s.values.data(), s.n, times.data());
             double sty = 0, syy = 0, stt = 0;
@@ -697,11 +699,11 @@ void rr_core(Prepared& prepared, Core& c, Regression regression, double& r)
         }
         case Model::weibull3: {
             std::lock_guard<std::mutex> hold(prepared.rank_arrays());
-            std::vector<double> ranks(static_cast<std::size_t>(s.failures));
+            auto ranks = detail::large_vector<double>(static_cast<std::size_t>(s.failures));
             Dravik3MathFuncs::calcBarnerdsRanks(s.values.data(), s.n, ranks.data());
             // The search's working values, then the sample shifted to the
             // location found.
-            std::vector<double> work(s.values.size());
+            auto work = detail::large_vector<double>(s.values.size());
             double at = detail::weibull3_rr_location(s.values.data(), s.values.size(), ranks.data(), ranks.size(),
                                                      c.t1 * (1 - 1e-9), work.data());
             // Dravik3DLL's fit at a location, whose correlation decides

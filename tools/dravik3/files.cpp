@@ -1,12 +1,12 @@
 #include "files.h"
 
 #include "life_data.h"
+#include "large_pages.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <limits>
@@ -16,7 +16,6 @@
 #include <malloc.h>
 #endif
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,7 +72,7 @@ std::string read_all(int fd, const std::string& name)
     if (size > most)
         throw too_large();
     text.reserve(size + 1 > 65536 ? size + 1 : 65536);
-    advise_huge_pages(text.data(), text.capacity());
+    dravik3::detail::advise_large_pages(text.data(), text.capacity());
     text.resize(text.capacity());
     std::size_t used = 0;
     while (true) {
@@ -202,23 +201,6 @@ std::uint64_t memory_limit()
             limit = static_cast<std::uint64_t>(rl.rlim_cur);
     }
     return limit;
-}
-
-void advise_huge_pages(const void* start, std::size_t bytes)
-{
-#if defined(MADV_HUGEPAGE)
-    // The whole pages of the range; a range under 2 MB gains nothing.
-    if (bytes < (std::size_t{2} << 20))
-        return;
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
-    auto last = (reinterpret_cast<std::uintptr_t>(start) + bytes) / page * page;
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE); // advice only: a refusal changes nothing
-#else
-    (void)start;
-    (void)bytes;
-#endif
 }
 
 void return_freed_memory()

@@ -31,12 +31,6 @@ void write_file_safely(const std::string& path, const std::string& content, cons
 // physical memory and the process's address-space and data limits.
 std::uint64_t memory_limit();
 
-// Asks for the range to be backed by large pages where the system offers
-// them (Linux's transparent huge pages on request): a large buffer about to
-// be filled then takes a few hundred page faults instead of one per 4 kB.
-// Advice only; does nothing elsewhere.
-void advise_huge_pages(const void* start, std::size_t bytes);
-
 // Large blocks (1 MB and more) are mapped each on its own and returned to
 // the system when freed. Otherwise glibc raises that threshold as blocks are
 // freed and serves later ones from its heaps, which keep freed memory: the

@@ -1,6 +1,6 @@
 #include "fitting.h"
 
-#include "files.h"
+#include "large_pages.h"
 
 #include <dravik3/error.h>
 
@@ -15,7 +15,7 @@ dravik3::LifeData analysis_data(const LifeData& data)
 {
     dravik3::LifeData out;
     out.reserve(data.keys.size() + data.groups.size() + data.intervals.size());
-    advise_huge_pages(out.observations().data(), out.observations().capacity() * sizeof(dravik3::Observation));
+    dravik3::detail::advise_large_pages(out.observations());
     // Sorted keys: a run of equal keys is one group.
     for (std::size_t i = 0; i < data.keys.size();) {
         std::size_t j = i + 1;

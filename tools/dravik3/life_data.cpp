@@ -1,6 +1,6 @@
 #include "life_data.h"
 
-#include "files.h"
+#include "large_pages.h"
 
 #include "csv.h"
 
@@ -625,7 +625,7 @@ bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoi
         try {
             std::string_view piece = text.substr(bounds[t], bounds[t + 1] - bounds[t]);
             part.keys.reserve(part.keys.size() + static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n')) + 1);
-            advise_huge_pages(part.keys.data(), part.keys.capacity() * sizeof(LifeKey));
+            dravik3::detail::advise_large_pages(part.keys);
             RowReader reader(piece, layout, separator);
             Row row{};
             while (reader.next(row)) {
@@ -680,9 +680,7 @@ bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoi
             }
             std::vector<LifeKey>& a = runs[2 * k];
             std::vector<LifeKey>& b = runs[2 * k + 1];
-            merged[k].reserve(a.size() + b.size());
-            advise_huge_pages(merged[k].data(), merged[k].capacity() * sizeof(LifeKey));
-            merged[k].resize(a.size() + b.size());
+            merged[k] = dravik3::detail::large_vector<LifeKey>(a.size() + b.size());
             std::merge(a.begin(), a.end(), b.begin(), b.end(), merged[k].begin());
             std::vector<LifeKey>().swap(a);
             std::vector<LifeKey>().swap(b);

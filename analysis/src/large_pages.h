@@ -1,0 +1,37 @@
+// Large pages for large buffers.
+#ifndef DRAVIK3_LARGE_PAGES_H
+#define DRAVIK3_LARGE_PAGES_H
+
+#include <cstddef>
+#include <vector>
+
+namespace dravik3::detail {
+
+// Asks for the range to be backed by large pages where the system offers
+// them (Linux's transparent huge pages on request): a large buffer about to
+// be filled then takes a few hundred page faults instead of one per 4 kB.
+// Advice only; does nothing for a range under 2 MB or on other systems.
+void advise_large_pages(const void* start, std::size_t bytes);
+
+// The same for the storage of a vector, before it is filled.
+template <class T>
+void advise_large_pages(const std::vector<T>& v)
+{
+    advise_large_pages(v.data(), v.capacity() * sizeof(T));
+}
+
+// A vector of n value-initialised elements whose storage asked for large
+// pages before it was first written.
+template <class T>
+std::vector<T> large_vector(std::size_t n)
+{
+    std::vector<T> v;
+    v.reserve(n);
+    advise_large_pages(v);
+    v.resize(n);
+    return v;
+}
+
+} // namespace dravik3::detail
+
+#endif
