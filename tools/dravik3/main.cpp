@@ -49,13 +49,13 @@ std::string megabytes(std::uint64_t bytes)
 // Refuses an analysis whose arrays would not fit, before taking them.
 void check_memory(std::int64_t units, bool plot, bool json)
 {
-    // The sample and the library's three working arrays; for a plot or the
-    // JSON points, the plotted times and ranks and the ranking's own
-    // arrays; for the JSON, its points and their text.
-    // The analysis library's data set and its rank-regression copy add
-    // an observation (32 bytes) and an ordered entry with its index and
-    // value (32 bytes) per unit at most.
-    const std::uint64_t per_unit = 8 + 24 + 64 + (plot || json ? 16 + 24 : 0) + (json ? 24 + 80 : 0);
+    // Per unit at most: the tool's sorted key (8 bytes) and the analysis
+    // library's observation (32), then the larger of what the fits add: for
+    // rank regression the sample (8) and one fit's two rank arrays (16), for
+    // maximum likelihood one model family's groups of transformed times
+    // (48). For a plot or the JSON points, the plotted times and ranks and
+    // the ranking's own arrays; for the JSON, its points and their text.
+    const std::uint64_t per_unit = 8 + 32 + 48 + (plot || json ? 16 + 24 : 0) + (json ? 24 + 80 : 0);
     std::uint64_t need = static_cast<std::uint64_t>(units) * per_unit;
     std::uint64_t limit = memory_limit();
     if (need > limit)
