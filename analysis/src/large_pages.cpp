@@ -14,13 +14,14 @@ void advise_large_pages(const void* start, std::size_t bytes)
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (bytes < (std::size_t{2} << 20))
         return;
-    // The whole pages of the range.
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto at = reinterpret_cast<std::uintptr_t>(start);
-    const std::uintptr_t first = (at + page - 1) / page * page;
-    const std::uintptr_t last = (at + bytes) / page * page;
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE); // a refusal changes nothing
+    // The whole pages of the range (madvise takes a page-aligned start).
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t skip = (page - reinterpret_cast<std::uintptr_t>(start) % page) % page;
+    if (bytes <= skip + page)
+        return;
+    // The range belongs to the caller's buffer; madvise only reads its address.
+    void* first = const_cast<char*>(static_cast<const char*>(start)) + skip;
+    ::madvise(first, (bytes - skip) / page * page, MADV_HUGEPAGE); // a refusal changes nothing
 #else
     (void)start;
     (void)bytes;
