@@ -164,6 +164,28 @@ struct Tolerance {
     bool operator()(double a, double b) const { return std::fabs(b - a) <= 0x1p-40 * std::max(std::fabs(a), std::fabs(b)); }
 };
 
+// The peak of r within the grid's bracket [a, b], on the subsample or on
+// all the failures: 0 when r falls from a = 0, hi when it rises to b = hi,
+// else the root of r' between a and b; not a number when r' does not change
+// sign there.
+double peak_within(const Failures& failures, bool on_subsample, double a, double b, double hi)
+{
+    auto slope = [&](double g) { return on_subsample ? failures.subsample(g) : failures.all(g); };
+    Slope at_a = slope(a);
+    if (a == 0 && !(at_a.dr > 0))
+        return 0; // falls from the location 0
+    Slope at_b = slope(b);
+    if (b == hi && at_b.dr >= 0)
+        return hi; // rises all the way to the limit
+    if (at_a.dr > 0 && at_b.dr < 0) {
+        std::uintmax_t iterations = 100;
+        auto root = boost::math::tools::toms748_solve([&](double g) { return slope(g).dr; }, a, b, at_a.dr, at_b.dr,
+                                                      Tolerance{}, iterations);
+        return std::clamp((root.first + root.second) / 2, 0.0, hi);
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
 } // namespace
 
 double weibull3_rr_location(const double* sample, std::size_t n, const double* ranks, std::size_t m, double hi,
@@ -204,24 +226,50 @@ double weibull3_rr_location(const double* sample, std::size_t n, const double* r
     }
 
     // On all the failures: the boundaries, or the root of r' between a and b.
-    Slope at_a = failures.all(a);
-    if (a == 0 && !(at_a.dr > 0))
-        return 0; // falls from the location 0
-    Slope at_b = failures.all(b);
-    if (b == hi && at_b.dr >= 0)
-        return hi; // rises all the way to the limit
-    if (at_a.dr > 0 && at_b.dr < 0) {
-        std::uintmax_t iterations = 100;
-        auto root = boost::math::tools::toms748_solve([&](double g) { return failures.all(g).dr; }, a, b, at_a.dr,
-                                                      at_b.dr, Tolerance{}, iterations);
-        return std::clamp((root.first + root.second) / 2, 0.0, hi);
+    double at = peak_within(failures, false, a, b, hi);
+    if (std::isnan(at)) {
+        // The subsample misled (a correlation with more than one peak): the
+        // largest correlation over the whole range by Brent's method.
+        std::uintmax_t iterations = 500;
+        at = boost::math::tools::brent_find_minima([&](double g) { return -failures.all(g).r; }, 0.0, hi, 30,
+                                                   iterations)
+                 .first;
     }
-    // The subsample misled (a correlation with more than one peak): the
-    // largest correlation over the whole range by Brent's method.
-    std::uintmax_t iterations = 500;
-    auto peak = boost::math::tools::brent_find_minima([&](double g) { return -failures.all(g).r; }, 0.0, hi, 30,
-                                                      iterations);
-    return peak.first;
+    // The grid's last step, which ends a billionth of the first failure
+    // below it, again on a grid that closes in on hi geometrically, about
+    // two points a decade of hi - g: near the first failure the correlation
+    // changes on the scale of t1 - g, and it can climb there, after a valley
+    // or beside the peak found, to a higher peak. The higher of the two is
+    // the location.
+    constexpr int top_steps = 24;
+    double top_grid[top_steps + 1];
+    double top_r[top_steps + 1];
+    const double width = hi - grid[steps - 1];
+    const double ratio = std::pow(4e-8, 1.0 / (top_steps - 1));
+    top_grid[0] = grid[steps - 1];
+    top_r[0] = r[steps - 1];
+    for (int k = 1; k <= top_steps; ++k) {
+        top_grid[k] = k == top_steps ? hi : hi - width * std::pow(ratio, k);
+        top_r[k] = failures.subsample(top_grid[k]).r;
+    }
+    int top_best = -1;
+    for (int k = 1; k <= top_steps; ++k)
+        if (top_r[k] >= top_r[k - 1] && (k == top_steps || top_r[k] >= top_r[k + 1]) &&
+            (top_best < 0 || top_r[k] > top_r[top_best]))
+            top_best = k;
+    if (top_best > 0) {
+        // Unless it is the peak found, it is found on the subsample first:
+        // all the failures are read only when it is the higher one there.
+        const double top_a = top_grid[top_best - 1];
+        const double top_b = top_best == top_steps ? hi : top_grid[top_best + 1];
+        double guess = at >= top_a && at <= top_b ? at : peak_within(failures, true, top_a, top_b, hi);
+        if (guess != at && !std::isnan(guess) && failures.subsample(guess).r > failures.subsample(at).r) {
+            double top = peak_within(failures, false, top_a, top_b, hi);
+            if (!std::isnan(top) && failures.all(top).r > failures.all(at).r)
+                at = top;
+        }
+    }
+    return at;
 }
 
 } // namespace dravik3::detail
