@@ -87,7 +87,9 @@ constexpr std::size_t block = 4096;
 
 class Failures {
 public:
-    Failures(const double* sample, std::size_t n, const double* y, std::size_t m) : sample_(sample), n_(n), y_(y)
+    // The failure times are taken multiplied by `scale`, a power of 2.
+    Failures(const double* sample, std::size_t n, const double* y, std::size_t m, double scale)
+        : sample_(sample), n_(n), y_(y), scale_(scale)
     {
         // The subsample: the earliest failures one by one, then one failure
         // in the middle of each run of `stride`, weighted by the run's length.
@@ -97,9 +99,9 @@ public:
         const std::size_t stride = rest > spread ? (rest + spread - 1) / spread : 1;
         std::size_t k = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            double t = sample[i];
-            if (!(t > 0))
+            if (!(sample[i] > 0))
                 continue;
+            double t = sample[i] * scale;
             if (k < head) {
                 sub_.push_back(Point{t, y[k], 1});
             } else {
@@ -135,10 +137,9 @@ public:
         double c = shift(g);
         std::size_t k = 0, filled = 0;
         for (std::size_t i = 0; i < n_; ++i) {
-            double t = sample_[i];
-            if (!(t > 0))
+            if (!(sample_[i] > 0))
                 continue;
-            part.add(t, y_[k++], 1, g, c);
+            part.add(sample_[i] * scale_, y_[k++], 1, g, c);
             if (++filled == block) {
                 total.add(part);
                 part = Sums{};
@@ -155,6 +156,7 @@ private:
     const double* sample_;
     std::size_t n_;
     const double* y_;
+    double scale_;
     std::vector<Point> sub_;
     double middle_ = 1;
 };
@@ -186,13 +188,10 @@ double peak_within(const Failures& failures, bool on_subsample, double a, double
     return std::numeric_limits<double>::quiet_NaN();
 }
 
-} // namespace
-
-double weibull3_rr_location(const double* sample, std::size_t n, const double* ranks, std::size_t m, double hi,
-                            double* work)
+// The search on the times multiplied by `scale`, hi among them.
+double weibull3_rr_location_scaled(const double* sample, std::size_t n, const double* ranks, std::size_t m, double hi,
+                                   double scale, double* work)
 {
-    if (m == 0 || !(hi > 0))
-        return 0;
     // y on the ranks' Weibull scale, centred on its mean.
     double mean = 0;
     for (std::size_t k = 0; k < m; ++k) {
@@ -202,7 +201,7 @@ double weibull3_rr_location(const double* sample, std::size_t n, const double* r
     mean /= static_cast<double>(m);
     for (std::size_t k = 0; k < m; ++k)
         work[k] -= mean;
-    const Failures failures(sample, n, work, m);
+    const Failures failures(sample, n, work, m, scale);
 
     // Where the correlation of the subsample peaks on a grid.
     constexpr int steps = 40;
@@ -270,6 +269,26 @@ double weibull3_rr_location(const double* sample, std::size_t n, const double* r
         }
     }
     return at;
+}
+
+} // namespace
+
+double weibull3_rr_location(const double* sample, std::size_t n, const double* ranks, std::size_t m, double hi,
+                            double* work)
+{
+    if (m == 0 || !(hi > 0))
+        return 0;
+    // The correlation does not change when the times and the location are
+    // scaled together. Times far from 1 are searched scaled by a power of 2
+    // (exactly) to near 1: otherwise 1/(t - g), which reaches 1e9/t1 near the
+    // first failure, overflows for t1 below about 1e-300, and the grid's hi j
+    // overflows for hi above the largest double over 40. (2^1023 is the
+    // largest power of 2 there is.)
+    const double scale =
+        hi < 0x1p-900 || hi > 0x1p+1000 ? std::ldexp(1.0, std::min(-std::ilogb(hi), 1023)) : 1.0;
+    if (scale != 1)
+        return weibull3_rr_location_scaled(sample, n, ranks, m, hi * scale, scale, work) / scale;
+    return weibull3_rr_location_scaled(sample, n, ranks, m, hi, 1.0, work);
 }
 
 } // namespace dravik3::detail

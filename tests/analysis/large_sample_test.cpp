@@ -237,6 +237,30 @@ TEST(ThreeParameterWeibullLocation, PeakCloseBelowTheFirstFailure)
     }
 }
 
+// The same samples with their times multiplied by a power of 2 near either
+// end of the double range: the correlation, and so the location relative to
+// the times, is unchanged.
+TEST(ThreeParameterWeibullLocation, TimesNearTheEndsOfTheDoubleRange)
+{
+    for (const NearFirstFailure& c : near_first_failure) {
+        SCOPED_TRACE(c.name);
+        Fit f = dravik3::fit(data_of(c.sample), Model::weibull3, FitOptions{});
+        for (int exponent : {-1000, 1015}) {
+            SCOPED_TRACE("times times 2^" + std::to_string(exponent));
+            std::vector<double> scaled(c.sample);
+            for (double& v : scaled)
+                v = std::ldexp(v, exponent);
+            Fit g = dravik3::fit(data_of(scaled), Model::weibull3, FitOptions{});
+            EXPECT_NEAR(std::ldexp(g.parameter("location"), -exponent), f.parameter("location"),
+                        1e-9 * f.parameter("location"));
+            // Dravik3DLL's r of the scaled times sums logarithms near +-700
+            // instead of near 4: it is rounded a few 1e-11 differently.
+            EXPECT_NEAR(g.r, f.r, 1e-10);
+            EXPECT_EQ(g.note, f.note);
+        }
+    }
+}
+
 void expect_same_estimates(const std::vector<dravik3::Estimate>& a, const std::vector<dravik3::Estimate>& b)
 {
     ASSERT_EQ(a.size(), b.size());
