@@ -1475,12 +1475,19 @@ std::vector<Ranked> fit_each(Prepared& prepared, const std::vector<Model>& model
             }
         }
     };
+    // A thread that cannot be started (no thread, or no memory for its
+    // start) leaves its share to those running; the room for the threads is
+    // taken before any starts, so that nothing but their start can fail
+    // while some run.
     std::vector<std::thread> threads;
+    threads.reserve(lanes - 1);
     for (std::size_t k = 1; k < lanes; ++k) {
         try {
             threads.emplace_back(run);
         } catch (const std::system_error&) {
-            break; // no more threads to be had: those running take the rest
+            break;
+        } catch (const std::bad_alloc&) {
+            break;
         }
     }
     run();
