@@ -639,6 +639,13 @@ private:
 
 const char* falling_line = "the fitted line falls or is degenerate (no distribution of this kind fits the plot)";
 
+// A rank-regression fit that ran out of memory. Made side by side with
+// others, it is made again alone once they have freed their arrays.
+class OutOfMemory : public NotEstimable {
+public:
+    using NotEstimable::NotEstimable;
+};
+
 void rr_core(Prepared& prepared, Core& c, Regression regression, double& r)
 {
     Sample& s = prepared.sample();
@@ -753,7 +760,7 @@ void rr_core(Prepared& prepared, Core& c, Regression regression, double& r)
         throw NotEstimable(std::string("Dravik3DLL refused the rank-regression fit of the ") + title_of(c.model) +
                            " model (domain error)");
     } catch (const std::bad_alloc&) {
-        throw NotEstimable("not enough memory for the rank-regression fit");
+        throw OutOfMemory("not enough memory for the rank-regression fit");
     }
     c.ll = detail::loglik(prepared.data(), c.info.family, c.info.log_time, c.th);
 }
@@ -1410,7 +1417,9 @@ static std::vector<CurvePoint> unreliability_bounds_unguarded(const LifeData& da
 
 namespace {
 
-Ranked ranked_fit(Prepared& prepared, Model m, const FitOptions& options, Criterion criterion)
+// short_of_memory, when given, is set when the fit ran out of memory.
+Ranked ranked_fit(Prepared& prepared, Model m, const FitOptions& options, Criterion criterion,
+                  unsigned char* short_of_memory = nullptr)
 {
     Ranked r;
     r.model = m;
@@ -1426,6 +1435,10 @@ Ranked ranked_fit(Prepared& prepared, Model m, const FitOptions& options, Criter
             r.problem = "the correlation r belongs to rank regression; rank likelihood fits by loglik, aicc "
                         "or bic";
         }
+    } catch (const OutOfMemory& e) {
+        r.problem = e.what();
+        if (short_of_memory != nullptr)
+            *short_of_memory = 1;
     } catch (const Error& e) {
         r.problem = e.what();
     }
@@ -1465,27 +1478,43 @@ std::vector<Ranked> fit_each(Prepared& prepared, const std::vector<Model>& model
     }
     const std::size_t lanes = std::min<std::size_t>({4, std::thread::hardware_concurrency(), models.size()});
     std::vector<std::exception_ptr> errors(models.size());
+    // One flag a model (not a vector<bool>, whose elements share bytes).
+    std::vector<unsigned char> short_of_memory(models.size(), 0);
     std::atomic<std::size_t> next{0};
     auto run = [&] {
         for (std::size_t i = next++; i < models.size(); i = next++) {
             try {
-                out[i] = ranked_fit(prepared, models[i], options, criterion);
+                out[i] = ranked_fit(prepared, models[i], options, criterion, &short_of_memory[i]);
+            } catch (const std::bad_alloc&) {
+                short_of_memory[i] = 1;
             } catch (...) {
                 errors[i] = std::current_exception();
             }
         }
     };
+    // A thread that cannot be started (no thread, or no memory for its
+    // start) leaves its share to those running; the room for the threads is
+    // taken before any starts, so that nothing but their start can fail
+    // while some run.
     std::vector<std::thread> threads;
+    threads.reserve(lanes - 1);
     for (std::size_t k = 1; k < lanes; ++k) {
         try {
             threads.emplace_back(run);
         } catch (const std::system_error&) {
-            break; // no more threads to be had: those running take the rest
+            break;
+        } catch (const std::bad_alloc&) {
+            break;
         }
     }
     run();
     for (std::thread& t : threads)
         t.join();
+    // A fit that ran out of memory beside the others is made again alone, as
+    // it would have been made one after another.
+    for (std::size_t i = 0; i < models.size(); ++i)
+        if (short_of_memory[i] != 0)
+            out[i] = ranked_fit(prepared, models[i], options, criterion);
     for (const std::exception_ptr& e : errors)
         if (e)
             std::rethrow_exception(e);

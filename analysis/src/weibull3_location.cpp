@@ -87,7 +87,9 @@ constexpr std::size_t block = 4096;
 
 class Failures {
 public:
-    Failures(const double* sample, std::size_t n, const double* y, std::size_t m) : sample_(sample), n_(n), y_(y)
+    // The failure times are taken multiplied by `scale`, a power of 2.
+    Failures(const double* sample, std::size_t n, const double* y, std::size_t m, double scale)
+        : sample_(sample), n_(n), y_(y), scale_(scale)
     {
         // The subsample: the earliest failures one by one, then one failure
         // in the middle of each run of `stride`, weighted by the run's length.
@@ -97,9 +99,9 @@ public:
         const std::size_t stride = rest > spread ? (rest + spread - 1) / spread : 1;
         std::size_t k = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            double t = sample[i];
-            if (!(t > 0))
+            if (!(sample[i] > 0))
                 continue;
+            double t = sample[i] * scale;
             if (k < head) {
                 sub_.push_back(Point{t, y[k], 1});
             } else {
@@ -135,10 +137,9 @@ public:
         double c = shift(g);
         std::size_t k = 0, filled = 0;
         for (std::size_t i = 0; i < n_; ++i) {
-            double t = sample_[i];
-            if (!(t > 0))
+            if (!(sample_[i] > 0))
                 continue;
-            part.add(t, y_[k++], 1, g, c);
+            part.add(sample_[i] * scale_, y_[k++], 1, g, c);
             if (++filled == block) {
                 total.add(part);
                 part = Sums{};
@@ -155,6 +156,7 @@ private:
     const double* sample_;
     std::size_t n_;
     const double* y_;
+    double scale_;
     std::vector<Point> sub_;
     double middle_ = 1;
 };
@@ -164,13 +166,32 @@ struct Tolerance {
     bool operator()(double a, double b) const { return std::fabs(b - a) <= 0x1p-40 * std::max(std::fabs(a), std::fabs(b)); }
 };
 
-} // namespace
-
-double weibull3_rr_location(const double* sample, std::size_t n, const double* ranks, std::size_t m, double hi,
-                            double* work)
+// The peak of r within the grid's bracket [a, b], on the subsample or on
+// all the failures: 0 when r falls from a = 0, hi when it rises to b = hi,
+// else the root of r' between a and b; not a number when r' does not change
+// sign there.
+double peak_within(const Failures& failures, bool on_subsample, double a, double b, double hi)
 {
-    if (m == 0 || !(hi > 0))
-        return 0;
+    auto slope = [&](double g) { return on_subsample ? failures.subsample(g) : failures.all(g); };
+    Slope at_a = slope(a);
+    if (a == 0 && !(at_a.dr > 0))
+        return 0; // falls from the location 0
+    Slope at_b = slope(b);
+    if (b == hi && at_b.dr >= 0)
+        return hi; // rises all the way to the limit
+    if (at_a.dr > 0 && at_b.dr < 0) {
+        std::uintmax_t iterations = 100;
+        auto root = boost::math::tools::toms748_solve([&](double g) { return slope(g).dr; }, a, b, at_a.dr, at_b.dr,
+                                                      Tolerance{}, iterations);
+        return std::clamp((root.first + root.second) / 2, 0.0, hi);
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+// The search on the times multiplied by `scale`, hi among them.
+double weibull3_rr_location_scaled(const double* sample, std::size_t n, const double* ranks, std::size_t m, double hi,
+                                   double scale, double* work)
+{
     // y on the ranks' Weibull scale, centred on its mean.
     double mean = 0;
     for (std::size_t k = 0; k < m; ++k) {
@@ -180,7 +201,7 @@ double weibull3_rr_location(const double* sample, std::size_t n, const double* r
     mean /= static_cast<double>(m);
     for (std::size_t k = 0; k < m; ++k)
         work[k] -= mean;
-    const Failures failures(sample, n, work, m);
+    const Failures failures(sample, n, work, m, scale);
 
     // Where the correlation of the subsample peaks on a grid.
     constexpr int steps = 40;
@@ -204,24 +225,70 @@ double weibull3_rr_location(const double* sample, std::size_t n, const double* r
     }
 
     // On all the failures: the boundaries, or the root of r' between a and b.
-    Slope at_a = failures.all(a);
-    if (a == 0 && !(at_a.dr > 0))
-        return 0; // falls from the location 0
-    Slope at_b = failures.all(b);
-    if (b == hi && at_b.dr >= 0)
-        return hi; // rises all the way to the limit
-    if (at_a.dr > 0 && at_b.dr < 0) {
-        std::uintmax_t iterations = 100;
-        auto root = boost::math::tools::toms748_solve([&](double g) { return failures.all(g).dr; }, a, b, at_a.dr,
-                                                      at_b.dr, Tolerance{}, iterations);
-        return std::clamp((root.first + root.second) / 2, 0.0, hi);
+    double at = peak_within(failures, false, a, b, hi);
+    if (std::isnan(at)) {
+        // The subsample misled (a correlation with more than one peak): the
+        // largest correlation over the whole range by Brent's method.
+        std::uintmax_t iterations = 500;
+        at = boost::math::tools::brent_find_minima([&](double g) { return -failures.all(g).r; }, 0.0, hi, 30,
+                                                   iterations)
+                 .first;
     }
-    // The subsample misled (a correlation with more than one peak): the
-    // largest correlation over the whole range by Brent's method.
-    std::uintmax_t iterations = 500;
-    auto peak = boost::math::tools::brent_find_minima([&](double g) { return -failures.all(g).r; }, 0.0, hi, 30,
-                                                      iterations);
-    return peak.first;
+    // The grid's last step, which ends a billionth of the first failure
+    // below it, again on a grid that closes in on hi geometrically, about
+    // two points a decade of hi - g: near the first failure the correlation
+    // changes on the scale of t1 - g, and it can climb there, after a valley
+    // or beside the peak found, to a higher peak. The higher of the two is
+    // the location.
+    constexpr int top_steps = 24;
+    double top_grid[top_steps + 1];
+    double top_r[top_steps + 1];
+    const double width = hi - grid[steps - 1];
+    const double ratio = std::pow(4e-8, 1.0 / (top_steps - 1));
+    top_grid[0] = grid[steps - 1];
+    top_r[0] = r[steps - 1];
+    for (int k = 1; k <= top_steps; ++k) {
+        top_grid[k] = k == top_steps ? hi : hi - width * std::pow(ratio, k);
+        top_r[k] = failures.subsample(top_grid[k]).r;
+    }
+    int top_best = -1;
+    for (int k = 1; k <= top_steps; ++k)
+        if (top_r[k] >= top_r[k - 1] && (k == top_steps || top_r[k] >= top_r[k + 1]) &&
+            (top_best < 0 || top_r[k] > top_r[top_best]))
+            top_best = k;
+    if (top_best > 0) {
+        // Unless it is the peak found, it is found on the subsample first:
+        // all the failures are read only when it is the higher one there.
+        const double top_a = top_grid[top_best - 1];
+        const double top_b = top_best == top_steps ? hi : top_grid[top_best + 1];
+        double guess = at >= top_a && at <= top_b ? at : peak_within(failures, true, top_a, top_b, hi);
+        if (guess != at && !std::isnan(guess) && failures.subsample(guess).r > failures.subsample(at).r) {
+            double top = peak_within(failures, false, top_a, top_b, hi);
+            if (!std::isnan(top) && failures.all(top).r > failures.all(at).r)
+                at = top;
+        }
+    }
+    return at;
+}
+
+} // namespace
+
+double weibull3_rr_location(const double* sample, std::size_t n, const double* ranks, std::size_t m, double hi,
+                            double* work)
+{
+    if (m == 0 || !(hi > 0))
+        return 0;
+    // The correlation does not change when the times and the location are
+    // scaled together. Times far from 1 are searched scaled by a power of 2
+    // (exactly) to near 1: otherwise 1/(t - g), which reaches 1e9/t1 near the
+    // first failure, overflows for t1 below about 1e-300, and the grid's hi j
+    // overflows for hi above the largest double over 40. (2^1023 is the
+    // largest power of 2 there is.)
+    const double scale =
+        hi < 0x1p-900 || hi > 0x1p+1000 ? std::ldexp(1.0, std::min(-std::ilogb(hi), 1023)) : 1.0;
+    if (scale != 1)
+        return weibull3_rr_location_scaled(sample, n, ranks, m, hi * scale, scale, work) / scale;
+    return weibull3_rr_location_scaled(sample, n, ranks, m, hi, 1.0, work);
 }
 
 } // namespace dravik3::detail

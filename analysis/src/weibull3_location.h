@@ -18,9 +18,12 @@ namespace dravik3::detail {
 // grid over [0, hi] on a subsample of the failures (the earliest, which
 // steer the plot near the first failure, and an even spread of the rest)
 // finds the maximum's neighbourhood, and the root of the derivative on all
-// the failures is then bracketed and found by TOMS 748. Each evaluation on
-// all the failures is one logarithm and one division per failure. Gives 0
-// when the correlation falls from g = 0 and hi when it rises all the way.
+// the failures is then bracketed and found by TOMS 748. The grid's last
+// step is searched again on a grid closing in on hi geometrically, since
+// the correlation changes there on the scale of t1 - g, and the higher peak
+// is taken. Each evaluation on all the failures is one logarithm and one
+// division per failure. Gives 0 when the correlation falls from g = 0 and
+// hi when it rises all the way.
 double weibull3_rr_location(const double* sample, std::size_t n, const double* ranks, std::size_t m, double hi,
                             double* work);
 

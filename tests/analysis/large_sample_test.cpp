@@ -188,6 +188,79 @@ TEST_P(LargeSamples, ThreeParameterWeibullLocationIsWhereTheCorrelationPeaks)
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LargeSamples, ::testing::Range(0, static_cast<int>(std::size(shapes))));
 
+struct NearFirstFailure {
+    const char* name;
+    std::vector<double> sample; // ascending; a suspension as minus its time
+};
+
+// Small samples whose correlation peaks within the last fortieth of the
+// range below the first failure, a few ten-thousandths of it or less away,
+// higher than anywhere else: its features there are on the scale of the
+// distance to the first failure, far finer than an even grid over the range.
+const NearFirstFailure near_first_failure[] = {
+    {"falling from 0 to a valley, then a peak close below the first failure",
+     {-72.57, 85.64, 86.5, -120.24, 192.49, 199.86}},
+    {"complete, the peak a few millionths of the first failure below it", {0.9948, 1, 16, 36.585, 91.365}},
+    {"two peaks in the last fortieth, the higher one nearer the first failure",
+     {96.08, 96.33, 106.32, 124.02, 189.19, 190.92, -201.28, 230, 286.71, -463.62}},
+};
+
+// The largest of Dravik3DLL's correlations on a scan of [0, hi]: evenly
+// spaced, and spaced evenly in log(t1 - location) from t1 down to a
+// billionth of t1 below it.
+std::pair<double, double> scanned_maximum(Correlation& r, double t1)
+{
+    constexpr int points = 20000;
+    double best_r = r(0), best_at = 0;
+    for (int k = 1; k <= points; ++k) {
+        for (double at : {t1 * (1 - 1e-9) * k / points, t1 * (1 - std::pow(10.0, -9.0 * k / points))}) {
+            double v = r(at);
+            if (v > best_r) {
+                best_r = v;
+                best_at = at;
+            }
+        }
+    }
+    return {best_r, best_at};
+}
+
+TEST(ThreeParameterWeibullLocation, PeakCloseBelowTheFirstFailure)
+{
+    for (const NearFirstFailure& c : near_first_failure) {
+        SCOPED_TRACE(c.name);
+        Fit f = dravik3::fit(data_of(c.sample), Model::weibull3, FitOptions{});
+        double t1 = *std::find_if(c.sample.begin(), c.sample.end(), [](double v) { return v > 0; });
+        Correlation r(c.sample);
+        auto [best_r, best_at] = scanned_maximum(r, t1);
+        EXPECT_GE(f.r, best_r - 1e-12) << "scan: r " << best_r << " at " << best_at;
+        EXPECT_NEAR(f.parameter("location"), best_at, 1e-4 * t1);
+    }
+}
+
+// The same samples with their times multiplied by a power of 2 near either
+// end of the double range: the correlation, and so the location relative to
+// the times, is unchanged.
+TEST(ThreeParameterWeibullLocation, TimesNearTheEndsOfTheDoubleRange)
+{
+    for (const NearFirstFailure& c : near_first_failure) {
+        SCOPED_TRACE(c.name);
+        Fit f = dravik3::fit(data_of(c.sample), Model::weibull3, FitOptions{});
+        for (int exponent : {-1000, 1015}) {
+            SCOPED_TRACE("times times 2^" + std::to_string(exponent));
+            std::vector<double> scaled(c.sample);
+            for (double& v : scaled)
+                v = std::ldexp(v, exponent);
+            Fit g = dravik3::fit(data_of(scaled), Model::weibull3, FitOptions{});
+            EXPECT_NEAR(std::ldexp(g.parameter("location"), -exponent), f.parameter("location"),
+                        1e-9 * f.parameter("location"));
+            // Dravik3DLL's r of the scaled times sums logarithms near +-700
+            // instead of near 4: it is rounded a few 1e-11 differently.
+            EXPECT_NEAR(g.r, f.r, 1e-10);
+            EXPECT_EQ(g.note, f.note);
+        }
+    }
+}
+
 void expect_same_estimates(const std::vector<dravik3::Estimate>& a, const std::vector<dravik3::Estimate>& b)
 {
     ASSERT_EQ(a.size(), b.size());

@@ -57,6 +57,7 @@ int rescaling_exponent(const dravik3::LifeData& data)
 dravik3::LifeData rescaled(const dravik3::LifeData& data, int exponent)
 {
     dravik3::LifeData out;
+    out.reserve(data.observations().size());
     for (const dravik3::Observation& o : data.observations()) {
         double lower = std::ldexp(o.lower, -exponent);
         double upper = std::isfinite(o.upper) ? std::ldexp(o.upper, -exponent) : o.upper;
@@ -149,6 +150,7 @@ FitSet fit_models(dravik3::LifeData data, const FitChoice& choice)
     set.exponent = rescaling_exponent(data);
     std::int64_t exact = data.exact_failures();
     set.data = set.exponent == 0 ? std::move(data) : rescaled(data, set.exponent);
+    data = dravik3::LifeData{}; // the rescaled times are all the fits need
     std::vector<dravik3::Ranked> ranked =
         dravik3::fit_and_rank(set.data, choice.models, choice.options, choice.criterion);
     for (dravik3::Ranked& r : ranked) {

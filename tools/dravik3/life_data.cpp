@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -638,12 +639,18 @@ bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoi
         }
     };
     {
+        // A part whose thread cannot be started (no thread, or no memory for
+        // its start) is read here; the room for the threads is taken before
+        // any starts, so that nothing but a start can fail while some run.
         std::vector<std::thread> threads;
+        threads.reserve(parts - 1);
         for (unsigned t = 1; t < parts; ++t) {
             try {
                 threads.emplace_back(work, t);
             } catch (const std::system_error&) {
-                work(t); // no thread to be had: read the part here
+                work(t);
+            } catch (const std::bad_alloc&) {
+                work(t);
             }
         }
         work(0);
@@ -673,29 +680,42 @@ bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoi
         runs.push_back(std::move(part.keys));
     while (runs.size() > 1) {
         std::vector<std::vector<LifeKey>> merged((runs.size() + 1) / 2);
+        // A merge that runs out of memory leaves its error here, to be
+        // thrown once every thread of the round has finished.
+        std::vector<std::exception_ptr> errors(merged.size());
         auto merge_pair = [&](std::size_t k) {
-            if (2 * k + 1 == runs.size()) {
-                merged[k] = std::move(runs[2 * k]);
-                return;
+            try {
+                if (2 * k + 1 == runs.size()) {
+                    merged[k] = std::move(runs[2 * k]);
+                    return;
+                }
+                std::vector<LifeKey>& a = runs[2 * k];
+                std::vector<LifeKey>& b = runs[2 * k + 1];
+                merged[k] = dravik3::detail::large_vector<LifeKey>(a.size() + b.size());
+                std::merge(a.begin(), a.end(), b.begin(), b.end(), merged[k].begin());
+                std::vector<LifeKey>().swap(a);
+                std::vector<LifeKey>().swap(b);
+            } catch (...) {
+                errors[k] = std::current_exception();
             }
-            std::vector<LifeKey>& a = runs[2 * k];
-            std::vector<LifeKey>& b = runs[2 * k + 1];
-            merged[k] = dravik3::detail::large_vector<LifeKey>(a.size() + b.size());
-            std::merge(a.begin(), a.end(), b.begin(), b.end(), merged[k].begin());
-            std::vector<LifeKey>().swap(a);
-            std::vector<LifeKey>().swap(b);
         };
         std::vector<std::thread> threads;
+        threads.reserve(merged.size() - 1);
         for (std::size_t k = 1; k < merged.size(); ++k) {
             try {
                 threads.emplace_back(merge_pair, k);
             } catch (const std::system_error&) {
+                merge_pair(k);
+            } catch (const std::bad_alloc&) {
                 merge_pair(k);
             }
         }
         merge_pair(0);
         for (std::thread& thread : threads)
             thread.join();
+        for (const std::exception_ptr& e : errors)
+            if (e)
+                std::rethrow_exception(e);
         runs.swap(merged);
     }
     data.keys = std::move(runs.front());
