@@ -1,6 +1,7 @@
 // Allocation failures as a host sees them. This executable replaces the
 // global allocation functions, which also serves the requests made inside the
 // shared library; a request can be made to fail at a chosen position.
+#include "support/replaced_allocation.h"
 #include "support/host_view.h"
 
 #include <Dravik3DLL.h>
@@ -23,6 +24,10 @@ std::atomic<int> requests{0};
 std::atomic<int> fail_at{0};   // 1-based position of the request to fail; 0: none
 std::atomic<bool> fail_after{false}; // fail every request after that one too
 std::atomic<long> live{0};   // blocks handed out while armed and not yet released
+
+} // namespace
+
+namespace dravik3_test {
 
 void* allocate(std::size_t size, bool nothrow)
 {
@@ -59,18 +64,8 @@ void release(void* p) noexcept
     std::free(raw);
 }
 
-} // namespace
+} // namespace dravik3_test
 
-void* operator new(std::size_t size) { return allocate(size, false); }
-void* operator new[](std::size_t size) { return allocate(size, false); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, true); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, true); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 
 using namespace dravik3_test;
 using Quorvel::Dravik3MathFuncs;

@@ -2,6 +2,7 @@
 // and merges them. This executable replaces the global allocation
 // functions and fails one request of the calling thread at a chosen
 // position: among them those that start the other threads.
+#include "support/replaced_allocation.h"
 #include "life_data.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,10 @@ thread_local bool armed = false;
 thread_local int requests = 0;
 thread_local int fail_at = 0;
 
+} // namespace
+
+namespace dravik3_test {
+
 void* allocate(std::size_t size, bool nothrow)
 {
     if (armed && ++requests == fail_at) {
@@ -31,18 +36,13 @@ void* allocate(std::size_t size, bool nothrow)
     return p;
 }
 
-} // namespace
+void release(void* p) noexcept
+{
+    std::free(p);
+}
 
-void* operator new(std::size_t size) { return allocate(size, false); }
-void* operator new[](std::size_t size) { return allocate(size, false); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, true); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, true); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+} // namespace dravik3_test
+
 
 namespace {
 

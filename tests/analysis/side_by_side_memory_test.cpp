@@ -4,6 +4,7 @@
 // of the calling thread can be made to fail at a chosen position (among them
 // those that start the other threads), and large blocks can be held to a
 // budget, as an address-space limit does.
+#include "../support/replaced_allocation.h"
 #include "../support/bits.h"
 #include "dravik3/error.h"
 #include "dravik3/fit.h"
@@ -31,6 +32,10 @@ std::atomic<std::size_t> large_live{0};
 
 // Each block carries its size in front.
 constexpr std::size_t header = 16;
+
+} // namespace
+
+namespace dravik3_test {
 
 void* allocate(std::size_t size, bool nothrow)
 {
@@ -68,18 +73,8 @@ void release(void* p) noexcept
     std::free(raw);
 }
 
-} // namespace
+} // namespace dravik3_test
 
-void* operator new(std::size_t size) { return allocate(size, false); }
-void* operator new[](std::size_t size) { return allocate(size, false); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, true); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, true); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 
 namespace {
 

@@ -591,6 +591,31 @@ double time_of(LifeKey key)
 
 namespace {
 
+// Runs job(0) .. job(count - 1), each but the first on a thread of its
+// own, and waits for them all. A job whose thread cannot be started (no
+// thread, or no memory for its start) runs here; the room for the threads
+// is taken before any starts, so that nothing but a start can fail while
+// some run.
+template <class Job>
+void run_side_by_side(std::size_t count, Job& job)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(count > 0 ? count - 1 : 0);
+    for (std::size_t k = 1; k < count; ++k) {
+        try {
+            threads.emplace_back(job, k);
+        } catch (const std::system_error&) {
+            job(k);
+        } catch (const std::bad_alloc&) {
+            job(k);
+        }
+    }
+    if (count > 0)
+        job(0);
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 // Reads the rest of a large text of unquoted rows in parallel parts, each
 // giving its own keys. Returns false, having read nothing, when the text
 // does not qualify; throws the sequential reader's own message for an
@@ -621,7 +646,7 @@ bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoi
     results[0].keys.swap(data.keys);
     const Layout& layout = rows.layout();
     const char separator = rows.separator();
-    auto work = [&](unsigned t) {
+    auto work = [&](std::size_t t) {
         Part& part = results[t];
         try {
             std::string_view piece = text.substr(bounds[t], bounds[t + 1] - bounds[t]);
@@ -638,25 +663,7 @@ bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoi
             part.error = std::current_exception();
         }
     };
-    {
-        // A part whose thread cannot be started (no thread, or no memory for
-        // its start) is read here; the room for the threads is taken before
-        // any starts, so that nothing but a start can fail while some run.
-        std::vector<std::thread> threads;
-        threads.reserve(parts - 1);
-        for (unsigned t = 1; t < parts; ++t) {
-            try {
-                threads.emplace_back(work, t);
-            } catch (const std::system_error&) {
-                work(t);
-            } catch (const std::bad_alloc&) {
-                work(t);
-            }
-        }
-        work(0);
-        for (std::thread& thread : threads)
-            thread.join();
-    }
+    run_side_by_side(parts, work);
     for (const Part& part : results) {
         if (part.error) {
             // Again in one piece, for the message with its line number.
@@ -699,20 +706,7 @@ bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoi
                 errors[k] = std::current_exception();
             }
         };
-        std::vector<std::thread> threads;
-        threads.reserve(merged.size() - 1);
-        for (std::size_t k = 1; k < merged.size(); ++k) {
-            try {
-                threads.emplace_back(merge_pair, k);
-            } catch (const std::system_error&) {
-                merge_pair(k);
-            } catch (const std::bad_alloc&) {
-                merge_pair(k);
-            }
-        }
-        merge_pair(0);
-        for (std::thread& thread : threads)
-            thread.join();
+        run_side_by_side(merged.size(), merge_pair);
         for (const std::exception_ptr& e : errors)
             if (e)
                 std::rethrow_exception(e);
