@@ -5,7 +5,7 @@
 
 #include "dravik3/error.h"
 #include "entry_guard.h"
-#include "large_pages.h"
+#include "platform_services.h"
 #include "option_checks.h"
 
 #include "beta_binomial.h"
@@ -1453,7 +1453,7 @@ Ranked ranked_fit(Prepared& prepared, Model m, const FitOptions& options, Criter
 bool side_by_side(Prepared& prepared, const std::vector<Model>& models, const FitOptions& options)
 {
     if (options.method != Method::rank_regression || models.size() < 2 ||
-        prepared.data().units() < (std::int64_t{1} << 16) || std::thread::hardware_concurrency() < 2)
+        prepared.data().units() < (std::int64_t{1} << 16) || detail::usable_processors() < 2)
         return false;
     // What the fits share is made first; data rank regression cannot take
     // are left to each fit, to report as it would alone.
@@ -1476,13 +1476,25 @@ std::vector<Ranked> fit_each(Prepared& prepared, const std::vector<Model>& model
             out[i] = ranked_fit(prepared, models[i], options, criterion);
         return out;
     }
-    const std::size_t lanes = std::min<std::size_t>({4, std::thread::hardware_concurrency(), models.size()});
+    const std::size_t lanes = std::min<std::size_t>({4, detail::usable_processors(), models.size()});
     std::vector<std::exception_ptr> errors(models.size());
     // One flag a model (not a vector<bool>, whose elements share bytes).
     std::vector<unsigned char> short_of_memory(models.size(), 0);
+    // The order in which the threads take the models: the three-parameter
+    // Weibull fit, the longest, first and the exponential fit, which would
+    // wait for the other's rank arrays, last; the others between.
+    std::vector<std::size_t> order;
+    order.reserve(models.size());
+    for (int pass = 0; pass < 3; ++pass)
+        for (std::size_t i = 0; i < models.size(); ++i) {
+            int group = models[i] == Model::weibull3 ? 0 : models[i] == Model::exponential ? 2 : 1;
+            if (group == pass)
+                order.push_back(i);
+        }
     std::atomic<std::size_t> next{0};
     auto run = [&] {
-        for (std::size_t i = next++; i < models.size(); i = next++) {
+        for (std::size_t k = next++; k < order.size(); k = next++) {
+            const std::size_t i = order[k];
             try {
                 out[i] = ranked_fit(prepared, models[i], options, criterion, &short_of_memory[i]);
             } catch (const std::bad_alloc&) {

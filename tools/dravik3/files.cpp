@@ -1,7 +1,7 @@
 #include "files.h"
 
 #include "life_data.h"
-#include "large_pages.h"
+#include "platform_services.h"
 
 #include <algorithm>
 #include <cerrno>

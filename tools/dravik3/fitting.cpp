@@ -1,6 +1,6 @@
 #include "fitting.h"
 
-#include "large_pages.h"
+#include "platform_services.h"
 
 #include <dravik3/error.h>
 

@@ -1,6 +1,6 @@
 #include "life_data.h"
 
-#include "large_pages.h"
+#include "platform_services.h"
 
 #include "csv.h"
 
@@ -624,7 +624,7 @@ bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoi
 {
     const std::size_t start = rows.position();
     const std::size_t size = text.size();
-    unsigned parts = std::min(8U, std::thread::hardware_concurrency());
+    unsigned parts = std::min(8U, dravik3::detail::usable_processors());
     if (parts < 2 || size - start < (std::size_t{1} << 22) ||
         std::memchr(text.data() + start, '"', size - start) != nullptr)
         return false;

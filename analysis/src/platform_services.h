@@ -1,11 +1,19 @@
-// Large pages for large buffers.
-#ifndef DRAVIK3_LARGE_PAGES_H
-#define DRAVIK3_LARGE_PAGES_H
+// The platform services the analysis library (and the tool) use beyond the
+// standard library: one function each, the platform's #if inside it.
+#ifndef DRAVIK3_PLATFORM_SERVICES_H
+#define DRAVIK3_PLATFORM_SERVICES_H
 
 #include <cstddef>
 #include <vector>
 
 namespace dravik3::detail {
+
+// The processors this process may run on: those of its CPU affinity where
+// the system tells (Linux), else std::thread::hardware_concurrency(); at
+// least 1. A process pinned to two processors of a large machine, or a
+// container given a few, runs that many threads, not one per processor of
+// the machine.
+unsigned usable_processors();
 
 // Asks for the range to be backed by large pages where the system offers
 // them (Linux's transparent huge pages on request): a large buffer about to

@@ -1,13 +1,30 @@
-#include "large_pages.h"
+#include "platform_services.h"
 
 #include <cstdint>
+#include <thread>
 
 #if defined(__linux__)
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
 
 namespace dravik3::detail {
+
+unsigned usable_processors()
+{
+#if defined(__linux__) && defined(CPU_COUNT)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        int count = CPU_COUNT(&set);
+        if (count > 0)
+            return static_cast<unsigned>(count);
+    }
+#endif
+    unsigned count = std::thread::hardware_concurrency();
+    return count > 0 ? count : 1;
+}
 
 void advise_large_pages(const void* start, std::size_t bytes)
 {
