@@ -200,6 +200,22 @@ Json at_json(const dravik3::GrowthAt& a)
             {"failure_intensity", number(a.intensity)}};
 }
 
+// The fields a Crow-AMSAA fit, cumulative or grouped, ends with, in order:
+// the end of the test, the failures, the log-likelihood, the MTBFs and
+// intensity there, and the values at the time asked for.
+template <class Fit>
+void add_fit_at_end(Json& c, const Fit& f)
+{
+    c["end"] = number(f.end);
+    c["failures"] = f.failures;
+    c["log_likelihood"] = number(f.log_likelihood);
+    c["cumulative_mtbf"] = number(f.at_end.cumulative_mtbf);
+    c["instantaneous_mtbf"] = number(f.at_end.instantaneous_mtbf);
+    c["failure_intensity"] = number(f.at_end.intensity);
+    if (f.at)
+        c["at"] = at_json(*f.at);
+}
+
 Json pair(const dravik3::GrowthBound& b)
 {
     return Json::array({number(b.interval.lower), number(b.interval.upper)});
@@ -257,17 +273,8 @@ std::string growth_json(const GrowthReport& r)
                        {"failures", f.failures},
                        {"intervals", f.intervals.size()},
                        {"cumulative_time", number(f.end)}};
-        Json c = {{"data", "grouped"},
-                  {"beta", number(f.beta)},
-                  {"lambda", number(f.lambda)},
-                  {"end", number(f.end)},
-                  {"failures", f.failures},
-                  {"log_likelihood", number(f.log_likelihood)},
-                  {"cumulative_mtbf", number(f.at_end.cumulative_mtbf)},
-                  {"instantaneous_mtbf", number(f.at_end.instantaneous_mtbf)},
-                  {"failure_intensity", number(f.at_end.intensity)}};
-        if (f.at)
-            c["at"] = at_json(*f.at);
+        Json c = {{"data", "grouped"}, {"beta", number(f.beta)}, {"lambda", number(f.lambda)}};
+        add_fit_at_end(c, f);
         Json intervals = Json::array();
         for (const dravik3::GroupedInterval& i : f.intervals)
             intervals.push_back({{"start", number(i.start)},
@@ -309,15 +316,8 @@ std::string growth_json(const GrowthReport& r)
         Json c = {{"beta", number(f.beta)},
                   {"beta_unbiased", number(f.beta_unbiased)},
                   {"lambda", number(f.lambda)},
-                  {"termination", dravik3::name_of(f.termination)},
-                  {"end", number(f.end)},
-                  {"failures", f.failures},
-                  {"log_likelihood", number(f.log_likelihood)},
-                  {"cumulative_mtbf", number(f.at_end.cumulative_mtbf)},
-                  {"instantaneous_mtbf", number(f.at_end.instantaneous_mtbf)},
-                  {"failure_intensity", number(f.at_end.intensity)}};
-        if (f.at)
-            c["at"] = at_json(*f.at);
+                  {"termination", dravik3::name_of(f.termination)}};
+        add_fit_at_end(c, f);
         c["bounds"] = {{"level", number(f.bounds.level)},
                        {"beta", pair(f.bounds.beta)},
                        {"lambda", pair(f.bounds.lambda)},
