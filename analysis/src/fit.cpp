@@ -1450,33 +1450,34 @@ Ranked ranked_fit(Prepared& prepared, Model m, const FitOptions& options, Criter
 // when it is free: the results are those of one fit after another, bit for
 // bit. Likelihood fits share the likelihood's groups and run one after
 // another.
-bool side_by_side(Prepared& prepared, const std::vector<Model>& models, const FitOptions& options)
+// The threads to fit the models on side by side: 1 for one after another.
+std::size_t side_by_side(Prepared& prepared, const std::vector<Model>& models, const FitOptions& options)
 {
-    if (options.method != Method::rank_regression || models.size() < 2 ||
-        prepared.data().units() < (std::int64_t{1} << 16) || detail::usable_processors() < 2)
-        return false;
+    const std::size_t lanes = std::min<std::size_t>({4, detail::usable_processors(), models.size()});
+    if (options.method != Method::rank_regression || lanes < 2 || prepared.data().units() < (std::int64_t{1} << 16))
+        return 1;
     // What the fits share is made first; data rank regression cannot take
     // are left to each fit, to report as it would alone.
     try {
         prepared.sample();
     } catch (const Error&) {
-        return false;
+        return 1;
     }
     if (prepared.exact_failures() == prepared.data().units())
         prepared.sort_times();
-    return true;
+    return lanes;
 }
 
 std::vector<Ranked> fit_each(Prepared& prepared, const std::vector<Model>& models, const FitOptions& options,
                              Criterion criterion)
 {
     std::vector<Ranked> out(models.size());
-    if (!side_by_side(prepared, models, options)) {
+    const std::size_t lanes = side_by_side(prepared, models, options);
+    if (lanes < 2) {
         for (std::size_t i = 0; i < models.size(); ++i)
             out[i] = ranked_fit(prepared, models[i], options, criterion);
         return out;
     }
-    const std::size_t lanes = std::min<std::size_t>({4, detail::usable_processors(), models.size()});
     std::vector<std::exception_ptr> errors(models.size());
     // One flag a model (not a vector<bool>, whose elements share bytes).
     std::vector<unsigned char> short_of_memory(models.size(), 0);
