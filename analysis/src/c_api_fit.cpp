@@ -7,6 +7,8 @@
 #include "dravik3/fit.h"
 #include "dravik3/life_data.h"
 
+#include "number_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -33,29 +35,38 @@ FitOptions options_of(const dravik3_fit_options* c)
     switch (c->method) {
     case DRAVIK3_METHOD_RANK_REGRESSION: options.method = Method::rank_regression; break;
     case DRAVIK3_METHOD_LIKELIHOOD: options.method = Method::likelihood; break;
-    default: refuse(DRAVIK3_INVALID_ARGUMENT, "method = " + std::to_string(c->method) + " is not a method");
+    default:
+        refuse(DRAVIK3_INVALID_ARGUMENT, "method = " + std::to_string(c->method) + " is not a method",
+               DRAVIK3_REASON_NOT_AN_ENUMERATOR);
     }
     switch (c->regression) {
     case DRAVIK3_REGRESSION_ON_X: options.regression = Regression::on_x; break;
     case DRAVIK3_REGRESSION_ON_Y: options.regression = Regression::on_y; break;
-    default: refuse(DRAVIK3_INVALID_ARGUMENT, "regression = " + std::to_string(c->regression) + " is not a regression");
+    default:
+        refuse(DRAVIK3_INVALID_ARGUMENT, "regression = " + std::to_string(c->regression) + " is not a regression",
+               DRAVIK3_REASON_NOT_AN_ENUMERATOR);
     }
     options.with_bounds = c->with_bounds != 0;
     switch (c->bound_type) {
     case DRAVIK3_BOUNDS_FISHER: options.bounds = BoundType::fisher; break;
     case DRAVIK3_BOUNDS_LIKELIHOOD_RATIO: options.bounds = BoundType::likelihood_ratio; break;
-    default: refuse(DRAVIK3_INVALID_ARGUMENT, "bound_type = " + std::to_string(c->bound_type) + " is not a bound type");
+    default:
+        refuse(DRAVIK3_INVALID_ARGUMENT, "bound_type = " + std::to_string(c->bound_type) + " is not a bound type",
+               DRAVIK3_REASON_NOT_AN_ENUMERATOR);
     }
     switch (c->sides) {
     case DRAVIK3_SIDES_TWO: options.sides = Sides::two_sided; break;
     case DRAVIK3_SIDES_LOWER: options.sides = Sides::lower; break;
     case DRAVIK3_SIDES_UPPER: options.sides = Sides::upper; break;
-    default: refuse(DRAVIK3_INVALID_ARGUMENT, "sides = " + std::to_string(c->sides) + " is not a choice of sides");
+    default:
+        refuse(DRAVIK3_INVALID_ARGUMENT, "sides = " + std::to_string(c->sides) + " is not a choice of sides",
+               DRAVIK3_REASON_NOT_AN_ENUMERATOR);
     }
     options.level = c->level;
     if (c->n_b_lives > DRAVIK3_MAX_B_LIVES)
-        refuse(DRAVIK3_INVALID_ARGUMENT, "n_b_lives = " + std::to_string(c->n_b_lives) + " is more than " +
-                                             std::to_string(DRAVIK3_MAX_B_LIVES));
+        refuse(DRAVIK3_INVALID_ARGUMENT,
+               "n_b_lives = " + std::to_string(c->n_b_lives) + " is more than " + std::to_string(DRAVIK3_MAX_B_LIVES),
+               DRAVIK3_REASON_WRONG_COUNT);
     options.b_percent.assign(c->b_percent, c->b_percent + c->n_b_lives);
     return options;
 }
@@ -100,7 +111,7 @@ void copy_estimate(dravik3_estimate& to, const Estimate& from)
 void copy_estimates(dravik3_estimate* to, std::size_t room, std::size_t& n, const std::vector<Estimate>& from)
 {
     if (from.size() > room)
-        refuse(DRAVIK3_INTERNAL_ERROR, "the fit has more estimates than the C result holds");
+        refuse(DRAVIK3_INTERNAL_ERROR, "the fit has more estimates than the C result holds", DRAVIK3_REASON_NONE);
     n = from.size();
     for (std::size_t k = 0; k < from.size(); ++k)
         copy_estimate(to[k], from[k]);
@@ -123,23 +134,58 @@ void fill_result(dravik3_fit_result& to, const Fit& from)
     result.anderson_darling = from.anderson_darling;
     result.has_anderson_darling = from.has_anderson_darling ? 1 : 0;
     copy_text(result.note, from.note);
+    result.units = from.units;
+    result.data_fingerprint = from.data_fingerprint;
+    result.has_covariance = from.covariance.available ? 1 : 0;
+    result.n_free = from.covariance.free;
+    result.time_exponent = from.covariance.time_exponent;
+    for (int i = 0; i < 3; ++i) {
+        result.theta[i] = from.covariance.theta[i];
+        for (int j = 0; j < 3; ++j)
+            result.covariance[i][j] = from.covariance.v[i][j];
+    }
     to = result;
 }
 
-// The fit a result describes, enough to evaluate its distribution.
+// The fit a result describes, as a host may hand it back: its model, method
+// and parameters are checked as a fit's are (every parameter of the model
+// present, finite, and positive where the model table says so), so that an
+// evaluation never runs on a distribution that is not one.
 Fit fit_of(const dravik3_fit_result& c)
 {
     Fit fit;
     fit.model = model_from_name(std::string(c.model, bounded_length(c.model, DRAVIK3_NAME_SIZE)));
+    if (c.method != DRAVIK3_METHOD_LIKELIHOOD && c.method != DRAVIK3_METHOD_RANK_REGRESSION)
+        refuse(DRAVIK3_INVALID_ARGUMENT, "the result's method = " + std::to_string(c.method) + " is not a method",
+               DRAVIK3_REASON_NOT_AN_ENUMERATOR);
     fit.method = c.method == DRAVIK3_METHOD_LIKELIHOOD ? Method::likelihood : Method::rank_regression;
     if (c.n_parameters > DRAVIK3_MAX_PARAMETERS)
-        refuse(DRAVIK3_INVALID_ARGUMENT, "the result's n_parameters is more than " +
-                                             std::to_string(DRAVIK3_MAX_PARAMETERS));
+        refuse(DRAVIK3_INVALID_ARGUMENT,
+               "the result's n_parameters is more than " + std::to_string(DRAVIK3_MAX_PARAMETERS),
+               DRAVIK3_REASON_WRONG_COUNT);
     for (std::size_t k = 0; k < c.n_parameters; ++k) {
         Estimate e;
         e.name.assign(c.parameters[k].name, bounded_length(c.parameters[k].name, DRAVIK3_NAME_SIZE));
         e.value = c.parameters[k].value;
         fit.parameters.push_back(e);
+    }
+    const ModelInfo& info = info_of(fit.model);
+    for (const ParameterInfo& p : info.parameters) {
+        auto found = std::find_if(fit.parameters.begin(), fit.parameters.end(),
+                                  [&](const Estimate& e) { return e.name == p.name; });
+        if (found == fit.parameters.end())
+            refuse(DRAVIK3_INVALID_ARGUMENT,
+                   std::string("the result has no ") + p.name + " of its " + info.name + " model",
+                   DRAVIK3_REASON_PARAMETER_OUT_OF_RANGE);
+        const double v = found->value;
+        const bool location = std::strcmp(p.name, "location") == 0;
+        const bool ok = std::isfinite(v) && (p.positive ? v > 0 : !location || v >= 0);
+        if (!ok)
+            refuse(DRAVIK3_INVALID_ARGUMENT,
+                   std::string("the result's ") + p.name + " = " + detail::text(v) +
+                       (p.positive ? " must be a finite number > 0"
+                                   : location ? " must be a finite number >= 0" : " must be a finite number"),
+                   DRAVIK3_REASON_PARAMETER_OUT_OF_RANGE);
     }
     fit.level = c.level;
     // The result's bounds, as its options gave them (checked against the
@@ -154,6 +200,19 @@ Fit fit_of(const dravik3_fit_result& c)
     fit.bic = c.bic;
     fit.anderson_darling = c.anderson_darling;
     fit.has_anderson_darling = c.has_anderson_darling != 0;
+    fit.units = c.units;
+    fit.data_fingerprint = c.data_fingerprint;
+    fit.covariance.available = c.has_covariance != 0;
+    fit.covariance.free = c.n_free;
+    fit.covariance.time_exponent = c.time_exponent;
+    if (fit.covariance.available && !(c.n_free >= 1 && c.n_free <= 3))
+        refuse(DRAVIK3_INVALID_ARGUMENT, "the result's n_free = " + std::to_string(c.n_free) + " is not 1, 2 or 3",
+               DRAVIK3_REASON_WRONG_COUNT);
+    for (int i = 0; i < 3; ++i) {
+        fit.covariance.theta[i] = c.theta[i];
+        for (int j = 0; j < 3; ++j)
+            fit.covariance.v[i][j] = c.covariance[i][j];
+    }
     return fit;
 }
 
@@ -177,7 +236,9 @@ Criterion criterion_of(int c, Method method)
     case DRAVIK3_CRITERION_AICC: return Criterion::aicc;
     case DRAVIK3_CRITERION_BIC: return Criterion::bic;
     case DRAVIK3_CRITERION_ANDERSON_DARLING: return Criterion::anderson_darling;
-    default: refuse(DRAVIK3_INVALID_ARGUMENT, "criterion = " + std::to_string(c) + " is not a criterion");
+    default:
+        refuse(DRAVIK3_INVALID_ARGUMENT, "criterion = " + std::to_string(c) + " is not a criterion",
+               DRAVIK3_REASON_NOT_AN_ENUMERATOR);
     }
 }
 
@@ -232,11 +293,17 @@ int dravik3_unreliability_bounds(const double* times, const unsigned char* faile
         require_array(upper, m, "upper");
         for (std::size_t i = 0; i < m; ++i)
             if (!std::isfinite(at[i]))
-                refuse(DRAVIK3_INVALID_ARGUMENT, "at[" + std::to_string(i) + "] is not a finite time");
-        auto points = dravik3::unreliability_bounds(times_data(times, failed, counts, n), fit_of(*fit),
-                                                    options_of(options), std::vector<double>(at, at + m));
+                refuse(DRAVIK3_INVALID_ARGUMENT, "at[" + std::to_string(i) + "] is not a finite time",
+                       DRAVIK3_REASON_NOT_A_TIME);
+        // Without data: the bounds that need none.
+        const dravik3::Fit f = fit_of(*fit);
+        const std::vector<double> when(at, at + m);
+        auto points = times == nullptr && n == 0
+                          ? dravik3::unreliability_bounds(f, options_of(options), when)
+                          : dravik3::unreliability_bounds(times_data(times, failed, counts, n), f,
+                                                          options_of(options), when);
         if (points.size() != m)
-            refuse(DRAVIK3_INTERNAL_ERROR, "the curve has a different number of points");
+            refuse(DRAVIK3_INTERNAL_ERROR, "the curve has a different number of points", DRAVIK3_REASON_NONE);
         for (std::size_t i = 0; i < m; ++i) {
             unreliability[i] = points[i].unreliability;
             lower[i] = points[i].bounds.lower;
@@ -261,7 +328,7 @@ int dravik3_fit_and_rank(const char* const* models, size_t n_models, const doubl
         auto order = dravik3::fit_and_rank(times_data(times, failed, counts, n), list, o,
                                            criterion_of(criterion, o.method));
         if (order.size() != n_models)
-            refuse(DRAVIK3_INTERNAL_ERROR, "the ranking has a different number of models");
+            refuse(DRAVIK3_INTERNAL_ERROR, "the ranking has a different number of models", DRAVIK3_REASON_NONE);
         std::vector<dravik3_ranked> out(n_models);
         for (std::size_t k = 0; k < n_models; ++k) {
             copy_text(out[k].model, dravik3::name_of(order[k].model));
@@ -269,6 +336,7 @@ int dravik3_fit_and_rank(const char* const* models, size_t n_models, const doubl
             if (order[k].usable)
                 fill_result(out[k].fit, order[k].fit);
             copy_text(out[k].problem, order[k].problem);
+            out[k].reason = order[k].usable ? DRAVIK3_REASON_NONE : static_cast<int>(order[k].reason.code);
         }
         std::copy(out.begin(), out.end(), ranked);
     });
@@ -294,13 +362,16 @@ int dravik3_fit_evaluate(const dravik3_fit_result* fit, const char* function, co
             probability = true;
         } else
             refuse(DRAVIK3_INVALID_ARGUMENT,
-                   "unknown function \"" + std::string(function) + "\" (known: pdf, cdf, quantile)");
+                   "unknown function \"" + std::string(function) + "\" (known: pdf, cdf, quantile)",
+                   DRAVIK3_REASON_UNKNOWN_NAME);
         for (std::size_t i = 0; i < n; ++i) {
             // A time of +-infinity has the exact limits of the cdf and pdf.
             bool ok = probability ? (x[i] > 0.0 && x[i] < 1.0) : !std::isnan(x[i]);
             if (!ok)
-                refuse(DRAVIK3_INVALID_ARGUMENT, "x[" + std::to_string(i) + "] is outside the domain of the " +
-                                                     function + (probability ? " (0 < p < 1)" : " (a time, not NaN)"));
+                refuse(DRAVIK3_INVALID_ARGUMENT,
+                       "x[" + std::to_string(i) + "] is outside the domain of the " + function +
+                           (probability ? " (0 < p < 1)" : " (a time, not NaN)"),
+                       probability ? DRAVIK3_REASON_OUTSIDE_DOMAIN : DRAVIK3_REASON_NOT_A_TIME);
         }
         std::vector<double> values(n);
         for (std::size_t i = 0; i < n; ++i)

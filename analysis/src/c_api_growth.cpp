@@ -141,7 +141,7 @@ int dravik3_crow_amsaa_grouped(const double* interval_ends, const dravik3_int64*
         data.counts.assign(counts, counts + n);
         auto f = dravik3::crow_amsaa_grouped_fit(data, options_of(options));
         if (f.intervals.size() != n)
-            refuse(DRAVIK3_INTERNAL_ERROR, "the grouped fit has a different number of intervals");
+            refuse(DRAVIK3_INTERNAL_ERROR, "the grouped fit has a different number of intervals", DRAVIK3_REASON_NONE);
         dravik3_grouped_growth_fit c{};
         copy_power_law(c, f);
         c.chi_square = f.chi_square.statistic;

@@ -21,7 +21,7 @@ int dravik3_kaplan_meier(const double* times, const unsigned char* failed, const
         require_pointer(n_steps, "n_steps");
         auto steps = dravik3::kaplan_meier(times_data(times, failed, counts, n), level);
         if (steps.size() > n)
-            refuse(DRAVIK3_INTERNAL_ERROR, "more Kaplan-Meier steps than observations");
+            refuse(DRAVIK3_INTERNAL_ERROR, "more Kaplan-Meier steps than observations", DRAVIK3_REASON_NONE);
         for (std::size_t k = 0; k < steps.size(); ++k) {
             step_times[k] = steps[k].time;
             reliability[k] = steps[k].reliability;

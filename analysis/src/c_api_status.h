@@ -14,23 +14,25 @@
 
 namespace dravik3::c_api {
 
-// A failure found by the C layer itself, with its status code.
+// A failure found by the C layer itself, with its status code and reason.
 struct Refusal {
     int code;
     std::string message;
+    int reason;
 };
 
-[[noreturn]] inline void refuse(int code, const std::string& message)
+[[noreturn]] inline void refuse(int code, const std::string& message, int reason)
 {
-    throw Refusal{code, message};
+    throw Refusal{code, message, reason};
 }
 
 // Copies message into the status, cut at a character boundary of UTF-8 text
 // when it does not fit.
-inline int report(dravik3_status* status, int code, const char* message) noexcept
+inline int report(dravik3_status* status, int code, int reason, const char* message) noexcept
 {
     if (status) {
         status->code = code;
+        status->reason = reason;
         std::size_t length = std::strlen(message);
         if (length >= DRAVIK3_MESSAGE_SIZE) {
             length = DRAVIK3_MESSAGE_SIZE - 1;
@@ -48,25 +50,26 @@ int guarded(dravik3_status* status, Body&& body) noexcept
 {
     try {
         body();
-        return report(status, DRAVIK3_OK, "");
+        return report(status, DRAVIK3_OK, DRAVIK3_REASON_NONE, "");
     } catch (const Refusal& e) {
-        return report(status, e.code, e.message.c_str());
+        return report(status, e.code, e.reason, e.message.c_str());
     } catch (const InvalidArgument& e) {
-        return report(status, DRAVIK3_INVALID_ARGUMENT, e.what());
+        return report(status, DRAVIK3_INVALID_ARGUMENT, static_cast<int>(e.code()), e.what());
     } catch (const InvalidData& e) {
-        return report(status, DRAVIK3_INVALID_DATA, e.what());
+        return report(status, DRAVIK3_INVALID_DATA, static_cast<int>(e.code()), e.what());
     } catch (const NotEstimable& e) {
-        return report(status, DRAVIK3_NOT_ESTIMABLE, e.what());
+        return report(status, DRAVIK3_NOT_ESTIMABLE, static_cast<int>(e.code()), e.what());
     } catch (const std::bad_alloc&) {
-        return report(status, DRAVIK3_OUT_OF_MEMORY, "not enough memory");
+        return report(status, DRAVIK3_OUT_OF_MEMORY, DRAVIK3_REASON_NOT_ENOUGH_MEMORY, "not enough memory");
     } catch (const std::exception& e) {
-        return report(status, DRAVIK3_INTERNAL_ERROR, e.what());
+        return report(status, DRAVIK3_INTERNAL_ERROR, DRAVIK3_REASON_NONE, e.what());
     } catch (int) {
         // The fixed library's domain error; the arguments are checked before
         // every call, so this means a check is missing here.
-        return report(status, DRAVIK3_INTERNAL_ERROR, "the fixed library refused an argument (domain error)");
+        return report(status, DRAVIK3_INTERNAL_ERROR, DRAVIK3_REASON_FIXED_LIBRARY_REFUSED,
+                      "the fixed library refused an argument (domain error)");
     } catch (...) {
-        return report(status, DRAVIK3_INTERNAL_ERROR, "an unexpected failure inside the library");
+        return report(status, DRAVIK3_INTERNAL_ERROR, DRAVIK3_REASON_NONE, "an unexpected failure inside the library");
     }
 }
 
@@ -75,14 +78,14 @@ template <class T>
 void require_array(const T* array, std::size_t n, const char* name)
 {
     if (!array && n > 0)
-        refuse(DRAVIK3_INVALID_ARGUMENT, std::string(name) + " is a null pointer");
+        refuse(DRAVIK3_INVALID_ARGUMENT, std::string(name) + " is a null pointer", DRAVIK3_REASON_NULL_POINTER);
 }
 
 template <class T>
 void require_pointer(const T* pointer, const char* name)
 {
     if (!pointer)
-        refuse(DRAVIK3_INVALID_ARGUMENT, std::string(name) + " is a null pointer");
+        refuse(DRAVIK3_INVALID_ARGUMENT, std::string(name) + " is a null pointer", DRAVIK3_REASON_NULL_POINTER);
 }
 
 } // namespace dravik3::c_api

@@ -1,19 +1,80 @@
-// Out-of-line destructors anchor the exceptions' type information in the
-// library, so that a host catches them by type across the library boundary.
+// The library's exceptions and the names of their reasons. The out-of-line
+// destructors anchor the exceptions' type information in the library, so
+// that a host catches them by type across the library boundary.
 #include "dravik3/error.h"
+
+#include <cmath>
+#include <utility>
 
 namespace dravik3 {
 
-Error::Error(const std::string& message) : std::runtime_error(message) {}
+const char* name_of(ErrorCode code)
+{
+    switch (code) {
+    case ErrorCode::unspecified: return "unspecified";
+    case ErrorCode::invalid_observation: return "invalid_observation";
+    case ErrorCode::too_many_units: return "too_many_units";
+    case ErrorCode::empty_data: return "empty_data";
+    case ErrorCode::all_suspended: return "all_suspended";
+    case ErrorCode::too_few_failures: return "too_few_failures";
+    case ErrorCode::failure_at_zero: return "failure_at_zero";
+    case ErrorCode::censoring_not_supported: return "censoring_not_supported";
+    case ErrorCode::no_spread: return "no_spread";
+    case ErrorCode::unordered_times: return "unordered_times";
+    case ErrorCode::too_few_intervals: return "too_few_intervals";
+    case ErrorCode::no_maximum: return "no_maximum";
+    case ErrorCode::unbounded_likelihood: return "unbounded_likelihood";
+    case ErrorCode::falling_line: return "falling_line";
+    case ErrorCode::singular_information: return "singular_information";
+    case ErrorCode::not_finite: return "not_finite";
+    case ErrorCode::bound_not_closed: return "bound_not_closed";
+    case ErrorCode::times_too_large: return "times_too_large";
+    case ErrorCode::not_enough_memory: return "not_enough_memory";
+    case ErrorCode::fixed_library_refused: return "fixed_library_refused";
+    case ErrorCode::level_out_of_range: return "level_out_of_range";
+    case ErrorCode::level_too_close_to_one: return "level_too_close_to_one";
+    case ErrorCode::one_sided_level: return "one_sided_level";
+    case ErrorCode::b_percent_out_of_range: return "b_percent_out_of_range";
+    case ErrorCode::duplicate_b_percent: return "duplicate_b_percent";
+    case ErrorCode::unknown_name: return "unknown_name";
+    case ErrorCode::not_an_enumerator: return "not_an_enumerator";
+    case ErrorCode::outside_domain: return "outside_domain";
+    case ErrorCode::parameter_out_of_range: return "parameter_out_of_range";
+    case ErrorCode::options_disagree: return "options_disagree";
+    case ErrorCode::not_the_fits_data: return "not_the_fits_data";
+    case ErrorCode::criterion_not_for_method: return "criterion_not_for_method";
+    case ErrorCode::not_a_time: return "not_a_time";
+    case ErrorCode::option_out_of_range: return "option_out_of_range";
+    }
+    return "unspecified";
+}
+
+double Reason::number(const std::string& name) const
+{
+    for (const ErrorField& f : fields)
+        if (f.name == name)
+            return f.number;
+    return std::nan("");
+}
+
+std::string Reason::text(const std::string& name) const
+{
+    for (const ErrorField& f : fields)
+        if (f.name == name)
+            return f.text;
+    return {};
+}
+
+Error::Error(const std::string& message, Reason reason) : std::runtime_error(message), reason_(std::move(reason)) {}
 Error::~Error() = default;
 
-InvalidData::InvalidData(const std::string& message) : Error(message) {}
+InvalidData::InvalidData(const std::string& message, Reason reason) : Error(message, std::move(reason)) {}
 InvalidData::~InvalidData() = default;
 
-InvalidArgument::InvalidArgument(const std::string& message) : Error(message) {}
+InvalidArgument::InvalidArgument(const std::string& message, Reason reason) : Error(message, std::move(reason)) {}
 InvalidArgument::~InvalidArgument() = default;
 
-NotEstimable::NotEstimable(const std::string& message) : Error(message) {}
+NotEstimable::NotEstimable(const std::string& message, Reason reason) : Error(message, std::move(reason)) {}
 NotEstimable::~NotEstimable() = default;
 
 } // namespace dravik3

@@ -1,19 +1,15 @@
-// A number for messages with all 17 significant digits, so that the value
-// quoted is the value that was refused.
+// Numbers in the library's messages: the shortest decimal text that reads
+// back as the same double, so that the value quoted is the value that was
+// refused, with no digits beyond those that tell it apart.
 #ifndef DRAVIK3_NUMBER_TEXT_H
 #define DRAVIK3_NUMBER_TEXT_H
 
-#include <sstream>
 #include <string>
 
 namespace dravik3::detail {
 
-inline std::string text(double x) {
-    std::ostringstream out;
-    out.precision(17);
-    out << x;
-    return out.str();
-}
+// "0.1", "1e-300", "inf", "-inf", "nan".
+std::string text(double x);
 
 } // namespace dravik3::detail
 

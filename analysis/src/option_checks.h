@@ -7,6 +7,8 @@
 #include "dravik3/error.h"
 #include "dravik3/fit.h"
 
+#include "number_text.h"
+
 #include <string>
 
 namespace dravik3::detail {
@@ -79,7 +81,8 @@ void check_known(Enum value, const char* what)
 {
     if (!known(value))
         throw InvalidArgument(std::string(what) + " = " + std::to_string(static_cast<long long>(value)) +
-                              " is not one of its enumeration's values");
+                                  " is not one of its enumeration's values",
+                              Reason{ErrorCode::not_an_enumerator, {{"value", static_cast<double>(value), ""}}});
 }
 
 inline void check_enumerations(const FitOptions& o)
@@ -96,14 +99,16 @@ inline void check_bounds_agree(const Fit& fit, const FitOptions& o)
 {
     if (o.method != fit.method)
         throw InvalidArgument(std::string("the options' method (") + name_of(o.method) + ") is not the fit's (" +
-                              name_of(fit.method) + ")");
+                                  name_of(fit.method) + ")",
+                              Reason{ErrorCode::options_disagree, {}});
     // The sides may differ: they are the curve's, and a one-sided bound on
     // the time to failure is the opposite one-sided bound on the
     // unreliability.
     if (fit.level > 0 && (o.level != fit.level || o.bounds != fit.bound_type))
-        throw InvalidArgument("the options' bounds (level " + std::to_string(o.level) + ", " + name_of(o.bounds) +
-                              ") are not the fit's (level " + std::to_string(fit.level) + ", " +
-                              name_of(fit.bound_type) + ")");
+        throw InvalidArgument("the options' bounds (level " + text(o.level) + ", " + name_of(o.bounds) +
+                                  ") are not the fit's (level " + text(fit.level) + ", " + name_of(fit.bound_type) +
+                                  ")",
+                              Reason{ErrorCode::options_disagree, {}});
 }
 
 } // namespace dravik3::detail

@@ -3,7 +3,8 @@
 
    Every function that can fail returns a status code (DRAVIK3_OK, 0, on
    success) and, when the caller passes a dravik3_status, writes the same
-   code and a message for the user into it. The message belongs to that one
+   code, the reason as a number (DRAVIK3_REASON_...) and a message for the
+   user into it. The message belongs to that one
    call: there is no global "last error", so threads need no coordination.
    The status pointer may be null. No C++ exception leaves a function, and
    nothing is printed. On failure the outputs keep their contents.
@@ -25,10 +26,13 @@
 #if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L)
 #  include <stdint.h>
 typedef int64_t dravik3_int64;
+typedef uint64_t dravik3_uint64;
 #elif defined(_MSC_VER)
 typedef __int64 dravik3_int64;
+typedef unsigned __int64 dravik3_uint64;
 #elif defined(__GNUC__)
 __extension__ typedef long long dravik3_int64;
+__extension__ typedef unsigned long long dravik3_uint64;
 #else
 #  error "dravik3_c.h needs a 64-bit integer type"
 #endif
@@ -46,12 +50,54 @@ extern "C" {
 #define DRAVIK3_UNAVAILABLE 5      /* not in this build of the library */
 #define DRAVIK3_INTERNAL_ERROR 6   /* an unexpected failure inside the library */
 
+/* Reasons: why a call failed, as data (DRAVIK3_REASON_NONE on success). */
+#define DRAVIK3_REASON_NONE 0
+#define DRAVIK3_REASON_INVALID_OBSERVATION 1
+#define DRAVIK3_REASON_TOO_MANY_UNITS 2
+#define DRAVIK3_REASON_EMPTY_DATA 3
+#define DRAVIK3_REASON_ALL_SUSPENDED 4
+#define DRAVIK3_REASON_TOO_FEW_FAILURES 5
+#define DRAVIK3_REASON_FAILURE_AT_ZERO 6
+#define DRAVIK3_REASON_CENSORING_NOT_SUPPORTED 7
+#define DRAVIK3_REASON_NO_SPREAD 8
+#define DRAVIK3_REASON_UNORDERED_TIMES 9
+#define DRAVIK3_REASON_TOO_FEW_INTERVALS 10
+#define DRAVIK3_REASON_NO_MAXIMUM 20
+#define DRAVIK3_REASON_UNBOUNDED_LIKELIHOOD 21
+#define DRAVIK3_REASON_FALLING_LINE 22
+#define DRAVIK3_REASON_SINGULAR_INFORMATION 23
+#define DRAVIK3_REASON_NOT_FINITE 24
+#define DRAVIK3_REASON_BOUND_NOT_CLOSED 25
+#define DRAVIK3_REASON_TIMES_TOO_LARGE 26
+#define DRAVIK3_REASON_NOT_ENOUGH_MEMORY 27
+#define DRAVIK3_REASON_FIXED_LIBRARY_REFUSED 28
+#define DRAVIK3_REASON_LEVEL_OUT_OF_RANGE 40
+#define DRAVIK3_REASON_LEVEL_TOO_CLOSE_TO_ONE 41
+#define DRAVIK3_REASON_ONE_SIDED_LEVEL 42
+#define DRAVIK3_REASON_B_PERCENT_OUT_OF_RANGE 43
+#define DRAVIK3_REASON_DUPLICATE_B_PERCENT 44
+#define DRAVIK3_REASON_UNKNOWN_NAME 45
+#define DRAVIK3_REASON_NOT_AN_ENUMERATOR 46
+#define DRAVIK3_REASON_OUTSIDE_DOMAIN 47
+#define DRAVIK3_REASON_PARAMETER_OUT_OF_RANGE 48
+#define DRAVIK3_REASON_OPTIONS_DISAGREE 49
+#define DRAVIK3_REASON_NOT_THE_FITS_DATA 50
+#define DRAVIK3_REASON_CRITERION_NOT_FOR_METHOD 51
+#define DRAVIK3_REASON_NOT_A_TIME 52
+#define DRAVIK3_REASON_OPTION_OUT_OF_RANGE 53
+#define DRAVIK3_REASON_NULL_POINTER 60      /* an argument is a null pointer */
+#define DRAVIK3_REASON_WRONG_COUNT 61       /* an array or a number of parameters of the wrong size */
+
+/* "too_few_failures", ...: a reason's name; a static string. */
+DRAVIK3_ANALYSIS_API const char* dravik3_reason_name(int reason);
+
 #define DRAVIK3_MESSAGE_SIZE 256
 
-/* The outcome of one call: its code and a NUL-terminated message ("" on
-   success). */
+/* The outcome of one call: its code, its reason and a NUL-terminated
+   message ("" on success). */
 typedef struct dravik3_status {
     int code;
+    int reason;
     char message[DRAVIK3_MESSAGE_SIZE];
 } dravik3_status;
 
@@ -185,6 +231,18 @@ typedef struct dravik3_fit_result {
     double anderson_darling;
     int has_anderson_darling; /* 0: not computed (censored data), the value 0 */
     char note[DRAVIK3_MESSAGE_SIZE];
+    dravik3_int64 units;              /* of the data fitted */
+    dravik3_uint64 data_fingerprint;  /* a digest of the data fitted */
+    /* What the Fisher bounds of a likelihood fit made with bounds need
+       (has_covariance 1): the estimate theta = (mu, ln sigma, location) of
+       the location-scale model of ln(t - location) (of t for the normal
+       model) on the working scale, where the times are multiplied by
+       2^-time_exponent, and the covariance of its first n_free entries. */
+    int has_covariance;
+    int n_free;
+    int time_exponent;
+    double theta[3];
+    double covariance[3][3];
 } dravik3_fit_result;
 
 /* Fits one model ("weibull", "weibull3", "exponential", "normal",
@@ -210,7 +268,10 @@ DRAVIK3_ANALYSIS_API int dravik3_fit_evaluate(const dravik3_fit_result* fit, con
 /* Bounds on the unreliability curve of a fit of these times (the same data,
    options and result as dravik3_fit_times) at the times at[0..m-1]: Fisher
    or likelihood-ratio for a likelihood fit, beta-binomial for rank
-   regression, at the options' level and sides. */
+   regression, at the options' level and sides. The data must be the fit's
+   (INVALID_ARGUMENT, NOT_THE_FITS_DATA, when their fingerprint differs).
+   times may be null (and n 0) for the bounds that need no data: those of
+   rank regression and the Fisher bounds of a fit made with bounds. */
 DRAVIK3_ANALYSIS_API int dravik3_unreliability_bounds(const double* times, const unsigned char* failed,
                                                       const dravik3_int64* counts, size_t n,
                                                       const dravik3_fit_options* options,
@@ -232,6 +293,7 @@ typedef struct dravik3_ranked {
     int usable;
     dravik3_fit_result fit;          /* when usable */
     char problem[DRAVIK3_MESSAGE_SIZE]; /* when not */
+    int reason;                      /* when not: DRAVIK3_REASON_... */
 } dravik3_ranked;
 
 /* Fits each of the n_models models to the times and writes them to

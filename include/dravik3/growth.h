@@ -40,6 +40,11 @@ struct DuaneFit {
 // At least 2 failures. Throws InvalidData, or NotEstimable when the times do
 // not spread out (all equal).
 DRAVIK3_ANALYSIS_API DuaneFit duane_fit(const std::vector<double>& cumulative_times);
+// The same from the times between failures, as Dravik3DLL takes them (at
+// least 2; the first > 0, the others >= 0, a 0 being a failure at the same
+// time as the one before; their sum finite): the line of exactly these
+// times, without the rounding of a difference of cumulative times.
+DRAVIK3_ANALYSIS_API DuaneFit duane_fit_between(const std::vector<double>& times_between);
 
 enum class Termination {
     time,   // the test ended at a chosen time T at or after the last failure

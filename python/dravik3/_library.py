@@ -12,6 +12,9 @@ import numpy as np
 
 from . import _location
 
+# The major version of the library's interface that these structs mirror.
+ABI = 2
+
 MESSAGE_SIZE = 256
 NAME_SIZE = 16
 MAX_PARAMETERS = 4
@@ -34,15 +37,19 @@ class Dravik3Error(ValueError):
     code : int
         The library's status code (1 invalid argument, 2 invalid data,
         3 not estimable, 5 unavailable, 6 internal error).
+    reason : str
+        Why, as the library names it ("too_few_failures", "no_maximum", ...;
+        "none" when the package itself refused the call).
     """
 
-    def __init__(self, message: str, code: int) -> None:
+    def __init__(self, message: str, code: int, reason: str = "none") -> None:
         super().__init__(message)
         self.code = code
+        self.reason = reason
 
 
 class Status(ctypes.Structure):
-    _fields_ = [("code", ctypes.c_int), ("message", ctypes.c_char * MESSAGE_SIZE)]
+    _fields_ = [("code", ctypes.c_int), ("reason", ctypes.c_int), ("message", ctypes.c_char * MESSAGE_SIZE)]
 
 
 class LineFit(ctypes.Structure):
@@ -99,6 +106,13 @@ class FitResult(ctypes.Structure):
         ("anderson_darling", ctypes.c_double),
         ("has_anderson_darling", ctypes.c_int),
         ("note", ctypes.c_char * MESSAGE_SIZE),
+        ("units", ctypes.c_int64),
+        ("data_fingerprint", ctypes.c_uint64),
+        ("has_covariance", ctypes.c_int),
+        ("n_free", ctypes.c_int),
+        ("time_exponent", ctypes.c_int),
+        ("theta", ctypes.c_double * 3),
+        ("covariance", (ctypes.c_double * 3) * 3),
     ]
 
 
@@ -187,6 +201,7 @@ class Ranked(ctypes.Structure):
         ("usable", ctypes.c_int),
         ("fit", FitResult),
         ("problem", ctypes.c_char * MESSAGE_SIZE),
+        ("reason", ctypes.c_int),
     ]
 
 
@@ -226,10 +241,12 @@ _SIGNATURES = {
                                    ctypes.POINTER(GroupedGrowthFit), _double_p, _status_p],
     "dravik3_version": [],
     "dravik3_status_name": [ctypes.c_int],
+    "dravik3_reason_name": [ctypes.c_int],
 }
 _RESULT_TYPES = {
     "dravik3_version": ctypes.c_char_p,
     "dravik3_status_name": ctypes.c_char_p,
+    "dravik3_reason_name": ctypes.c_char_p,
     "dravik3_fit_options_default": None,
     "dravik3_growth_options_default": None,
 }
@@ -239,8 +256,8 @@ def _library_names() -> list[str]:
     if sys.platform.startswith("win") or sys.platform == "cygwin":
         return ["Dravik3Analysis.dll"]
     if sys.platform == "darwin":
-        return ["libDravik3Analysis.1.dylib", "libDravik3Analysis.dylib"]
-    return ["libDravik3Analysis.so.1", "libDravik3Analysis.so"]
+        return [f"libDravik3Analysis.{ABI}.dylib", "libDravik3Analysis.dylib"]
+    return [f"libDravik3Analysis.so.{ABI}", "libDravik3Analysis.so"]
 
 
 def _candidates() -> list[Path]:
@@ -307,7 +324,11 @@ def call(f: Callable[..., int], *args: object) -> None:
     message = status.message.decode("utf-8", errors="replace")
     if code == OUT_OF_MEMORY:
         raise MemoryError(message)
-    raise Dravik3Error(message, code)
+    raise Dravik3Error(message, code, reason_name(status.reason))
+
+
+def reason_name(reason: int) -> str:
+    return require("dravik3_reason_name")(reason).decode("ascii")
 
 
 def doubles(array: np.ndarray) -> "ctypes._Pointer[ctypes.c_double]":

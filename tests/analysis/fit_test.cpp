@@ -251,6 +251,7 @@ TEST(Refusals, EachHasItsTypeAndMessage)
     far_off.model = Model::weibull2;
     far_off.method = Method::likelihood;
     far_off.parameters = {{"scale", 1, false, {}}, {"shape", 20, false, {}}};
+    far_off.data_fingerprint = dravik3::fingerprint(two);
     LifeData early = failures({50, 51, 53, 56, 60, 66, 75, 90, 115, 160});
     FitOptions bad_level;
     bad_level.level = 1;

@@ -404,7 +404,7 @@ TEST(HostileInput, CurveBoundsRefuseOptionsThatAreNotTheFits)
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"level", [](FitOptions& o) { o.level = 0.5; }, "are not the fit's (level 0.900000, fisher)"},
+        {"level", [](FitOptions& o) { o.level = 0.5; }, "are not the fit's (level 0.9, fisher)"},
         {"bound type", [](FitOptions& o) { o.bounds = dravik3::BoundType::likelihood_ratio; }, "are not the fit's"},
         {"method", [](FitOptions& o) { o.method = Method::rank_regression; }, "the options' method (rr) is not the fit's (mle)"},
     };
@@ -448,23 +448,31 @@ TEST(HostileInput, CurveBoundsRefuseOptionsThatAreNotTheFits)
     EXPECT_TRUE(contains(status.message, "are not the fit's")) << status.message;
 }
 
-TEST(HostileInput, TimesWhoseSumsOverflowAreSaidToBeTooLarge)
+// Times whose sums (or sums of squares) pass the largest double are fitted
+// on a working scale and given back: the closed forms of the exponential
+// mean (total time over failures) and the normal mean and deviation, worked
+// by hand in units of 1e300.
+TEST(HostileInput, TimesWhoseSumsOverflowAreFittedOnAWorkingScale)
 {
     struct Case {
         Model model;
         std::vector<double> times;
+        const char* parameter;
+        double expected;
     };
     const std::vector<Case> cases = {
-        {Model::exponential, {1e300, 1.7e308, 1.7e308}},
-        {Model::normal, {1e300, 2e300, 3e300, 5e300}},
+        {Model::exponential, {1e300, 1.7e308, 1.7e308}, "mean", 1e300 / 3 + 1.7e308 / 3 * 2},
+        {Model::normal, {1e300, 2e300, 3e300, 5e300}, "mean", 2.75e300},
+        {Model::normal, {1e300, 2e300, 3e300, 5e300}, "sd", 1.4790199457749040e300}, // sqrt(8.75 / 4)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(dravik3::name_of(c.model));
         LifeData d;
         for (double t : c.times)
             d.add_failure(t);
-        std::string m = message_of<dravik3::NotEstimable>([&] { dravik3::fit(d, c.model, mle()); });
-        EXPECT_TRUE(contains(m, "the times are too large, their sums overflow a double")) << m;
+        Fit f = dravik3::fit(d, c.model, mle());
+        EXPECT_NEAR(f.parameter(c.parameter) / c.expected, 1, 1e-14);
+        EXPECT_TRUE(std::isfinite(f.loglik));
     }
 }
 

@@ -118,7 +118,7 @@ TEST(MedianRanks, RejectWhatTheyCannotRank) {
     };
     const Case cases[] = {{"interval", &interval, "exact failures and suspensions only"},
                           {"all suspended", &suspended, "at least one failure"},
-                          {"failure at 0", &at_zero, "positive failure times"}};
+                          {"failure at 0", &at_zero, "failure times above 0"}};
     for (const auto& c : cases) {
         try {
             dravik3::median_ranks(*c.data);

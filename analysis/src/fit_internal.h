@@ -1,0 +1,297 @@
+// The internals shared by the parametric fits: the model terms behind the
+// public model table, the data as prepared once for all the fits of one
+// call, the working scale of times of extreme size, the quantities that
+// bounds are put on, and the fit's core (its estimate on the working scale).
+// The fits are spread over files by section: rank regression
+// (rank_regression.cpp), maximum likelihood (likelihood_fit.cpp), bounds
+// (bounds.cpp), goodness of fit (goodness_of_fit.cpp), one fit from start to
+// end (fit.cpp) and the ranking of several with its threads (ranking.cpp).
+#ifndef DRAVIK3_FIT_INTERNAL_H
+#define DRAVIK3_FIT_INTERNAL_H
+
+#include "dravik3/error.h"
+#include "dravik3/fit.h"
+
+#include "fixed_library.h"
+#include "likelihood.h"
+#include "number_text.h"
+
+#include <boost/math/tools/minima.hpp>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dravik3::detail {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// ---------------------------------------------------------------------------
+// The model terms: the standard family of y = ln(t - location) (or of t),
+// and which of theta = (mu, s = ln sigma, location) the likelihood varies.
+
+struct ModelTerms {
+    Family family;
+    bool log_time;
+    int free;
+};
+ModelTerms terms_of(Model m);
+
+// Where a model's computation on times of extreme size needs them brought
+// near 1 (by a power of two, exact): the models that sum times or their
+// squares (normal, the exponential line through the origin), or divide by
+// t - location (three-parameter Weibull), or whose fixed-library fit returns
+// moments of t (log-normal rank regression). A model of ln t alone works on
+// the times as they are.
+enum class WorkingScale {
+    as_given,
+    largest_time,        // the largest time near 1; times that fall below the smallest double stay above 0
+    largest_time_if_kept // the same, only where the smallest time keeps its precision
+};
+WorkingScale working_scale_of(Model m, Method method);
+
+// ---------------------------------------------------------------------------
+// A digest of observations in their order (64 bits, each word mixed by the
+// finaliser of SplitMix64), cheap enough to take in the pass that counts the
+// data.
+
+class Digest {
+public:
+    void add(const Observation& o)
+    {
+        add_word(bits(o.lower));
+        add_word(bits(o.upper));
+        add_word(static_cast<std::uint64_t>(o.count));
+        add_word(static_cast<std::uint64_t>(o.censoring));
+    }
+    std::uint64_t value() const { return mix(h_ ^ n_); }
+
+private:
+    static std::uint64_t bits(double v)
+    {
+        std::uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    }
+    static std::uint64_t mix(std::uint64_t z)
+    {
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+    void add_word(std::uint64_t w)
+    {
+        h_ = mix(h_ ^ w) * 0x9e3779b97f4a7c15ULL + ++n_;
+    }
+    std::uint64_t h_ = 0x6a09e667f3bcc908ULL;
+    std::uint64_t n_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The data as the fixed library's sample: ascending times, a failure as its
+// time, a suspension as its time negated (or 0), a failure before a
+// suspension at the same time, equal observations in their order.
+
+Sample sample_of(const LifeData& data);
+
+// What the fits of one data set share: its counts, first failure and the
+// range of its times, the rank-regression sample, the likelihood's groups of
+// the last family asked for (the Weibull-type models share theirs), the
+// sorted times of complete data, and the data on a working scale. The counts
+// are read in one pass at the start; the rest is made when first needed, so
+// one fit costs what it did alone.
+class Prepared {
+public:
+    explicit Prepared(const LifeData& data);
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+
+    const LifeData& data() const { return data_; }
+    // Held by a fit while it holds arrays of the sample's size of its own
+    // (the ranks of the three-parameter Weibull and exponential fits), so
+    // that fits side by side hold one such set at a time.
+    std::mutex& rank_arrays() { return rank_arrays_; }
+    std::int64_t failures() const { return failures_; }
+    std::int64_t exact_failures() const { return exact_failures_; }
+    // The first failure: the location must stay below it.
+    double first_failure() const { return t1_; }
+    // True when an exact failure lies at time 0 (or below).
+    bool zero_failure() const { return zero_failure_; }
+    // The smallest positive and the largest finite time of the data (0 when
+    // there is none).
+    double smallest_time() const { return smallest_; }
+    double largest_time() const { return largest_; }
+    // fingerprint() of the data.
+    std::uint64_t fingerprint() const { return fingerprint_; }
+
+    Sample& sample(); // Dravik3DLL only reads it, through non-const pointers
+    const Problem& problem(Family family, bool log_time);
+
+    // Calls f(time, count) for the exact failure times with their counts,
+    // ascending by time and then count. Data already in that order (the
+    // usual case) are read in place; others are sorted into a copy once.
+    template <class F>
+    void each_sorted_time(F&& f)
+    {
+        sort_times();
+        if (in_order_)
+            for (const Observation& o : data_.observations())
+                f(o.lower, o.count);
+        else
+            for (const auto& [t, count] : times_)
+                f(t, count);
+    }
+    void sort_times();
+
+    // The data with every time multiplied by 2^-exponent, prepared as these
+    // are; made once, on the first call (made before any fits run side by
+    // side). A positive time that would fall to 0 is kept as the smallest
+    // positive double.
+    Prepared& scaled(int exponent);
+
+private:
+    const LifeData& data_;
+    std::mutex rank_arrays_;
+    std::int64_t failures_ = 0, exact_failures_ = 0;
+    double t1_ = inf;
+    double smallest_ = 0, largest_ = 0;
+    std::uint64_t fingerprint_ = 0;
+    bool zero_failure_ = false;
+    Sample sample_;
+    bool have_sample_ = false;
+    Problem problem_;
+    bool have_problem_ = false;
+    std::vector<std::pair<double, std::int64_t>> times_;
+    bool have_times_ = false;
+    bool in_order_ = false;
+    std::mutex scaled_mutex_;
+    int scaled_exponent_ = 0;
+    std::unique_ptr<LifeData> scaled_data_;
+    std::unique_ptr<Prepared> scaled_;
+};
+
+// The power of two by which a model's fit divides the times: 0 for times of
+// ordinary size (their bits are fitted as they are) and for the models that
+// work on ln t.
+int working_exponent(Model m, Method method, const Prepared& prepared);
+
+// The data with every time multiplied by 2^-exponent (exact, but that a
+// positive time falling below the smallest double is kept as that double).
+LifeData rescaled(const LifeData& data, int exponent);
+
+// ---------------------------------------------------------------------------
+// Quantities: a parameter or B life as a function psi of theta, reported
+// through a monotone map of psi. Bounds are formed on psi (Fisher: linearly;
+// likelihood ratio: by the profile) and mapped.
+
+enum class Kind { mu, s, location, quantile, ln_mean, ln_sd, zvalue };
+enum class Map { identity, exp, exp_neg };
+
+struct Quantity {
+    std::string name;
+    Kind kind = Kind::mu;
+    Map map = Map::identity;
+    double zp = 0; // quantile: standard quantile of the probability
+    double t = 0;  // zvalue: the time
+};
+
+double apply(Map m, double psi);
+bool positive(Map m);
+
+// The fit's estimate on its working scale, with what its bounds need.
+struct Core {
+    Model model = Model::weibull2;
+    ModelTerms info{};
+    const Problem* problem = nullptr; // owned by the caller (a Prepared, or a local)
+    double th[3] = {0, 0, 0};
+    int free = 2;     // parameters varied by the likelihood at this estimate
+    double ll = 0;
+    double t1 = 0;    // first failure time (the location's upper limit)
+    int exponent = 0; // the times were divided by 2^exponent
+    bool boundary = false;
+    // Rank regression: the parameters as Dravik3DLL wrote them (Weibull
+    // scale and shape, normal or log-normal mean and sd of t; the exponential
+    // mean of the line through the origin), reported as they are.
+    double raw_first = 0, raw_second = 0;
+
+    const Problem& prob() const { return *problem; }
+    // A time of the working scale in the data's units, for messages.
+    double in_data_units(double t) const;
+};
+
+const char* title_of(Model m); // "two-parameter Weibull", ...
+
+// ---------------------------------------------------------------------------
+// Maximum likelihood (likelihood_fit.cpp).
+
+// Two-parameter (or one-parameter) maximum at a fixed location.
+bool fit_at(const Core& c, double loc, double th[3], double& ll);
+void mle_core(Core& c);
+
+// ---------------------------------------------------------------------------
+// Rank regression through Dravik3DLL (rank_regression.cpp).
+
+// A rank-regression fit that ran out of memory. Made side by side with
+// others, it is made again alone once they have freed their arrays.
+class OutOfMemory : public NotEstimable {
+public:
+    using NotEstimable::NotEstimable;
+};
+
+void rr_core(Prepared& prepared, Core& c, Regression regression, double& r);
+
+// ---------------------------------------------------------------------------
+// Bounds (bounds.cpp).
+
+struct BoundSetup {
+    BoundType type;
+    Sides sides;
+    double z;    // normal quantile for Fisher bounds
+    double crit; // drop of the log-likelihood for likelihood-ratio bounds
+};
+BoundSetup setup_of(const FitOptions& o);
+
+struct Covariance {
+    double v[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+};
+Covariance covariance_of(const Core& c);
+
+double psi_of(const Core& c, const Quantity& q, const double th[3]);
+double se_of(const Core& c, const Covariance& cov, const Quantity& q);
+std::pair<double, double> lr_interval(const Core& c, const Quantity& q, double psi_hat, double se, double crit);
+Interval finish(std::pair<double, double> psi, Map map, Sides sides, bool pos, double lowest = -inf);
+
+// The model's parameters as quantities, then the B lives at the percentages.
+std::vector<Quantity> quantities_of(const Core& c, const std::vector<double>& b_percent);
+
+// ---------------------------------------------------------------------------
+// Goodness of fit (goodness_of_fit.cpp).
+
+// The Anderson-Darling statistic of the fit f (its distribution function,
+// with the core's survival function in the upper tail) for complete data,
+// both on the working scale of the prepared data; false for censored data.
+bool anderson_darling(const Core& c, const Fit& f, Prepared& prepared, double& a2);
+
+// ---------------------------------------------------------------------------
+// One fit (fit.cpp).
+
+Fit fit_prepared(Prepared& prepared, Model model, const FitOptions& options);
+
+// Maximum of f over [lo, hi] by Brent's method; writes the place.
+template <class F>
+double brent_max(F&& f, double lo, double hi, double& at)
+{
+    std::uintmax_t iterations = 500;
+    auto r = boost::math::tools::brent_find_minima([&](double x) { return -f(x); }, lo, hi, 30, iterations);
+    at = r.first;
+    return -r.second;
+}
+
+} // namespace dravik3::detail
+
+#endif

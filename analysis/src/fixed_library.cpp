@@ -1,0 +1,83 @@
+// The fixed library's sample form and median ranks.
+#include "fixed_library.h"
+
+#include "dravik3/error.h"
+#include "platform_services.h"
+
+#include <Dravik3DLL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace dravik3::detail::fixed {
+
+int count_of(std::int64_t units, const char* what)
+{
+    if (units > max_units)
+        throw InvalidData(std::string(what) + " takes at most " + std::to_string(max_units) + " units",
+                          Reason{ErrorCode::too_many_units, {{"limit", static_cast<double>(max_units), ""}}});
+    return static_cast<int>(units);
+}
+
+Sample sample_of(const LifeData& data, const char* what)
+{
+    if (!data.right_censored_only()) {
+        const std::int64_t left = data.left_censored(), interval = data.interval_censored();
+        throw InvalidData(std::string(what) + " takes exact failures and suspensions only; these data hold " +
+                              std::to_string(left) + " left-censored and " + std::to_string(interval) +
+                              " interval-censored units: use maximum likelihood",
+                          Reason{ErrorCode::censoring_not_supported,
+                                 {{"left", static_cast<double>(left), ""},
+                                  {"interval", static_cast<double>(interval), ""}}});
+    }
+    const int units = count_of(data.units(), what);
+    const std::vector<Observation>& obs = data.observations();
+    auto before = [&](std::size_t a, std::size_t b) {
+        const Observation& x = obs[a];
+        const Observation& y = obs[b];
+        int cx = x.censoring == Censoring::exact ? 0 : 1;
+        int cy = y.censoring == Censoring::exact ? 0 : 1;
+        return x.lower < y.lower || (x.lower == y.lower && cx < cy);
+    };
+    bool in_order = true;
+    for (std::size_t i = 0; i < obs.size(); ++i) {
+        if (obs[i].censoring == Censoring::exact && obs[i].lower <= 0)
+            throw InvalidData(std::string(what) + " needs failure times above 0 (a failure at time 0 was given)",
+                              Reason{ErrorCode::failure_at_zero, {}});
+        if (i > 0 && before(i, i - 1))
+            in_order = false;
+    }
+    // Data read in order (the usual case) need no index.
+    std::vector<std::size_t> index;
+    if (!in_order) {
+        index.resize(obs.size());
+        for (std::size_t i = 0; i < index.size(); ++i)
+            index[i] = i;
+        std::stable_sort(index.begin(), index.end(), before);
+    }
+    Sample s;
+    s.values.reserve(static_cast<std::size_t>(units));
+    advise_large_pages(s.values);
+    for (std::size_t k = 0; k < obs.size(); ++k) {
+        const Observation& o = obs[in_order ? k : index[k]];
+        double v = o.censoring == Censoring::exact ? o.lower : -o.lower;
+        if (o.count == 1)
+            s.values.push_back(v);
+        else
+            s.values.insert(s.values.end(), static_cast<std::size_t>(o.count), v);
+        if (o.censoring == Censoring::exact)
+            s.failures += static_cast<int>(o.count);
+    }
+    s.n = units;
+    return s;
+}
+
+std::vector<double> median_ranks(Sample& sample)
+{
+    std::vector<double> ranks(static_cast<std::size_t>(sample.failures));
+    Quorvel::Dravik3MathFuncs::calcBarnerdsRanks(sample.values.data(), sample.n, ranks.data());
+    return ranks;
+}
+
+} // namespace dravik3::detail::fixed

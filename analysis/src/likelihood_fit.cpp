@@ -1,0 +1,229 @@
+// Maximum likelihood: the estimate at a fixed location (closed forms where
+// they exist, the Weibull shape equation, else damped Newton), and the
+// three-parameter Weibull location by the profile likelihood.
+#include "fit_internal.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dravik3::detail {
+
+namespace {
+
+// A starting point from representative log times of the failures, the
+// times taken from the location loc.
+void start_of(const Problem& p, double loc, double th[3])
+{
+    auto shifted = [loc](double t) { return std::log(std::max(t - loc, 1e-300)); };
+    double sw = 0, s1 = 0, s2 = 0;
+    for (const Group& g : p.groups) {
+        double ya = g.ya, yb = g.yb;
+        if (loc != 0) {
+            ya = g.c == Censoring::left ? -inf : shifted(g.a);
+            yb = std::isinf(g.b) ? inf : shifted(g.b);
+        }
+        double y = 0;
+        switch (g.c) {
+        case Censoring::exact: y = ya; break;
+        case Censoring::interval: y = 0.5 * (ya + yb); break;
+        case Censoring::left: y = p.log_time ? yb - 0.7 : yb / 2; break;
+        case Censoring::right: continue;
+        }
+        sw += g.w;
+        s1 += g.w * y;
+        s2 += g.w * y * y;
+    }
+    double m = s1 / sw;
+    double v = s2 / sw - m * m;
+    double sd = v > 0 ? std::sqrt(v) : (std::fabs(m) > 0 ? 0.1 * std::fabs(m) : 1.0);
+    th[0] = m + (p.family == Family::sev ? 0.5772 * sd : 0.0);
+    th[1] = std::log(sd);
+}
+
+bool exact_and_right(const Problem& p)
+{
+    for (const Group& g : p.groups)
+        if (g.c != Censoring::exact && g.c != Censoring::right)
+            return false;
+    return true;
+}
+
+bool exact_only(const Problem& p)
+{
+    for (const Group& g : p.groups)
+        if (g.c != Censoring::exact)
+            return false;
+    return true;
+}
+
+const char* const no_maximum_text =
+    "the likelihood has no maximum for these data (the failures do not spread out, or the censoring leaves "
+    "the parameters undetermined)";
+
+// True when the sums of the times, or of their squares, that the likelihood
+// of this model works with pass the largest double.
+bool sums_overflow(const Core& c)
+{
+    double s1 = 0, s2 = 0;
+    for (const Group& g : c.prob().groups)
+        for (double y : {g.ya, g.yb})
+            if (std::isfinite(y)) {
+                double v = c.info.log_time ? std::exp(y) : y;
+                s1 += g.w * std::fabs(v);
+                s2 += g.w * v * v;
+            }
+    return !std::isfinite(s1) || (!c.info.log_time && !std::isfinite(s2));
+}
+
+[[noreturn]] void unbounded(const Core& c)
+{
+    const double t1 = c.in_data_units(c.t1);
+    throw NotEstimable("the three-parameter Weibull likelihood grows without bound as the location "
+                       "approaches the first failure (" + text(t1) +
+                           "): it has no maximum; fit the two-parameter Weibull model instead",
+                       Reason{ErrorCode::unbounded_likelihood, {{"first_failure", t1, ""}}});
+}
+
+} // namespace
+
+bool fit_at(const Core& c, double loc, double th[3], double& ll)
+{
+    const Problem& p = c.prob();
+    th[2] = loc;
+    if (c.info.free == 1) {
+        if (exact_and_right(p) && loc == 0) {
+            double total = 0, r = 0;
+            for (const Group& g : p.groups) {
+                total += g.w * g.a;
+                if (g.c == Censoring::exact)
+                    r += g.w;
+            }
+            if (!(r > 0) || !(total > 0))
+                return false;
+            th[0] = std::log(total / r);
+            th[1] = 0;
+        } else {
+            start_of(p, 0, th);
+            th[1] = 0;
+            Evaluation e;
+            if (!maximise(p, th, 1, e))
+                return false;
+        }
+        ll = loglik(p, th);
+        return std::isfinite(ll);
+    }
+    if (c.info.family == Family::sev && exact_and_right(p)) {
+        if (!weibull_profile_fit(p, loc, th))
+            return false;
+        ll = loglik(p, th);
+        return std::isfinite(ll);
+    }
+    if (c.info.family == Family::normal && exact_only(p) && loc == 0) {
+        double sw = 0, s1 = 0;
+        for (const Group& g : p.groups) {
+            sw += g.w;
+            s1 += g.w * g.ya;
+        }
+        double m = s1 / sw, s2 = 0;
+        for (const Group& g : p.groups)
+            s2 += g.w * (g.ya - m) * (g.ya - m);
+        if (!(s2 > 0))
+            return false;
+        th[0] = m;
+        th[1] = 0.5 * std::log(s2 / sw);
+        ll = loglik(p, th);
+        return std::isfinite(ll);
+    }
+    start_of(p, loc, th);
+    th[2] = loc;
+    Evaluation e;
+    if (!maximise(p, th, 2, e))
+        return false;
+    ll = e.loglik;
+    return std::isfinite(ll);
+}
+
+void mle_core(Core& c)
+{
+    if (c.model != Model::weibull3) {
+        double ll = 0;
+        if (!fit_at(c, 0, c.th, ll)) {
+            if ((c.model == Model::exponential || c.model == Model::normal) && sums_overflow(c))
+                throw NotEstimable(std::string("maximum likelihood for the ") + title_of(c.model) +
+                                       " model: the times are too large, their sums overflow a double (give the "
+                                       "times in larger units)",
+                                   Reason{ErrorCode::times_too_large, {}});
+            throw NotEstimable(std::string("maximum likelihood for the ") + title_of(c.model) +
+                                   " model did not converge: " + no_maximum_text,
+                               Reason{ErrorCode::no_maximum, {}});
+        }
+        c.ll = ll;
+        c.free = c.info.free;
+        return;
+    }
+    // The location by the profile likelihood over [0, first failure).
+    double t1 = c.t1;
+    double hi = t1 * (1 - 1e-9);
+    auto profile = [&](double loc) {
+        double th[3];
+        double ll = 0;
+        if (!fit_at(c, loc, th, ll))
+            return -inf;
+        return ll;
+    };
+    double th0[3];
+    double ll0 = 0;
+    if (!fit_at(c, 0, th0, ll0))
+        throw NotEstimable(std::string("maximum likelihood for the three-parameter Weibull model did not "
+                                       "converge: ") +
+                               no_maximum_text,
+                           Reason{ErrorCode::no_maximum, {}});
+    // A grid first: the profile rises without bound towards the first
+    // failure, where Brent's method alone may run past an interior maximum.
+    constexpr int steps = 40;
+    double grid[steps + 1];
+    double values[steps + 1];
+    for (int j = 0; j <= steps; ++j) {
+        grid[j] = j == steps ? hi : t1 * j / steps;
+        values[j] = j == 0 ? ll0 : profile(grid[j]);
+    }
+    int best = -1;
+    for (int j = 1; j < steps; ++j)
+        if (values[j] >= values[j - 1] && values[j] >= values[j + 1] && (best < 0 || values[j] > values[best]))
+            best = j;
+    double at = 0;
+    if (best > 0) {
+        brent_max(profile, grid[best - 1], grid[best + 1], at);
+    } else if (values[1] <= values[0]) {
+        brent_max(profile, 0, grid[1], at);
+    } else {
+        unbounded(c);
+    }
+    if (at > t1 * (1 - 1e-3))
+        unbounded(c);
+    double llat = profile(at);
+    if (!(llat > ll0) || at < t1 * 1e-6) {
+        std::copy(th0, th0 + 3, c.th);
+        c.ll = ll0;
+        c.free = 2;
+        c.boundary = true;
+        return;
+    }
+    double th[3];
+    double ll = 0;
+    fit_at(c, at, th, ll);
+    // Polish all three together; this also checks for a maximum.
+    Evaluation e;
+    double polished[3] = {th[0], th[1], th[2]};
+    if (maximise(c.prob(), polished, 3, e) && polished[2] >= 0 && polished[2] < t1 * (1 - 1e-3) &&
+        e.loglik >= ll) {
+        std::copy(polished, polished + 3, c.th);
+        c.ll = e.loglik;
+    } else {
+        std::copy(th, th + 3, c.th);
+        c.ll = ll;
+    }
+    c.free = 3;
+}
+
+} // namespace dravik3::detail

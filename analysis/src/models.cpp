@@ -1,0 +1,124 @@
+// The table of life models: names, titles, papers and parameters.
+#include "dravik3/models.h"
+
+#include "dravik3/error.h"
+
+#include <cmath>
+
+namespace dravik3 {
+
+namespace {
+
+// UTF-8 symbols.
+#define ETA "\xce\xb7"
+#define BETA "\xce\xb2"
+#define GAMMA "\xce\xb3"
+#define LAMBDA "\xce\xbb"
+#define MU "\xce\xbc"
+#define SIGMA "\xcf\x83"
+
+const ParameterInfo scale{"scale", ETA, "scale", "scale " ETA, "scale " ETA, ETA " (scale)", TimeScaling::times,
+                          true, false};
+const ParameterInfo shape{"shape", BETA, "shape", "shape " BETA, "shape " BETA, BETA " (shape)", TimeScaling::none,
+                          true, false};
+const ParameterInfo location{"location", GAMMA, "location", "location " GAMMA, "location " GAMMA,
+                             GAMMA " (location)", TimeScaling::times, false, false};
+
+const std::vector<ModelInfo>& table()
+{
+    static const std::vector<ModelInfo> rows = {
+        {Model::weibull2, "weibull", "two-parameter Weibull", "Weibull", Paper::weibull, true, false, 2,
+         {scale, shape}, {0, 1}},
+        {Model::weibull3, "weibull3", "three-parameter Weibull", "Weibull 3-p", Paper::weibull, true, true, 3,
+         {scale, shape, location}, {0, 1, 2}},
+        {Model::exponential, "exponential", "exponential", "Exponential", Paper::weibull, true, false, 1,
+         {{"rate", LAMBDA, "rate", "rate " LAMBDA, "rate " LAMBDA, LAMBDA " (rate)", TimeScaling::per_time, true,
+           false},
+          {"mean", "", "mean", "mean", "mean", "mean", TimeScaling::times, true, false}},
+         {1, 0}},
+        {Model::normal, "normal", "normal", "Normal", Paper::normal, false, false, 2,
+         {{"mean", MU, "mean", "mean " MU, "mean " MU, MU " (mean)", TimeScaling::times, false, false},
+          {"sd", SIGMA, "standard deviation", "sd " SIGMA, "std. dev. " SIGMA, SIGMA " (std. dev.)",
+           TimeScaling::times, true, false}},
+         {0, 1}},
+        {Model::lognormal, "lognormal", "log-normal", "Log-normal", Paper::lognormal, true, false, 2,
+         {{"mu", MU, "mean of ln t", MU " of ln t", MU, MU " (log mean)", TimeScaling::log_shift, false, true},
+          {"sigma", SIGMA, "standard deviation of ln t", SIGMA " of ln t", SIGMA, SIGMA " (log std. dev.)",
+           TimeScaling::none, true, true},
+          {"mean", "", "mean of t", "mean", "mean", "", TimeScaling::times, true, false},
+          {"sd", "", "standard deviation of t", "sd", "std. dev.", "", TimeScaling::times, true, false}},
+         {2, 3, 0, 1}},
+    };
+    return rows;
+}
+
+#undef ETA
+#undef BETA
+#undef GAMMA
+#undef LAMBDA
+#undef MU
+#undef SIGMA
+
+} // namespace
+
+const ParameterInfo* ModelInfo::parameter(const std::string& name) const
+{
+    for (const ParameterInfo& p : parameters)
+        if (name == p.name)
+            return &p;
+    return nullptr;
+}
+
+const std::vector<ModelInfo>& models()
+{
+    return table();
+}
+
+const ModelInfo& info_of(Model model)
+{
+    for (const ModelInfo& m : table())
+        if (m.model == model)
+            return m;
+    throw InvalidArgument("the model = " + std::to_string(static_cast<long long>(model)) +
+                              " is not one of its enumeration's values",
+                          Reason{ErrorCode::not_an_enumerator, {{"value", static_cast<double>(model), ""}}});
+}
+
+const char* name_of(Model model)
+{
+    for (const ModelInfo& m : table())
+        if (m.model == model)
+            return m.name;
+    return "";
+}
+
+std::string model_names()
+{
+    std::string names;
+    for (const ModelInfo& m : table())
+        names += (names.empty() ? "" : ", ") + std::string(m.name);
+    return names;
+}
+
+Model model_from_name(const std::string& name)
+{
+    for (const ModelInfo& m : table())
+        if (name == m.name)
+            return m.model;
+    throw InvalidArgument("unknown model \"" + name + "\" (known: " + model_names() + ")",
+                          Reason{ErrorCode::unknown_name,
+                                 {{"name", std::nan(""), name}, {"known", std::nan(""), model_names()}}});
+}
+
+double rescale(double value, TimeScaling scaling, int exponent)
+{
+    switch (scaling) {
+    case TimeScaling::none: return value;
+    case TimeScaling::times: return std::ldexp(value, exponent);
+    case TimeScaling::per_time: return std::ldexp(value, -exponent);
+    case TimeScaling::log_shift: return value + exponent * 0.69314718055994530942;
+    }
+    return value;
+}
+
+} // namespace dravik3

@@ -1,0 +1,172 @@
+// The data as the fits take them: the model terms, the fixed library's
+// sample, the counts read once, and the working scale of times of extreme
+// size.
+#include "fit_internal.h"
+
+#include "fixed_library.h"
+#include "platform_services.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dravik3::detail {
+
+ModelTerms terms_of(Model m)
+{
+    switch (m) {
+    case Model::weibull2: return {Family::sev, true, 2};
+    case Model::weibull3: return {Family::sev, true, 3};
+    case Model::exponential: return {Family::sev, true, 1};
+    case Model::normal: return {Family::normal, false, 2};
+    case Model::lognormal: return {Family::normal, true, 2};
+    }
+    return {Family::sev, true, 2};
+}
+
+WorkingScale working_scale_of(Model m, Method method)
+{
+    const bool rr = method == Method::rank_regression;
+    switch (m) {
+    case Model::weibull2: return WorkingScale::as_given;
+    case Model::weibull3: return WorkingScale::largest_time_if_kept;
+    case Model::exponential: return rr ? WorkingScale::largest_time : WorkingScale::largest_time_if_kept;
+    case Model::normal: return WorkingScale::largest_time;
+    case Model::lognormal: return rr ? WorkingScale::largest_time_if_kept : WorkingScale::as_given;
+    }
+    return WorkingScale::as_given;
+}
+
+const char* title_of(Model m)
+{
+    return info_of(m).title;
+}
+
+double Core::in_data_units(double t) const
+{
+    return std::ldexp(t, exponent);
+}
+
+Sample sample_of(const LifeData& data)
+{
+    return fixed::sample_of(data);
+}
+
+Prepared::Prepared(const LifeData& data) : data_(data)
+{
+    Digest digest;
+    for (const Observation& o : data.observations()) {
+        digest.add(o);
+        for (double t : {o.lower, o.upper})
+            if (t > 0 && std::isfinite(t)) {
+                smallest_ = smallest_ == 0 ? t : std::min(smallest_, t);
+                largest_ = std::max(largest_, t);
+            }
+        if (o.censoring == Censoring::right)
+            continue;
+        failures_ += o.count;
+        if (o.censoring == Censoring::exact) {
+            exact_failures_ += o.count;
+            zero_failure_ = zero_failure_ || o.lower <= 0;
+        }
+        t1_ = std::min(t1_, o.censoring == Censoring::exact ? o.lower : o.upper);
+    }
+    fingerprint_ = digest.value();
+}
+
+Sample& Prepared::sample()
+{
+    if (!have_sample_) {
+        sample_ = sample_of(data_);
+        have_sample_ = true;
+    }
+    return sample_;
+}
+
+const Problem& Prepared::problem(Family family, bool log_time)
+{
+    if (!have_problem_ || problem_.family != family || problem_.log_time != log_time) {
+        have_problem_ = false;
+        problem_ = Problem{};
+        problem_ = make_problem(data_, family, log_time);
+        have_problem_ = true;
+    }
+    return problem_;
+}
+
+void Prepared::sort_times()
+{
+    if (have_times_)
+        return;
+    const std::vector<Observation>& obs = data_.observations();
+    auto key = [](const Observation& o) { return std::make_pair(o.lower, o.count); };
+    in_order_ = std::is_sorted(obs.begin(), obs.end(),
+                               [&](const Observation& a, const Observation& b) { return key(a) < key(b); });
+    if (!in_order_) {
+        times_.reserve(obs.size());
+        for (const Observation& o : obs)
+            times_.push_back(key(o));
+        std::sort(times_.begin(), times_.end());
+    }
+    have_times_ = true;
+}
+
+Prepared& Prepared::scaled(int exponent)
+{
+    if (exponent == 0)
+        return *this;
+    std::lock_guard<std::mutex> hold(scaled_mutex_);
+    if (!scaled_ || scaled_exponent_ != exponent) {
+        scaled_.reset();
+        scaled_data_ = std::make_unique<LifeData>(rescaled(data_, exponent));
+        scaled_ = std::make_unique<Prepared>(*scaled_data_);
+        scaled_exponent_ = exponent;
+    }
+    return *scaled_;
+}
+
+LifeData rescaled(const LifeData& data, int exponent)
+{
+    constexpr double smallest = std::numeric_limits<double>::denorm_min();
+    auto scale = [exponent](double t) {
+        if (!std::isfinite(t))
+            return t;
+        double v = std::ldexp(t, -exponent);
+        return v == 0 && t > 0 ? smallest : v;
+    };
+    LifeData out;
+    out.reserve(data.observations().size());
+    advise_large_pages(out.observations());
+    for (const Observation& o : data.observations()) {
+        double lower = scale(o.lower);
+        double upper = scale(o.upper);
+        switch (o.censoring) {
+        case Censoring::exact: out.add_failure(lower, o.count); break;
+        case Censoring::right: out.add_suspension(lower, o.count); break;
+        case Censoring::left: out.add_left_censored(upper, o.count); break;
+        case Censoring::interval: out.add_interval(lower, upper, o.count); break;
+        }
+    }
+    return out;
+}
+
+int working_exponent(Model m, Method method, const Prepared& prepared)
+{
+    const double largest = prepared.largest_time();
+    if (!(largest > 0))
+        return 0;
+    const int high = std::ilogb(largest);
+    // Times of ordinary size are fitted as they are, so that their results
+    // keep their bits; their squares and sums stay far inside the range.
+    if (high >= -100 && high <= 100)
+        return 0;
+    switch (working_scale_of(m, method)) {
+    case WorkingScale::as_given: return 0;
+    case WorkingScale::largest_time: return high;
+    case WorkingScale::largest_time_if_kept:
+        // The smallest time, divided by 2^high, must stay a normal double.
+        return std::ilogb(prepared.smallest_time()) - high > std::numeric_limits<double>::min_exponent ? high : 0;
+    }
+    return 0;
+}
+
+} // namespace dravik3::detail

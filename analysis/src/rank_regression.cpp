@@ -1,0 +1,147 @@
+// Rank regression through Dravik3DLL: median ranks and least squares on the
+// model's probability paper; the exponential line through the origin; the
+// three-parameter Weibull location where the plot's correlation peaks.
+#include "fit_internal.h"
+
+#include "platform_services.h"
+#include "weibull3_location.h"
+
+#include <Dravik3DLL.h>
+
+#include <cmath>
+#include <new>
+
+namespace dravik3::detail {
+
+namespace {
+
+const char* const falling_line_text =
+    "the fitted line falls or is degenerate (no distribution of this kind fits the plot)";
+
+[[noreturn]] void falling(Model m)
+{
+    throw NotEstimable(std::string("rank regression for the ") + title_of(m) + " model: " + falling_line_text,
+                       Reason{ErrorCode::falling_line, {}});
+}
+
+} // namespace
+
+void rr_core(Prepared& prepared, Core& c, Regression regression, double& r)
+{
+    Sample& s = prepared.sample();
+    int direction = regression == Regression::on_x ? 2 : 1;
+    using Quorvel::Dravik3MathFuncs;
+    double first = 0, second = 0, unused = 0;
+    c.free = c.info.free;
+    try {
+        switch (c.model) {
+        case Model::weibull2:
+        case Model::normal:
+        case Model::lognormal: {
+            int code = c.model == Model::normal ? 1 : c.model == Model::weibull2 ? 2 : 3;
+            Dravik3MathFuncs::fitDistribution(s.values.data(), s.n, code, &first, &second, &r, direction, &unused);
+            if (!std::isfinite(first) || !std::isfinite(second) || !std::isfinite(r) || !(r > 0) ||
+                !(second > 0) || !(first > 0 || c.model == Model::normal))
+                falling(c.model);
+            c.raw_first = first;
+            c.raw_second = second;
+            if (c.model == Model::weibull2) {
+                c.th[0] = std::log(first);
+                c.th[1] = -std::log(second);
+            } else if (c.model == Model::normal) {
+                c.th[0] = first;
+                c.th[1] = std::log(second);
+            } else {
+                double cv = second / first;
+                double v = std::log1p(cv * cv);
+                c.th[0] = std::log(first) - v / 2;
+                c.th[1] = 0.5 * std::log(v);
+            }
+            break;
+        }
+        case Model::exponential: {
+            std::lock_guard<std::mutex> hold(prepared.rank_arrays());
+            // A line through the origin of -ln(1 - F) against t.
+            auto ranks = large_vector<double>(static_cast<std::size_t>(s.failures));
+            auto times = large_vector<double>(static_cast<std::size_t>(s.failures));
+            Dravik3MathFuncs::calcBarnerdsRanks(s.values.data(), s.n, ranks.data());
+            Dravik3MathFuncs::GetPositiveElement(s.values.data(), s.n, times.data());
+            double sty = 0, syy = 0, stt = 0;
+            for (std::size_t i = 0; i < ranks.size(); ++i) {
+                ranks[i] = -std::log1p(-ranks[i]);
+                sty += times[i] * ranks[i];
+                syy += ranks[i] * ranks[i];
+                stt += times[i] * times[i];
+            }
+            double mean = regression == Regression::on_x ? sty / syy : stt / sty;
+            double a = 0, b = 0;
+            Dravik3MathFuncs::calcLeastSquaresAndCorrelation(1, times.data(), ranks.data(), s.failures, &a, &b, &r);
+            if (!std::isfinite(mean) || !(mean > 0) || !std::isfinite(r) || !(r > 0))
+                falling(c.model);
+            c.raw_first = mean;
+            c.th[0] = std::log(mean);
+            c.th[1] = 0;
+            break;
+        }
+        case Model::weibull3: {
+            std::lock_guard<std::mutex> hold(prepared.rank_arrays());
+            auto ranks = large_vector<double>(static_cast<std::size_t>(s.failures));
+            Dravik3MathFuncs::calcBarnerdsRanks(s.values.data(), s.n, ranks.data());
+            // The search's working values, then the sample shifted to the
+            // location found.
+            auto work = large_vector<double>(s.values.size());
+            double at = weibull3_rr_location(s.values.data(), s.values.size(), ranks.data(), ranks.size(),
+                                             c.t1 * (1 - 1e-9), work.data());
+            // Dravik3DLL's fit at a location, whose correlation decides
+            // between it and the location 0 (the sample as it is).
+            auto fit_shifted = [&](double loc, double& scale, double& shape, double& rr) {
+                double* shifted = s.values.data();
+                if (loc != 0) {
+                    for (std::size_t i = 0; i < work.size(); ++i)
+                        work[i] = s.values[i] > 0 ? s.values[i] - loc : -1.0;
+                    shifted = work.data();
+                }
+                Dravik3MathFuncs::WeibullRRFit(direction, shifted, s.n, ranks.data(), &scale, &shape, &rr);
+                if (!std::isfinite(rr))
+                    rr = -inf;
+            };
+            double r0 = 0;
+            fit_shifted(0, first, second, r0);
+            r = r0;
+            double loc = 0;
+            if (at >= c.t1 * 1e-6) {
+                double at_first = 0, at_second = 0, rat = 0;
+                fit_shifted(at, at_first, at_second, rat);
+                if (rat > r0) {
+                    loc = at;
+                    first = at_first;
+                    second = at_second;
+                    r = rat;
+                    if (at > c.t1 * (1 - 1e-5))
+                        c.boundary = true;
+                }
+            }
+            if (loc == 0)
+                c.boundary = true;
+            if (!std::isfinite(first) || !std::isfinite(second) || !std::isfinite(r) || !(r > 0) ||
+                !(second > 0) || !(first > 0))
+                falling(c.model);
+            c.raw_first = first;
+            c.raw_second = second;
+            c.th[0] = std::log(first);
+            c.th[1] = -std::log(second);
+            c.th[2] = loc;
+            break;
+        }
+        }
+    } catch (int) {
+        throw NotEstimable(std::string("Dravik3DLL refused the rank-regression fit of the ") + title_of(c.model) +
+                               " model (domain error)",
+                           Reason{ErrorCode::fixed_library_refused, {}});
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemory("not enough memory for the rank-regression fit", Reason{ErrorCode::not_enough_memory, {}});
+    }
+    c.ll = loglik(prepared.data(), c.info.family, c.info.log_time, c.th);
+}
+
+} // namespace dravik3::detail

@@ -1,0 +1,150 @@
+/* Prints the size of each struct of the C interface and the offset of each
+   of its fields, one "struct field offset" line each ("struct - size" for
+   the size), as this compiler lays them out: the Python package's ctypes
+   mirror is checked against them. */
+#include "dravik3/dravik3_c.h"
+
+#include <stddef.h>
+#include <stdio.h>
+
+#define SIZE(s) printf("%s - %lu\n", #s, (unsigned long)sizeof(s))
+#define FIELD(s, f) printf("%s %s %lu\n", #s, #f, (unsigned long)offsetof(s, f))
+
+int main(void)
+{
+    SIZE(dravik3_status);
+    FIELD(dravik3_status, code);
+    FIELD(dravik3_status, reason);
+    FIELD(dravik3_status, message);
+
+    SIZE(dravik3_line_fit);
+    FIELD(dravik3_line_fit, parameters);
+    FIELD(dravik3_line_fit, r);
+    FIELD(dravik3_line_fit, failures);
+
+    SIZE(dravik3_duane_fit);
+    FIELD(dravik3_duane_fit, mtbf_at_unit_time);
+    FIELD(dravik3_duane_fit, slope);
+    FIELD(dravik3_duane_fit, lambda);
+    FIELD(dravik3_duane_fit, beta);
+
+    SIZE(dravik3_fit_options);
+    FIELD(dravik3_fit_options, method);
+    FIELD(dravik3_fit_options, regression);
+    FIELD(dravik3_fit_options, with_bounds);
+    FIELD(dravik3_fit_options, bound_type);
+    FIELD(dravik3_fit_options, level);
+    FIELD(dravik3_fit_options, sides);
+    FIELD(dravik3_fit_options, n_b_lives);
+    FIELD(dravik3_fit_options, b_percent);
+
+    SIZE(dravik3_estimate);
+    FIELD(dravik3_estimate, name);
+    FIELD(dravik3_estimate, value);
+    FIELD(dravik3_estimate, has_bounds);
+    FIELD(dravik3_estimate, lower);
+    FIELD(dravik3_estimate, upper);
+
+    SIZE(dravik3_fit_result);
+    FIELD(dravik3_fit_result, model);
+    FIELD(dravik3_fit_result, method);
+    FIELD(dravik3_fit_result, n_parameters);
+    FIELD(dravik3_fit_result, parameters);
+    FIELD(dravik3_fit_result, n_b_lives);
+    FIELD(dravik3_fit_result, b_lives);
+    FIELD(dravik3_fit_result, level);
+    FIELD(dravik3_fit_result, bound_type);
+    FIELD(dravik3_fit_result, sides);
+    FIELD(dravik3_fit_result, r);
+    FIELD(dravik3_fit_result, loglik);
+    FIELD(dravik3_fit_result, aicc);
+    FIELD(dravik3_fit_result, bic);
+    FIELD(dravik3_fit_result, anderson_darling);
+    FIELD(dravik3_fit_result, has_anderson_darling);
+    FIELD(dravik3_fit_result, note);
+    FIELD(dravik3_fit_result, units);
+    FIELD(dravik3_fit_result, data_fingerprint);
+    FIELD(dravik3_fit_result, has_covariance);
+    FIELD(dravik3_fit_result, n_free);
+    FIELD(dravik3_fit_result, time_exponent);
+    FIELD(dravik3_fit_result, theta);
+    FIELD(dravik3_fit_result, covariance);
+
+    SIZE(dravik3_ranked);
+    FIELD(dravik3_ranked, model);
+    FIELD(dravik3_ranked, usable);
+    FIELD(dravik3_ranked, fit);
+    FIELD(dravik3_ranked, problem);
+    FIELD(dravik3_ranked, reason);
+
+    SIZE(dravik3_growth_options);
+    FIELD(dravik3_growth_options, time_terminated);
+    FIELD(dravik3_growth_options, end);
+    FIELD(dravik3_growth_options, level);
+    FIELD(dravik3_growth_options, significance);
+    FIELD(dravik3_growth_options, has_at);
+    FIELD(dravik3_growth_options, at);
+
+    SIZE(dravik3_growth_at);
+    FIELD(dravik3_growth_at, time);
+    FIELD(dravik3_growth_at, cumulative_mtbf);
+    FIELD(dravik3_growth_at, instantaneous_mtbf);
+    FIELD(dravik3_growth_at, intensity);
+    FIELD(dravik3_growth_at, expected_failures);
+
+    SIZE(dravik3_bound);
+    FIELD(dravik3_bound, lower);
+    FIELD(dravik3_bound, upper);
+    FIELD(dravik3_bound, method);
+
+    SIZE(dravik3_trend_test);
+    FIELD(dravik3_trend_test, name);
+    FIELD(dravik3_trend_test, statistic);
+    FIELD(dravik3_trend_test, distribution);
+    FIELD(dravik3_trend_test, degrees_of_freedom);
+    FIELD(dravik3_trend_test, p_value);
+    FIELD(dravik3_trend_test, significance);
+    FIELD(dravik3_trend_test, acceptance_lower);
+    FIELD(dravik3_trend_test, acceptance_upper);
+    FIELD(dravik3_trend_test, verdict);
+
+    SIZE(dravik3_crow_amsaa_fit);
+    FIELD(dravik3_crow_amsaa_fit, time_terminated);
+    FIELD(dravik3_crow_amsaa_fit, failures);
+    FIELD(dravik3_crow_amsaa_fit, end);
+    FIELD(dravik3_crow_amsaa_fit, beta);
+    FIELD(dravik3_crow_amsaa_fit, beta_unbiased);
+    FIELD(dravik3_crow_amsaa_fit, lambda);
+    FIELD(dravik3_crow_amsaa_fit, log_likelihood);
+    FIELD(dravik3_crow_amsaa_fit, at_end);
+    FIELD(dravik3_crow_amsaa_fit, has_at);
+    FIELD(dravik3_crow_amsaa_fit, at);
+    FIELD(dravik3_crow_amsaa_fit, level);
+    FIELD(dravik3_crow_amsaa_fit, beta_bounds);
+    FIELD(dravik3_crow_amsaa_fit, lambda_bounds);
+    FIELD(dravik3_crow_amsaa_fit, instantaneous_mtbf_bounds);
+    FIELD(dravik3_crow_amsaa_fit, cvm_m);
+    FIELD(dravik3_crow_amsaa_fit, cvm_statistic);
+    FIELD(dravik3_crow_amsaa_fit, cvm_significance);
+    FIELD(dravik3_crow_amsaa_fit, cvm_critical_value);
+    FIELD(dravik3_crow_amsaa_fit, cvm_passed);
+    FIELD(dravik3_crow_amsaa_fit, laplace);
+    FIELD(dravik3_crow_amsaa_fit, mil_hdbk_189);
+
+    SIZE(dravik3_grouped_growth_fit);
+    FIELD(dravik3_grouped_growth_fit, failures);
+    FIELD(dravik3_grouped_growth_fit, end);
+    FIELD(dravik3_grouped_growth_fit, beta);
+    FIELD(dravik3_grouped_growth_fit, lambda);
+    FIELD(dravik3_grouped_growth_fit, log_likelihood);
+    FIELD(dravik3_grouped_growth_fit, at_end);
+    FIELD(dravik3_grouped_growth_fit, has_at);
+    FIELD(dravik3_grouped_growth_fit, at);
+    FIELD(dravik3_grouped_growth_fit, chi_square);
+    FIELD(dravik3_grouped_growth_fit, degrees_of_freedom);
+    FIELD(dravik3_grouped_growth_fit, p_value);
+    FIELD(dravik3_grouped_growth_fit, significance);
+    FIELD(dravik3_grouped_growth_fit, critical_value);
+    FIELD(dravik3_grouped_growth_fit, passed);
+    return 0;
+}
