@@ -21,7 +21,9 @@ inline void add_observation(std::size_t i, Add&& add)
     try {
         add();
     } catch (const InvalidData& e) {
-        throw InvalidData("observation " + std::to_string(i) + ": " + e.what());
+        Reason r = e.reason();
+        r.fields.push_back(ErrorField{"index", static_cast<double>(i), ""});
+        throw InvalidData("observation " + std::to_string(i) + ": " + e.what(), r);
     }
 }
 

@@ -46,6 +46,13 @@ Core core_of(Prepared& raw, Prepared& work, int exponent, Model model, const Fit
                                  {{"needed", static_cast<double>(needed), ""},
                                   {"had", static_cast<double>(counted), ""},
                                   {"exact", exact ? 1.0 : 0.0, ""}}});
+    // Failures all at one time have no spread: rounding in the fits would
+    // otherwise show a tiny deviation with a meaningless r. The exponential
+    // likelihood needs none (its rate is the failures over the total time).
+    if (raw.no_spread() && !(model == Model::exponential && o.method == Method::likelihood))
+        throw InvalidData("the fit is degenerate (the failures are all at one time, to 12 significant digits, so "
+                          "they do not spread out)",
+                          Reason{ErrorCode::no_spread, {}});
     if (c.info.log_time && raw.zero_failure())
         throw InvalidData(std::string("the ") + title_of(model) +
                               " model needs failure times above 0 (a failure at time 0 was given)",

@@ -122,6 +122,10 @@ public:
     double first_failure() const { return t1_; }
     // True when an exact failure lies at time 0 (or below).
     bool zero_failure() const { return zero_failure_; }
+    // True when every failure is exact and they all lie at one time, to 12
+    // significant digits (their relative spread is at most 1e-12: far above
+    // the fits' rounding, far below any real measurement's resolution).
+    bool no_spread() const;
     // The smallest positive and the largest finite time of the data (0 when
     // there is none).
     double smallest_time() const { return smallest_; }
@@ -159,6 +163,7 @@ private:
     std::mutex rank_arrays_;
     std::int64_t failures_ = 0, exact_failures_ = 0;
     double t1_ = inf;
+    double exact_low_ = inf, exact_high_ = -inf;
     double smallest_ = 0, largest_ = 0;
     std::uint64_t fingerprint_ = 0;
     bool zero_failure_ = false;
@@ -282,13 +287,18 @@ bool anderson_darling(const Core& c, const Fit& f, Prepared& prepared, double& a
 
 Fit fit_prepared(Prepared& prepared, Model model, const FitOptions& options);
 
-// Maximum of f over [lo, hi] by Brent's method; writes the place.
+// Maximum of f over [lo, hi] by Brent's method; writes the place. The
+// search runs on u in [0, 1], x = lo + (hi - lo) u, so that its tolerance is
+// relative to the interval in whatever units x is (Brent's tolerance has an
+// absolute part, which for times of 1e-20 would end the search at once).
 template <class F>
 double brent_max(F&& f, double lo, double hi, double& at)
 {
     std::uintmax_t iterations = 500;
-    auto r = boost::math::tools::brent_find_minima([&](double x) { return -f(x); }, lo, hi, 30, iterations);
-    at = r.first;
+    const double width = hi - lo;
+    auto x_of = [&](double u) { return u >= 1 ? hi : lo + width * u; };
+    auto r = boost::math::tools::brent_find_minima([&](double u) { return -f(x_of(u)); }, 0.0, 1.0, 30, iterations);
+    at = x_of(r.first);
     return -r.second;
 }
 

@@ -117,6 +117,23 @@ struct ChiSquareProduct {
     }
 };
 
+// ln(a / b) for positive a and b: from the quotient where it is a normal
+// double, else as ln a - ln b (times spread over the whole double range,
+// whose quotient overflows or underflows).
+double log_ratio(double a, double b)
+{
+    const double q = a / b;
+    return std::isfinite(q) && q >= std::numeric_limits<double>::min() ? std::log(q) : std::log(a) - std::log(b);
+}
+
+// (a / b)^p for positive a and b, by the same rule.
+double power_of_ratio(double a, double b, double p)
+{
+    const double q = a / b;
+    return std::isfinite(q) && q >= std::numeric_limits<double>::min() ? std::pow(q, p)
+                                                                        : std::exp(p * (std::log(a) - std::log(b)));
+}
+
 TrendTest laplace_test(const std::vector<double>& t, std::size_t terms, double end, double significance)
 {
     // U = (sum t_i / m - end / 2) / (end sqrt(1 / (12 m))), over the m = terms
@@ -199,7 +216,7 @@ static CrowAmsaaFit crow_amsaa_fit_unguarded(const std::vector<double>& t, const
     for (std::size_t i = 0; i < n; ++i) {
         sum_log_t += std::log(t[i]);
         if (i < terms)
-            log_sum += std::log(f.end / t[i]);
+            log_sum += log_ratio(f.end, t[i]);
     }
     if (!(log_sum > 0))
         throw NotEstimable("beta cannot be estimated: every failure lies at the end of the test (ln(T / t_i) sums to 0)");
@@ -258,7 +275,7 @@ static CrowAmsaaFit crow_amsaa_fit_unguarded(const std::vector<double>& t, const
     const double m = static_cast<double>(terms);
     double c2 = 1 / (12 * m);
     for (std::size_t i = 0; i < terms; ++i) {
-        const double d = std::pow(t[i] / f.end, f.beta_unbiased) - (2 * static_cast<double>(i) + 1) / (2 * m);
+        const double d = power_of_ratio(t[i], f.end, f.beta_unbiased) - (2 * static_cast<double>(i) + 1) / (2 * m);
         c2 += d * d;
     }
     cvm.statistic = c2;

@@ -3,6 +3,8 @@
 
 #include "dravik3/error.h"
 
+#include "number_text.h"
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -11,28 +13,34 @@ namespace dravik3 {
 
 namespace {
 
+// A time in a message: NaN and the infinities in words.
 std::string text(double v)
 {
     if (std::isnan(v))
         return "NaN";
     if (std::isinf(v))
         return v > 0 ? "infinity" : "-infinity";
-    std::string s = std::to_string(v);
-    return s;
+    return detail::text(v);
+}
+
+Reason observation(double value)
+{
+    return Reason{ErrorCode::invalid_observation, {{"value", value, ""}}};
 }
 
 void check_count(std::int64_t count)
 {
     if (count < 0)
-        throw InvalidData("a count of units must not be negative (got " + std::to_string(count) + ")");
+        throw InvalidData("a count of units must not be negative (got " + std::to_string(count) + ")",
+                          observation(static_cast<double>(count)));
 }
 
 void check_time(double t, const char* what)
 {
     if (!std::isfinite(t))
-        throw InvalidData(std::string("a ") + what + " must be a finite number (got " + text(t) + ")");
+        throw InvalidData(std::string("a ") + what + " must be a finite number (got " + text(t) + ")", observation(t));
     if (t < 0)
-        throw InvalidData(std::string("a ") + what + " must not be negative (got " + text(t) + ")");
+        throw InvalidData(std::string("a ") + what + " must not be negative (got " + text(t) + ")", observation(t));
 }
 
 } // namespace
@@ -42,7 +50,8 @@ void LifeData::append(const Observation& o)
     // Both are in [0, max_units], so the comparison cannot overflow.
     if (o.count > max_units - units_)
         throw InvalidData("the data set's units add up to more than " + std::to_string(max_units) +
-                          " (2^53), the most one analysis counts exactly");
+                              " (2^53), the most one analysis counts exactly",
+                          Reason{ErrorCode::too_many_units, {{"limit", static_cast<double>(max_units), ""}}});
     observations_.push_back(o);
     units_ += o.count;
 }
@@ -75,7 +84,8 @@ void LifeData::add_left_censored(double upper, std::int64_t count)
     check_time(upper, "left-censored time");
     if (upper == 0)
         throw InvalidData("a left-censored unit needs a positive upper time (a failure before time 0 is not "
-                          "possible)");
+                          "possible)",
+                          observation(upper));
     check_count(count);
     if (count == 0)
         return;
@@ -86,11 +96,11 @@ void LifeData::add_interval(double lower, double upper, std::int64_t count)
 {
     check_time(lower, "lower time of an interval");
     if (std::isnan(upper) || upper == -std::numeric_limits<double>::infinity())
-        throw InvalidData("the upper time of an interval must be a number or +infinity (got " + text(upper) +
-                          ")");
+        throw InvalidData("the upper time of an interval must be a number or +infinity (got " + text(upper) + ")",
+                          observation(upper));
     if (upper < lower)
-        throw InvalidData("an interval's upper time " + text(upper) + " is below its lower time " +
-                          text(lower));
+        throw InvalidData("an interval's upper time " + text(upper) + " is below its lower time " + text(lower),
+                          observation(upper));
     check_count(count);
     if (std::isinf(upper)) {
         add_suspension(lower, count);

@@ -467,13 +467,19 @@ bool maximise(const Problem& p, double theta[3], int free, Evaluation& at)
 {
     if (!evaluate(p, theta, free, true, at))
         return false;
+    // The log scale may not wander more than e^40 from where it started: the
+    // limit moves with the units of the times, so that data in any units
+    // converge alike.
+    const double s_start = theta[1];
     double lambda = 0;
     for (int iteration = 0; iteration < 500; ++iteration) {
         double a[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
         for (int i = 0; i < free; ++i) {
             for (int j = 0; j < free; ++j)
                 a[i][j] = -at.h[i][j];
-            a[i][i] += lambda * std::max(std::fabs(at.h[i][i]), 1e-10);
+            // Marquardt's damping in each parameter's own units (the
+            // location's curvature is of the order of 1/t^2).
+            a[i][i] += lambda * std::max(std::fabs(at.h[i][i]), std::numeric_limits<double>::min());
         }
         double l[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
         if (!cholesky(a, free, l)) {
@@ -522,7 +528,7 @@ bool maximise(const Problem& p, double theta[3], int free, Evaluation& at)
         }
         if (iteration == 499)
             return false;
-        if (!(theta[1] > -40 && theta[1] < 40))
+        if (!(std::fabs(theta[1] - s_start) < 40))
             return false;
     }
     // A maximum: the negative Hessian is positive definite there.

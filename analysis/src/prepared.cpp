@@ -67,10 +67,17 @@ Prepared::Prepared(const LifeData& data) : data_(data)
         if (o.censoring == Censoring::exact) {
             exact_failures_ += o.count;
             zero_failure_ = zero_failure_ || o.lower <= 0;
+            exact_low_ = std::min(exact_low_, o.lower);
+            exact_high_ = std::max(exact_high_, o.lower);
         }
         t1_ = std::min(t1_, o.censoring == Censoring::exact ? o.lower : o.upper);
     }
     fingerprint_ = digest.value();
+}
+
+bool Prepared::no_spread() const
+{
+    return failures_ == exact_failures_ && exact_failures_ >= 2 && !(exact_high_ - exact_low_ > 1e-12 * exact_high_);
 }
 
 Sample& Prepared::sample()

@@ -611,27 +611,31 @@ import json, sys; f = json.load(sys.stdin)["fits"]; print(all(a["aicc"] <= b["ai
 # gives the same likelihood fit as its signed form.
 printf 'from,to\n' >"$work/as_intervals.csv"
 grep -v '^#' "$data/signed.csv" | awk '{ if ($1 > 0) print $1 "," $1; else print -$1 "," }' >>"$work/as_intervals.csv"
-# The same fit to 12 digits: the order of the units changes the last bits of the sums.
+# The same fit to 12 digits: the order of the units changes the last bits of
+# the sums. The three-parameter Weibull likelihood is flat in the location to
+# 1e-14 of the log-likelihood over 1e-7 of the location, so its estimates
+# agree to 1e-6 and its log-likelihood to 12 digits.
 python3 - "$tool" "$data/signed.csv" "$work/as_intervals.csv" <<'PY' && pass || fail "interval rows of exact failures and suspensions give another fit"
 import json, subprocess, sys
 tool, a, b = sys.argv[1:4]
 def fits(path):
     out = subprocess.run([tool, "fit", "--json", "--method", "mle", path], check=True, capture_output=True, text=True)
     return json.loads(out.stdout)["fits"]
-def close(x, y, where):
+def close(x, y, where, tolerance):
     if isinstance(x, dict):
         assert x.keys() == y.keys(), where
         for k in x:
-            close(x[k], y[k], where + "." + k)
+            close(x[k], y[k], where + "." + k, 1e-12 if k in ("loglik", "aicc", "bic") else tolerance)
     elif isinstance(x, list):
         assert len(x) == len(y), where
         for i, (u, v) in enumerate(zip(x, y)):
-            close(u, v, where + "[%d]" % i)
+            close(u, v, where + "[%d]" % i, tolerance)
     elif isinstance(x, float):
-        assert abs(x - y) <= 1e-12 * max(abs(x), 1e-300), (where, x, y)
+        assert abs(x - y) <= tolerance * max(abs(x), 1e-300), (where, x, y)
     else:
         assert x == y, (where, x, y)
-close(fits(a), fits(b), "fits")
+for x, y in zip(fits(a), fits(b)):
+    close(x, y, x["distribution"], 1e-6 if x["distribution"] == "weibull3" else 1e-12)
 PY
 printf 'hours,end\n3,3\n,8\n5,9\n12,\n20,20\n7,11\n' >"$work/mixed.csv"
 c=$("$tool" fit --json --method mle --dist weibull --lower hours --upper end "$work/mixed.csv" | python3 -c '
