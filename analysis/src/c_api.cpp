@@ -2,10 +2,12 @@
 // arrays, median ranks, the rank-regression lines and the Duane line, each a
 // thin translation of the analysis library's C++ functions (which own every
 // check and every number) into plain types.
+#include "c_api_data.h"
 #include "c_api_status.h"
 
 #include "dravik3/distributions.h"
 #include "dravik3/error.h"
+#include "dravik3/fit.h"
 #include "dravik3/growth.h"
 #include "dravik3/version.h"
 
@@ -31,6 +33,44 @@ static_assert(DRAVIK3_REASON_NO_MAXIMUM == static_cast<int>(ErrorCode::no_maximu
 static_assert(DRAVIK3_REASON_FIXED_LIBRARY_REFUSED == static_cast<int>(ErrorCode::fixed_library_refused), "");
 static_assert(DRAVIK3_REASON_LEVEL_OUT_OF_RANGE == static_cast<int>(ErrorCode::level_out_of_range), "");
 static_assert(DRAVIK3_REASON_OPTION_OUT_OF_RANGE == static_cast<int>(ErrorCode::option_out_of_range), "");
+
+// The fixed library's code of a rank-regression distribution.
+int line_code(const char* distribution)
+{
+    require_pointer(distribution, "distribution");
+    if (std::strcmp(distribution, "normal") == 0)
+        return 1;
+    if (std::strcmp(distribution, "weibull") == 0)
+        return 2;
+    if (std::strcmp(distribution, "lognormal") == 0)
+        return 3;
+    refuse(DRAVIK3_INVALID_ARGUMENT,
+           "unknown distribution \"" + std::string(distribution) +
+               "\" for a rank-regression line (known: normal, weibull, lognormal)",
+           DRAVIK3_REASON_UNKNOWN_NAME);
+}
+
+// The rank-regression line of a sample in the fixed library's form.
+void line_fit(int code, int on_x, dravik3::detail::Sample& s, dravik3_line_fit* result)
+{
+    if (on_x != 0 && on_x != 1)
+        refuse(DRAVIK3_INVALID_ARGUMENT, "on_x = " + std::to_string(on_x) + " must be 0 or 1",
+               DRAVIK3_REASON_OPTION_OUT_OF_RANGE);
+    if (s.failures < 2)
+        refuse(DRAVIK3_INVALID_DATA,
+               "the sample has " + std::to_string(s.failures) + " failures; the fit needs at least 2",
+               DRAVIK3_REASON_TOO_FEW_FAILURES);
+    require_pointer(result, "result");
+    double first = 0, second = 0, r = 0, unused = 0;
+    Dravik3MathFuncs::fitDistribution(s.values.data(), s.n, code, &first, &second, &r, on_x ? 2 : 1, &unused);
+    if (!std::isfinite(first) || !std::isfinite(second) || !std::isfinite(r))
+        refuse(DRAVIK3_INVALID_DATA, "the fit is degenerate (the failures do not spread out)",
+               DRAVIK3_REASON_NO_SPREAD);
+    result->parameters[0] = first;
+    result->parameters[1] = second;
+    result->r = r;
+    result->failures = static_cast<std::size_t>(s.failures);
+}
 
 std::string indexed(const char* name, std::size_t i)
 {
@@ -164,35 +204,55 @@ int dravik3_rank_regression(const char* distribution, int on_x, const double* sa
                             dravik3_line_fit* result, dravik3_status* status)
 {
     return guarded(status, [&] {
-        require_pointer(distribution, "distribution");
-        int code = 0;
-        if (std::strcmp(distribution, "normal") == 0)
-            code = 1;
-        else if (std::strcmp(distribution, "weibull") == 0)
-            code = 2;
-        else if (std::strcmp(distribution, "lognormal") == 0)
-            code = 3;
-        else
-            refuse(DRAVIK3_INVALID_ARGUMENT,
-                   "unknown distribution \"" + std::string(distribution) +
-                       "\" for a rank-regression line (known: normal, weibull, lognormal)",
-                   DRAVIK3_REASON_UNKNOWN_NAME);
+        const int code = line_code(distribution);
         if (on_x != 0 && on_x != 1)
             refuse(DRAVIK3_INVALID_ARGUMENT, "on_x = " + std::to_string(on_x) + " must be 0 or 1",
                    DRAVIK3_REASON_OPTION_OUT_OF_RANGE);
-        std::size_t failures = check_sample(sample, n, 2);
-        require_pointer(result, "result");
-        std::vector<double> copy(sample, sample + n);
-        double first = 0, second = 0, r = 0, unused = 0;
-        Dravik3MathFuncs::fitDistribution(copy.data(), static_cast<int>(n), code, &first, &second, &r, on_x ? 2 : 1,
-                                          &unused);
-        if (!std::isfinite(first) || !std::isfinite(second) || !std::isfinite(r))
-            refuse(DRAVIK3_INVALID_DATA, "the fit is degenerate (the failures do not spread out)",
-                   DRAVIK3_REASON_NO_SPREAD);
-        result->parameters[0] = first;
-        result->parameters[1] = second;
-        result->r = r;
-        result->failures = failures;
+        check_sample(sample, n, 2);
+        dravik3::detail::Sample s;
+        s.values.assign(sample, sample + n);
+        s.n = static_cast<int>(n);
+        s.failures = static_cast<int>(std::count_if(sample, sample + n, [](double v) { return v > 0.0; }));
+        line_fit(code, on_x, s, result);
+    });
+}
+
+int dravik3_rank_regression_times(const char* distribution, int on_x, const double* times,
+                                  const unsigned char* failed, const dravik3_int64* counts, size_t n,
+                                  dravik3_line_fit* result, dravik3_status* status)
+{
+    return guarded(status, [&] {
+        const int code = line_code(distribution);
+        dravik3::detail::Sample s = dravik3::detail::fixed::sample_of(times_data(times, failed, counts, n));
+        line_fit(code, on_x, s, result);
+    });
+}
+
+int dravik3_ranked_units(const double* times, const unsigned char* failed, const dravik3_int64* counts, size_t n,
+                         double* unit_times, unsigned char* unit_failed, double* ranks, size_t room,
+                         size_t* n_units, dravik3_status* status)
+{
+    return guarded(status, [&] {
+        require_pointer(n_units, "n_units");
+        const dravik3::LifeData data = times_data(times, failed, counts, n);
+        const auto units = static_cast<std::size_t>(data.units());
+        if (units > room) {
+            *n_units = units;
+            refuse(DRAVIK3_INVALID_ARGUMENT,
+                   "the outputs have room for " + std::to_string(room) + " units; the data hold " +
+                       std::to_string(units),
+                   DRAVIK3_REASON_WRONG_COUNT);
+        }
+        require_array(unit_times, units, "unit_times");
+        require_array(unit_failed, units, "unit_failed");
+        require_array(ranks, units, "ranks");
+        const std::vector<dravik3::RankedUnit> ranked = dravik3::ranked_units(data);
+        for (std::size_t i = 0; i < ranked.size(); ++i) {
+            unit_times[i] = ranked[i].time;
+            unit_failed[i] = ranked[i].failed ? 1 : 0;
+            ranks[i] = ranked[i].median_rank;
+        }
+        *n_units = ranked.size();
     });
 }
 

@@ -147,6 +147,25 @@ typedef struct dravik3_line_fit {
 DRAVIK3_ANALYSIS_API int dravik3_rank_regression(const char* distribution, int on_x, const double* sample, size_t n,
                                                  dravik3_line_fit* result, dravik3_status* status);
 
+/* The same two from times with a failed flag and counts, as the life-data
+   fits take them (failed and counts may be null: all failed, one unit
+   each), in any order: the library puts them in the fixed library's form
+   (ascending, a failure before a suspension at the same time), refusing a
+   failure at time 0, left- or interval-censored units and more units than
+   the fixed library counts. */
+DRAVIK3_ANALYSIS_API int dravik3_rank_regression_times(const char* distribution, int on_x, const double* times,
+                                                       const unsigned char* failed, const dravik3_int64* counts,
+                                                       size_t n, dravik3_line_fit* result, dravik3_status* status);
+
+/* Every unit in that order: its time, whether it failed, and its median
+   rank (NaN for a suspension). Each output array has room for `room`
+   units; *n_units receives their number (refused when room is too small,
+   with *n_units set to the room needed). */
+DRAVIK3_ANALYSIS_API int dravik3_ranked_units(const double* times, const unsigned char* failed,
+                                              const dravik3_int64* counts, size_t n, double* unit_times,
+                                              unsigned char* unit_failed, double* ranks, size_t room,
+                                              size_t* n_units, dravik3_status* status);
+
 /* ---- Reliability growth: the Duane line --------------------------------
 
    The least-squares line of ln(cumulative MTBF) on ln(cumulative time) of

@@ -219,6 +219,10 @@ _SIGNATURES = {
     "dravik3_rank_regression": [ctypes.c_char_p, ctypes.c_int, _double_p, ctypes.c_size_t,
                                 ctypes.POINTER(LineFit), _status_p],
     "dravik3_duane": [_double_p, ctypes.c_size_t, ctypes.POINTER(DuaneFit), _status_p],
+    "dravik3_rank_regression_times": [ctypes.c_char_p, ctypes.c_int, _double_p, _uchar_p, _int64_p, ctypes.c_size_t,
+                                      ctypes.POINTER(LineFit), _status_p],
+    "dravik3_ranked_units": [_double_p, _uchar_p, _int64_p, ctypes.c_size_t, _double_p, _uchar_p, _double_p,
+                             ctypes.c_size_t, _size_p, _status_p],
     "dravik3_fit_options_default": [ctypes.POINTER(FitOptions)],
     "dravik3_fit": [ctypes.c_char_p, _double_p, _double_p, _int64_p, ctypes.c_size_t,
                     ctypes.POINTER(FitOptions), ctypes.POINTER(FitResult), _status_p],
@@ -318,13 +322,16 @@ def require(name: str) -> Callable[..., int]:
 def call(f: Callable[..., int], *args: object) -> None:
     """Calls f with a fresh status as its last argument; raises on failure."""
     status = Status()
-    code = f(*args, ctypes.byref(status))
-    if code == OK:
-        return
+    if f(*args, ctypes.byref(status)) != OK:
+        raise_for(status)
+
+
+def raise_for(status: Status) -> None:
+    """Raises the exception of a failed call's status."""
     message = status.message.decode("utf-8", errors="replace")
-    if code == OUT_OF_MEMORY:
+    if status.code == OUT_OF_MEMORY:
         raise MemoryError(message)
-    raise Dravik3Error(message, code, reason_name(status.reason))
+    raise Dravik3Error(message, status.code, reason_name(status.reason))
 
 
 def reason_name(reason: int) -> str:

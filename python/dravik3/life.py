@@ -358,53 +358,6 @@ def fit_intervals(lower: npt.ArrayLike, upper: npt.ArrayLike, counts: Optional[n
     return FitResult._from(result)
 
 
-# The fixed library counts the units of a sample in an int.
-_FIXED_LIBRARY_MAX_UNITS = 2**31 - 1
-
-
-def _fixed_library_sample(times: npt.ArrayLike, failed: Any, counts: Any, what: str) -> np.ndarray:
-    """The fixed library's form of a sample: ascending, a failure before a
-    suspension at equal times, suspensions negated. `what` names the
-    analysis in the message when there are more units than the fixed
-    library takes."""
-    t, f, c = _life_arrays(times, failed, counts)
-    bad = ~(np.isfinite(t) & (t >= 0))
-    if np.any(bad):
-        i = int(np.argmax(bad))
-        raise Dravik3Error(f"times[{i}] = {t[i]!r} must be a finite time >= 0", INVALID_DATA_CODE)
-    is_failure = np.ones(t.shape, dtype=bool) if f is None else f.astype(bool)
-    zero_failure = is_failure & (t == 0)
-    if np.any(zero_failure):
-        raise Dravik3Error(f"times[{int(np.argmax(zero_failure))}] = 0.0: a failure time must be > 0",
-                           INVALID_DATA_CODE)
-    if c is not None:
-        if np.any(c < 0):
-            i = int(np.argmax(c < 0))
-            raise Dravik3Error(f"counts[{i}] = {int(c[i])} must be >= 0", INVALID_DATA_CODE)
-        # Each count at most the limit, so the int64 sum of fewer than 2^32
-        # of them cannot wrap; checked before anything is expanded.
-        if c.size and (int(c.max()) > _FIXED_LIBRARY_MAX_UNITS or int(c.sum()) > _FIXED_LIBRARY_MAX_UNITS):
-            raise Dravik3Error(f"{what} at most {_FIXED_LIBRARY_MAX_UNITS} units", INVALID_DATA_CODE)
-        try:
-            t = np.repeat(t, c)
-            is_failure = np.repeat(is_failure, c)
-        except MemoryError:
-            raise Dravik3Error(f"not enough memory for the {int(c.sum())} units of the sample",
-                               INVALID_DATA_CODE) from None
-    # One sort of 64-bit keys: the bits of a time >= 0 order as the time
-    # does, shifted left to make room for the state (0 failure, 1
-    # suspension) in the lowest bit. (+0.0 for -0.0, whose sign bit would
-    # break the order.)
-    key = ((t + 0.0).view(np.uint64) << np.uint64(1)) | (~is_failure).astype(np.uint64)
-    key.sort()
-    suspended = (key & np.uint64(1)).astype(bool)
-    times_sorted = (key >> np.uint64(1)).view(np.float64)
-    return np.ascontiguousarray(np.where(suspended, -times_sorted, times_sorted))
-
-
-INVALID_DATA_CODE = _library.INVALID_DATA
-
-
 @dataclass
 class LineFit:
     """A rank-regression line through the fixed library.
@@ -447,11 +400,11 @@ def rank_regression(times: npt.ArrayLike, failed: Optional[npt.ArrayLike] = None
     -------
     LineFit
     """
-    sample = _fixed_library_sample(times, failed, counts, "rank regression takes")
+    t, f, c = _life_arrays(times, failed, counts)
     line = _library.LineFit()
     on_x = _choice(on, {"x": 1, "y": 0}, "regression")
-    _library.call(_library.require("dravik3_rank_regression"), name_bytes(dist, "dist"), on_x,
-                  _library.doubles(sample), sample.size, ctypes.byref(line))
+    _library.call(_library.require("dravik3_rank_regression_times"), name_bytes(dist, "dist"), on_x,
+                  _library.doubles(t), _library.flags(f), _library.int64s(c), t.size, ctypes.byref(line))
     names = _LINE_PARAMETERS[dist]
     return LineFit(dist=dist, parameters={names[0]: line.parameters[0], names[1]: line.parameters[1]}, r=line.r,
                    failures=int(line.failures))
@@ -466,13 +419,23 @@ def median_ranks(times: npt.ArrayLike, failed: Optional[npt.ArrayLike] = None,
     (numpy.ndarray, numpy.ndarray)
         The failure times in ascending order and their median ranks.
     """
-    sample = _fixed_library_sample(times, failed, counts, "median ranks take")
-    failure_times = np.empty_like(sample)
-    ranks = np.empty_like(sample)
+    t, f, c = _life_arrays(times, failed, counts)
+    ranked_units = _library.require("dravik3_ranked_units")
+    # The library checks the data and says how many units they hold; then
+    # the room for them is made.
     m = ctypes.c_size_t(0)
-    _library.call(_library.require("dravik3_median_ranks"), _library.doubles(sample), sample.size,
-                  _library.doubles(failure_times), _library.doubles(ranks), ctypes.byref(m))
-    return failure_times[:m.value].copy(), ranks[:m.value].copy()
+    status = _library.Status()
+    if ranked_units(_library.doubles(t), _library.flags(f), _library.int64s(c), t.size, None, None, None, 0,
+                    ctypes.byref(m), ctypes.byref(status)) != _library.OK and m.value == 0:
+        _library.raise_for(status)
+    unit_times = np.empty(m.value)
+    unit_failed = np.empty(m.value, dtype=np.uint8)
+    ranks = np.empty(m.value)
+    _library.call(ranked_units, _library.doubles(t), _library.flags(f), _library.int64s(c), t.size,
+                  _library.doubles(unit_times), _library.flags(unit_failed), _library.doubles(ranks), m.value,
+                  ctypes.byref(m))
+    failures = unit_failed[:m.value].astype(bool)
+    return unit_times[:m.value][failures].copy(), ranks[:m.value][failures].copy()
 
 
 @dataclass
