@@ -8,10 +8,12 @@
 #include "dravik3/distributions.h"
 #include "dravik3/error.h"
 #include "dravik3/fit.h"
+#include "dravik3/models.h"
 #include "dravik3/growth.h"
 #include "dravik3/version.h"
 
 #include "fixed_library.h"
+#include "c_api_text.h"
 #include "number_text.h"
 
 #include <Dravik3DLL.h>
@@ -144,6 +146,76 @@ const char* dravik3_reason_name(int reason)
     }
     const char* name = dravik3::name_of(static_cast<dravik3::ErrorCode>(reason));
     return std::strcmp(name, "unspecified") == 0 && reason != 0 ? "unknown reason" : name;
+}
+
+int dravik3_models(dravik3_model_info* models, size_t room, size_t* n_models, dravik3_status* status)
+{
+    return guarded(status, [&] {
+        require_pointer(n_models, "n_models");
+        const std::vector<dravik3::ModelInfo>& table = dravik3::models();
+        if (table.size() > room) {
+            *n_models = table.size();
+            refuse(DRAVIK3_INVALID_ARGUMENT,
+                   "room for " + std::to_string(room) + " models; there are " + std::to_string(table.size()),
+                   DRAVIK3_REASON_WRONG_COUNT);
+        }
+        require_array(models, table.size(), "models");
+        static const char* const papers[] = {"weibull", "normal", "lognormal"};
+        for (std::size_t k = 0; k < table.size(); ++k) {
+            const dravik3::ModelInfo& m = table[k];
+            dravik3_model_info c{};
+            copy_text(c.name, m.name);
+            copy_text(c.title, m.title);
+            copy_text(c.short_title, m.short_title);
+            copy_text(c.paper, papers[static_cast<int>(m.paper)]);
+            c.log_time = m.log_time ? 1 : 0;
+            c.has_location = m.has_location ? 1 : 0;
+            c.estimated = m.estimated;
+            if (m.parameters.size() > sizeof c.parameters / sizeof c.parameters[0])
+                refuse(DRAVIK3_INTERNAL_ERROR, "a model has more parameters than the C table holds",
+                       DRAVIK3_REASON_NONE);
+            c.n_parameters = m.parameters.size();
+            for (std::size_t i = 0; i < m.parameters.size(); ++i) {
+                const dravik3::ParameterInfo& p = m.parameters[i];
+                copy_text(c.parameters[i].name, p.name);
+                copy_text(c.parameters[i].symbol, p.symbol);
+                copy_text(c.parameters[i].meaning, p.meaning);
+                c.parameters[i].scaling = static_cast<int>(p.scaling);
+                c.parameters[i].positive = p.positive ? 1 : 0;
+            }
+            models[k] = c;
+        }
+        *n_models = table.size();
+    });
+}
+
+int dravik3_distributions(dravik3_distribution_info* distributions, size_t room, size_t* n_distributions,
+                          dravik3_status* status)
+{
+    return guarded(status, [&] {
+        require_pointer(n_distributions, "n_distributions");
+        const std::vector<dravik3::DistributionInfo>& table = dravik3::distributions();
+        if (table.size() > room) {
+            *n_distributions = table.size();
+            refuse(DRAVIK3_INVALID_ARGUMENT,
+                   "room for " + std::to_string(room) + " distributions; there are " + std::to_string(table.size()),
+                   DRAVIK3_REASON_WRONG_COUNT);
+        }
+        require_array(distributions, table.size(), "distributions");
+        for (std::size_t k = 0; k < table.size(); ++k) {
+            const dravik3::DistributionInfo& d = table[k];
+            dravik3_distribution_info c{};
+            copy_text(c.name, d.name);
+            c.n_parameters = d.parameters.size();
+            for (std::size_t i = 0; i < d.parameters.size() && i < 2; ++i) {
+                copy_text(c.parameter_names[i], d.parameters[i].name);
+                c.parameter_positive[i] = d.parameters[i].positive ? 1 : 0;
+            }
+            c.has_mean = d.has_mean ? 1 : 0;
+            distributions[k] = c;
+        }
+        *n_distributions = table.size();
+    });
 }
 
 int dravik3_distribution(const char* distribution, const char* function, const double* parameters,

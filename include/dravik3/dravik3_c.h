@@ -109,11 +109,59 @@ DRAVIK3_ANALYSIS_API const char* dravik3_version(void);
    static string. */
 DRAVIK3_ANALYSIS_API const char* dravik3_status_name(int code);
 
+/* ---- The library's tables ----------------------------------------------
+
+   The life models and the distributions, as the library defines them, so
+   that a binding takes its names from here. */
+
+#define DRAVIK3_SCALING_NONE 0      /* unchanged when the times are multiplied by c */
+#define DRAVIK3_SCALING_TIMES 1     /* multiplied by c */
+#define DRAVIK3_SCALING_PER_TIME 2  /* divided by c */
+#define DRAVIK3_SCALING_LOG_SHIFT 3 /* moved by ln c */
+
+typedef struct dravik3_parameter_info {
+    char name[16];    /* "scale": its name in dravik3_fit_result */
+    char symbol[8];   /* UTF-8, "" for none */
+    char meaning[48]; /* "scale", "mean of ln t", ... */
+    int scaling;      /* DRAVIK3_SCALING_... */
+    int positive;     /* 1: the parameter is > 0 */
+} dravik3_parameter_info;
+
+typedef struct dravik3_model_info {
+    char name[16];        /* "weibull" */
+    char title[48];       /* "two-parameter Weibull" */
+    char short_title[24]; /* "Weibull" */
+    char paper[16];       /* "weibull", "normal" or "lognormal" */
+    int log_time;
+    int has_location;
+    int estimated;        /* parameters estimated */
+    size_t n_parameters;
+    dravik3_parameter_info parameters[4];
+} dravik3_model_info;
+
+/* Writes the models, at most room of them, and their number to *n_models
+   (refused when room is too small, *n_models then the room needed). */
+DRAVIK3_ANALYSIS_API int dravik3_models(dravik3_model_info* models, size_t room, size_t* n_models,
+                                        dravik3_status* status);
+
+typedef struct dravik3_distribution_info {
+    char name[16];                 /* "normal", "lognormal", "exponential", "weibull" */
+    size_t n_parameters;
+    char parameter_names[2][16];   /* in the order the functions take them */
+    int parameter_positive[2];
+    int has_mean;
+} dravik3_distribution_info;
+
+/* The same for the distributions of dravik3_distribution. */
+DRAVIK3_ANALYSIS_API int dravik3_distributions(dravik3_distribution_info* distributions, size_t room,
+                                               size_t* n_distributions, dravik3_status* status);
+
 /* ---- Distributions ----------------------------------------------------
 
    distribution: "normal" (mu, sigma), "lognormal" (mu, sigma of ln x),
    "exponential" (rate), "weibull" (shape, scale).
-   function: "pdf", "cdf" or "quantile" (the inverse cdf).
+   function: "pdf", "cdf", "quantile" (the inverse cdf) or "mean" (Weibull
+   only; x is not read but for its count).
    out[i] = function(x[i]) for i < n; out may be x itself. Every x and every
    parameter must be finite and inside the function's domain (the message
    names the first that is not); on failure out is left as it was. */

@@ -48,6 +48,40 @@ class Dravik3Error(ValueError):
         self.reason = reason
 
 
+class ParameterInfo(ctypes.Structure):
+    _fields_ = [
+        ("name", ctypes.c_char * 16),
+        ("symbol", ctypes.c_char * 8),
+        ("meaning", ctypes.c_char * 48),
+        ("scaling", ctypes.c_int),
+        ("positive", ctypes.c_int),
+    ]
+
+
+class ModelInfo(ctypes.Structure):
+    _fields_ = [
+        ("name", ctypes.c_char * 16),
+        ("title", ctypes.c_char * 48),
+        ("short_title", ctypes.c_char * 24),
+        ("paper", ctypes.c_char * 16),
+        ("log_time", ctypes.c_int),
+        ("has_location", ctypes.c_int),
+        ("estimated", ctypes.c_int),
+        ("n_parameters", ctypes.c_size_t),
+        ("parameters", ParameterInfo * 4),
+    ]
+
+
+class DistributionInfo(ctypes.Structure):
+    _fields_ = [
+        ("name", ctypes.c_char * 16),
+        ("n_parameters", ctypes.c_size_t),
+        ("parameter_names", (ctypes.c_char * 16) * 2),
+        ("parameter_positive", ctypes.c_int * 2),
+        ("has_mean", ctypes.c_int),
+    ]
+
+
 class Status(ctypes.Structure):
     _fields_ = [("code", ctypes.c_int), ("reason", ctypes.c_int), ("message", ctypes.c_char * MESSAGE_SIZE)]
 
@@ -243,6 +277,8 @@ _SIGNATURES = {
                            _status_p],
     "dravik3_crow_amsaa_grouped": [_double_p, _int64_p, ctypes.c_size_t, ctypes.POINTER(GrowthOptions),
                                    ctypes.POINTER(GroupedGrowthFit), _double_p, _status_p],
+    "dravik3_models": [ctypes.POINTER(ModelInfo), ctypes.c_size_t, _size_p, _status_p],
+    "dravik3_distributions": [ctypes.POINTER(DistributionInfo), ctypes.c_size_t, _size_p, _status_p],
     "dravik3_version": [],
     "dravik3_status_name": [ctypes.c_int],
     "dravik3_reason_name": [ctypes.c_int],
@@ -352,3 +388,22 @@ def flags(array: Optional[np.ndarray]) -> Optional["ctypes._Pointer[ctypes.c_uby
 
 def version() -> str:
     return require("dravik3_version")().decode("ascii")
+
+
+def _table(name: str, struct: type) -> list:
+    """Every row of one of the library's tables (the models, the distributions)."""
+    f = require(name)
+    n = ctypes.c_size_t(0)
+    status = Status()
+    f(None, 0, ctypes.byref(n), ctypes.byref(status))
+    rows = (struct * n.value)()
+    call(f, rows, n.value, ctypes.byref(n))
+    return list(rows)
+
+
+def model_rows() -> list:
+    return _table("dravik3_models", ModelInfo)
+
+
+def distribution_rows() -> list:
+    return _table("dravik3_distributions", DistributionInfo)

@@ -2,7 +2,7 @@
 
 from __future__ import annotations
 
-from typing import Tuple, Union
+from typing import Dict, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -28,9 +28,10 @@ class Distribution:
         The parameters in the order the functions take them.
     """
 
-    def __init__(self, name: str, parameter_names: Tuple[str, ...]) -> None:
+    def __init__(self, name: str, parameter_names: Tuple[str, ...], has_mean: bool = False) -> None:
         self.name = name
         self.parameter_names = parameter_names
+        self.has_mean = has_mean
 
     def __repr__(self) -> str:
         return f"dravik3.{self.name}({', '.join(self.parameter_names)})"
@@ -80,12 +81,30 @@ class Distribution:
         """The x with cdf(x) = p, the inverse cdf; arguments as for :meth:`pdf`."""
         return self._evaluate("quantile", p, parameters)
 
+    def mean(self, *parameters: float) -> float:
+        """The distribution's mean (offered by the Weibull distribution)."""
+        return float(self._evaluate("mean", 0.0, parameters))
 
-normal = Distribution("normal", ("mu", "sigma"))
+
+def _from_library() -> Dict[str, "Distribution"]:
+    """The library's table of distributions, each with its parameters in the
+    order its functions take them."""
+    table = {}
+    for row in _library.distribution_rows():
+        name = row.name.decode("ascii")
+        names = tuple(row.parameter_names[i].value.decode("ascii") for i in range(row.n_parameters))
+        table[name] = Distribution(name, names, bool(row.has_mean))
+    return table
+
+
+DISTRIBUTIONS = _from_library()
+"""The library's distributions by name."""
+
+normal = DISTRIBUTIONS["normal"]
 """Normal distribution: ``normal.cdf(x, mu, sigma)``."""
-lognormal = Distribution("lognormal", ("mu", "sigma"))
+lognormal = DISTRIBUTIONS["lognormal"]
 """Log-normal distribution; mu and sigma are of ln x: ``lognormal.cdf(x, mu, sigma)``."""
-exponential = Distribution("exponential", ("rate",))
+exponential = DISTRIBUTIONS["exponential"]
 """Exponential distribution: ``exponential.cdf(x, rate)``."""
-weibull = Distribution("weibull", ("shape", "scale"))
-"""Two-parameter Weibull distribution: ``weibull.cdf(x, shape, scale)``."""
+weibull = DISTRIBUTIONS["weibull"]
+"""Two-parameter Weibull distribution: ``weibull.cdf(x, shape, scale)``; ``weibull.mean(shape, scale)``."""

@@ -47,6 +47,64 @@ def _life_arrays(times: npt.ArrayLike, failed: Any, counts: Any) -> Tuple[np.nda
     return t, flag_array(failed, t, "failed"), count_array(counts, t)
 
 
+_SCALINGS = {0: "none", 1: "times", 2: "per_time", 3: "log_shift"}
+
+
+@dataclass(frozen=True)
+class ParameterInfo:
+    """A parameter of a life model, as the library's model table gives it.
+
+    Attributes
+    ----------
+    name : str
+        Its key in :attr:`FitResult.parameters`.
+    symbol : str
+        Its symbol ("" for none).
+    meaning : str
+        In words.
+    scaling : str
+        How it changes when every time is multiplied by c: "none", "times"
+        (by c), "per_time" (by 1/c) or "log_shift" (by ln c).
+    positive : bool
+    """
+
+    name: str
+    symbol: str
+    meaning: str
+    scaling: str
+    positive: bool
+
+
+@dataclass(frozen=True)
+class ModelInfo:
+    """A life model of the library's model table."""
+
+    name: str
+    title: str
+    short_title: str
+    paper: str
+    log_time: bool
+    has_location: bool
+    estimated: int
+    parameters: Tuple[ParameterInfo, ...]
+
+
+def models() -> List[ModelInfo]:
+    """The life models the library fits, in its table's order."""
+    out = []
+    for row in _library.model_rows():
+        parameters = tuple(
+            ParameterInfo(_text(p.name), _text(p.symbol), _text(p.meaning), _SCALINGS.get(p.scaling, str(p.scaling)),
+                          bool(p.positive)) for p in row.parameters[:row.n_parameters])
+        out.append(ModelInfo(_text(row.name), _text(row.title), _text(row.short_title), _text(row.paper),
+                             bool(row.log_time), bool(row.has_location), int(row.estimated), parameters))
+    return out
+
+
+MODEL_NAMES: Tuple[str, ...] = tuple(m.name for m in models())
+"""The names of the library's life models."""
+
+
 @dataclass
 class FitResult:
     """A fitted life distribution.
@@ -296,7 +354,7 @@ class Ranked:
 
 def fit_and_rank(times: npt.ArrayLike, failed: Optional[npt.ArrayLike] = None,
                  counts: Optional[npt.ArrayLike] = None,
-                 dists: Sequence[str] = ("weibull", "weibull3", "exponential", "normal", "lognormal"),
+                 dists: Sequence[str] = MODEL_NAMES,
                  method: str = "rr", rank_by: Optional[str] = None, ci: Optional[float] = 0.90,
                  bounds: str = "fisher", sides: str = "two-sided", b: Sequence[float] = (1, 10, 50),
                  regression: str = "x") -> List[Ranked]:

@@ -10,6 +10,9 @@ from dravik3 import _library
 
 # The C name of each mirrored struct.
 STRUCTS = {
+    "dravik3_parameter_info": _library.ParameterInfo,
+    "dravik3_model_info": _library.ModelInfo,
+    "dravik3_distribution_info": _library.DistributionInfo,
     "dravik3_status": _library.Status,
     "dravik3_line_fit": _library.LineFit,
     "dravik3_duane_fit": _library.DuaneFit,

@@ -12,6 +12,31 @@
 
 int main(void)
 {
+    SIZE(dravik3_parameter_info);
+    FIELD(dravik3_parameter_info, name);
+    FIELD(dravik3_parameter_info, symbol);
+    FIELD(dravik3_parameter_info, meaning);
+    FIELD(dravik3_parameter_info, scaling);
+    FIELD(dravik3_parameter_info, positive);
+
+    SIZE(dravik3_model_info);
+    FIELD(dravik3_model_info, name);
+    FIELD(dravik3_model_info, title);
+    FIELD(dravik3_model_info, short_title);
+    FIELD(dravik3_model_info, paper);
+    FIELD(dravik3_model_info, log_time);
+    FIELD(dravik3_model_info, has_location);
+    FIELD(dravik3_model_info, estimated);
+    FIELD(dravik3_model_info, n_parameters);
+    FIELD(dravik3_model_info, parameters);
+
+    SIZE(dravik3_distribution_info);
+    FIELD(dravik3_distribution_info, name);
+    FIELD(dravik3_distribution_info, n_parameters);
+    FIELD(dravik3_distribution_info, parameter_names);
+    FIELD(dravik3_distribution_info, parameter_positive);
+    FIELD(dravik3_distribution_info, has_mean);
+
     SIZE(dravik3_status);
     FIELD(dravik3_status, code);
     FIELD(dravik3_status, reason);
