@@ -198,10 +198,13 @@ static CrowAmsaaFit crow_amsaa_fit_unguarded(const std::vector<double>& t, const
     if (options.end) {
         const double T = *options.end;
         if (!std::isfinite(T))
-            throw InvalidData("the end time of the test is not a finite number");
+            throw InvalidData("the end time of the test is not a finite number",
+                              Reason{ErrorCode::option_out_of_range, {{"option", std::nan(""), "end"}, {"value", T, ""}}});
         if (T < t.back())
             throw InvalidData("the end time of the test (" + show(T) + ") lies before the last failure (" +
-                              show(t.back()) + ")");
+                                  show(t.back()) + ")",
+                              Reason{ErrorCode::option_out_of_range,
+                                     {{"option", std::nan(""), "end"}, {"value", T, ""}, {"last_failure", t.back(), ""}}});
         f.termination = Termination::time;
         f.end = T;
     } else {
@@ -219,13 +222,15 @@ static CrowAmsaaFit crow_amsaa_fit_unguarded(const std::vector<double>& t, const
             log_sum += log_ratio(f.end, t[i]);
     }
     if (!(log_sum > 0))
-        throw NotEstimable("beta cannot be estimated: every failure lies at the end of the test (ln(T / t_i) sums to 0)");
+        throw NotEstimable("beta cannot be estimated: every failure lies at the end of the test (ln(T / t_i) sums to 0)",
+                           Reason{ErrorCode::no_spread, {}});
 
     f.beta = nd / log_sum;
     f.beta_unbiased = (timed ? nd - 1 : nd - 2) / nd * f.beta;
     f.lambda = nd / std::pow(f.end, f.beta);
     if (!std::isfinite(f.lambda) || !(f.lambda > 0))
-        throw NotEstimable("lambda = n / T^beta is out of range of a double for these times");
+        throw NotEstimable("lambda = n / T^beta is out of range of a double for these times",
+                           Reason{ErrorCode::not_finite, {{"quantity", std::nan(""), "lambda"}}});
     f.log_likelihood = nd * std::log(f.lambda) + nd * std::log(f.beta) + (f.beta - 1) * sum_log_t - nd;
     f.at_end = growth_detail::power_law_values(f.lambda, f.beta, f.end);
     if (options.at)

@@ -79,7 +79,8 @@ static GroupedGrowthFit crow_amsaa_grouped_fit_unguarded(const GroupedFailures& 
         total += g.counts[i];
     }
     if (total < 3)
-        throw InvalidData("a grouped Crow-AMSAA fit needs at least 3 failures; the data have " + std::to_string(total));
+        throw InvalidData("a grouped Crow-AMSAA fit needs at least 3 failures; the data have " + std::to_string(total),
+                          Reason{ErrorCode::too_few_failures, {{"needed", 3, ""}, {"had", static_cast<double>(total), ""}}});
     if (g.counts[0] == total)
         throw NotEstimable("beta cannot be estimated: every failure lies in the first interval (beta tends to 0)");
     if (g.counts[k - 1] == total)
@@ -115,7 +116,8 @@ static GroupedGrowthFit crow_amsaa_grouped_fit_unguarded(const GroupedFailures& 
     r.beta = beta;
     r.lambda = n / std::pow(end, beta);
     if (!std::isfinite(r.lambda) || !(r.lambda > 0))
-        throw NotEstimable("lambda = N / T^beta is out of range of a double for these times");
+        throw NotEstimable("lambda = N / T^beta is out of range of a double for these times",
+                           Reason{ErrorCode::not_finite, {{"quantity", std::nan(""), "lambda"}}});
     r.at_end = growth_detail::power_law_values(r.lambda, beta, end);
     if (options.at)
         r.at = growth_detail::power_law_values(r.lambda, beta, *options.at);
