@@ -6,6 +6,7 @@
 // Exit status: 0 on success, 1 for a problem with the data or with writing
 // the output, 2 for a usage error.
 #include "analysis.h"
+#include "command_common.h"
 #include "csv.h"
 #include "files.h"
 #include "fit_report.h"
@@ -64,47 +65,6 @@ void check_memory(std::int64_t units, bool plot, bool json)
     if (need > limit)
         throw DataError("the analysis of " + std::to_string(units) + " units needs about " + megabytes(need) +
                         " of memory, more than the " + megabytes(limit) + " this process may use");
-}
-
-// Writes a plot as the extension of its name asks: PNG for ".png" (any
-// case), SVG otherwise.
-void write_plot(const std::string& path, const std::string& svg, const std::vector<FileId>& input)
-{
-    std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension != ".png") {
-        write_file_safely(path, svg, input);
-        return;
-    }
-    if (!png_available())
-        throw UsageError("this build of dravik3 writes no PNG (built without librsvg): give a .svg name");
-    std::string png;
-    try {
-        png = svg_to_png(svg);
-    } catch (const PngError& e) {
-        throw DataError(std::string("cannot draw the PNG plot: ") + e.what());
-    }
-    write_file_safely(path, png, input);
-}
-
-// The FILE argument: the built-in sample when absent, never an empty name.
-bool use_builtin(const CLI::Option* option, const std::string& file)
-{
-    if (option->count() == 0)
-        return true;
-    if (file.empty())
-        throw UsageError("FILE is an empty name: give a file, or - for standard input");
-    return false;
-}
-
-void add_column_options(CLI::App* cmd, ColumnChoice& choice)
-{
-    cmd->add_option("--time", choice.time, "the column of times: a header name or a 1-based number");
-    cmd->add_option("--state", choice.state,
-                    "the column of states, a name or number (F/S; 1 = failure, but 1 = suspension\n"
-                    "when the header calls it censored, censor, suspended or suspension)");
-    cmd->add_option("--count", choice.count, "the column of unit counts for grouped data: a name or number");
 }
 
 struct FitOptions {
@@ -859,8 +819,7 @@ int run(int argc, char** argv)
         ->check(CLI::IsMember({"r", "loglik", "aicc", "bic", "ad"}));
     fit_cmd->add_flag("--km", fit.km, "print the Kaplan-Meier estimate with Greenwood bounds, and draw it on the plot");
     fit_cmd->add_option("--plot", fit.plot, "write a probability plot to this file: SVG, or PNG for a name ending in .png")
-        ->check(CLI::Validator([](std::string& v) { return v.empty() ? "the plot file name is empty" : ""; },
-                               "FILE.svg"));
+        ->check(plot_file_name());
     fit_cmd->add_flag("--json", fit.json, "print the results, and every unit with its median rank, as JSON");
     add_column_options(fit_cmd, fit.columns);
     fit_cmd->add_option("--lower", fit.columns.lower, "the column of lower times of interval rows: a name or number");
@@ -882,51 +841,24 @@ int run(int argc, char** argv)
     growth_cmd->add_flag("--grouped", growth.grouped,
                          "failures counted per interval: two columns, the end time of each interval (the first\n"
                          "starts at 0) and the failures in it (or a header naming a time and a count column)");
-    // An option's number, read whole; false when the text is not a number.
-    const auto option_number = [](const std::string& v, double& x) {
-        try {
-            std::size_t used = 0;
-            x = std::stod(v, &used);
-            return used == v.size();
-        } catch (const std::exception&) {
-            return false;
-        }
-    };
-    const CLI::Validator positive_time(
-        [option_number](std::string& v) {
-            double x = 0;
-            if (!option_number(v, x))
-                return std::string("'") + v + "' is not a number";
-            return std::isfinite(x) && x > 0 ? std::string() : std::string("a time must be positive and finite, not ") + v;
-        },
-        "TIME");
-    const CLI::Validator open_unit(
-        [option_number](std::string& v) {
-            double x = 0;
-            if (!option_number(v, x))
-                return std::string("'") + v + "' is not a number";
-            return x > 0 && x < 1 ? std::string() : std::string("must lie strictly between 0 and 1, not ") + v;
-        },
-        "(0,1)");
     growth_cmd->add_option("--end", growth.end,
                            "the test ended at this time, at or after the last failure (time-terminated);\n"
                            "without it the test ended at the last failure (failure-terminated)")
-        ->check(positive_time);
+        ->check(positive_time());
     growth_cmd->add_option("--at", growth.at, "also give the MTBF and the failure intensity at this time")
-        ->check(positive_time);
+        ->check(positive_time());
     growth.level_option = growth_cmd->add_option("--ci", growth.level, "two-sided confidence level of the bounds")
-        ->check(open_unit)
+        ->check(open_unit())
         ->capture_default_str();
     growth_cmd->add_option("--significance", growth.significance,
                            "of the goodness-of-fit and trend tests: 0.2, 0.15, 0.1, 0.05 or 0.01 (the tabulated\n"
                            "Cramer-von Mises values; any value in (0,1) for --grouped)")
-        ->check(open_unit)
+        ->check(open_unit())
         ->capture_default_str();
     growth_cmd->add_option("--plot", growth.plot,
                            "write the Duane plot (cumulative MTBF, Duane line, Crow-AMSAA curves) to this file:\n"
                            "SVG, or PNG for a name ending in .png")
-        ->check(CLI::Validator([](std::string& v) { return v.empty() ? "the plot file name is empty" : ""; },
-                               "FILE.svg"));
+        ->check(plot_file_name());
     growth_cmd->add_flag("--json", growth.json, "print the results as one JSON object");
     add_column_options(growth_cmd, growth.columns);
 
