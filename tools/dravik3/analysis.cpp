@@ -1,6 +1,6 @@
 #include "analysis.h"
 
-#include "life_data.h"
+#include "tool_errors.h"
 
 #include <Dravik3DLL.h>
 

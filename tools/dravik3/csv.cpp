@@ -1,6 +1,6 @@
 #include "csv.h"
 
-#include "life_data.h"
+#include "tool_errors.h"
 
 #include <cstdio>
 

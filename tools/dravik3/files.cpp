@@ -1,7 +1,7 @@
 #include "files.h"
 
-#include "life_data.h"
 #include "platform_services.h"
+#include "tool_errors.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,25 +2,14 @@
 #ifndef DRAVIK3_TOOL_LIFE_DATA_H
 #define DRAVIK3_TOOL_LIFE_DATA_H
 
+#include "tool_errors.h"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace dravik3_tool {
-
-// A problem with the data (exit status 1), with a message for the user.
-class DataError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// A problem with the command line (exit status 2).
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Which columns hold the time, the state and the count: a header name or
 // a 1-based column number; empty when not chosen on the command line.

@@ -1,0 +1,50 @@
+// dravik3 fit [FILE...]: life distributions fitted to failure and
+// suspension times by rank regression or maximum likelihood, with bounds,
+// the Kaplan-Meier estimate and probability plots.
+#ifndef DRAVIK3_TOOL_CMD_FIT_H
+#define DRAVIK3_TOOL_CMD_FIT_H
+
+#include "command.h"
+#include "life_data.h"
+
+#include <string>
+#include <vector>
+
+namespace dravik3_tool {
+
+// The options of fit as parsed (the analysis library's own options of a
+// fit are dravik3::FitOptions, made from these by the command).
+struct FitOptions {
+    std::vector<std::string> files;
+    std::string dist = "all";
+    std::string method = "rr";
+    std::string rr = "x";
+    double ci = 0; // 0: not given
+    std::string bounds = "fisher";
+    std::string sides = "two";
+    std::string b_text = "1,10,50";
+    std::string rank_by;
+    bool km = false;
+    std::string plot;
+    bool json = false;
+    ColumnChoice columns;
+    const CLI::Option* file_option = nullptr;
+    const CLI::Option* ci_option = nullptr;
+    const CLI::Option* bounds_option = nullptr;
+    const CLI::Option* sides_option = nullptr;
+    const CLI::Option* rr_option = nullptr;
+};
+
+// Adds the subcommand fit, with FILE and its options, to the app.
+Command add_fit_command(CLI::App& app);
+
+// Reads each FILE (or the built-in sample), fits and ranks the models,
+// writes the plot when asked and gives the table or the JSON report.
+// Throws UsageError for options that do not go together, DataError for
+// data that cannot be read or fitted and for a plot that cannot be drawn
+// or written.
+std::string run_fit(const FitOptions& o);
+
+} // namespace dravik3_tool
+
+#endif

@@ -1,0 +1,42 @@
+// dravik3 growth [FILE]: reliability growth, the Crow-AMSAA fit and the
+// Duane line, of the failures of a development test.
+#ifndef DRAVIK3_TOOL_CMD_GROWTH_H
+#define DRAVIK3_TOOL_CMD_GROWTH_H
+
+#include "command.h"
+#include "life_data.h"
+
+#include <optional>
+#include <string>
+
+namespace dravik3_tool {
+
+// The options of growth as parsed (the analysis library's own settings of
+// the fit are dravik3::GrowthOptions, made from these).
+struct GrowthOptions {
+    std::string file;
+    std::string method = "crow";
+    bool intervals = false;
+    bool grouped = false;
+    bool json = false;
+    std::string plot;
+    std::optional<double> end, at;
+    double level = 0.90;
+    double significance = 0.10;
+    ColumnChoice columns;
+    const CLI::Option* file_option = nullptr;
+    const CLI::Option* level_option = nullptr;
+};
+
+// Adds the subcommand growth, with FILE and its options, to the app.
+Command add_growth_command(CLI::App& app);
+
+// Reads FILE (or the built-in sample), fits, writes the plot when asked and
+// gives the table or the JSON report. Throws UsageError for options that do
+// not go together or fall outside their range, DataError for data that
+// cannot be read or fitted and for fitted values out of range.
+std::string run_growth(const GrowthOptions& o);
+
+} // namespace dravik3_tool
+
+#endif

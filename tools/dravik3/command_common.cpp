@@ -1,0 +1,97 @@
+// What several subcommands share: writing a plot file, the FILE argument,
+// the column options and the validators of option values.
+#include "command_common.h"
+
+#include "png.h"
+#include "tool_errors.h"
+
+#include <cctype>
+#include <cmath>
+#include <exception>
+
+namespace dravik3_tool {
+
+void write_plot(const std::string& path, const std::string& svg, const std::vector<FileId>& input)
+{
+    std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".png") {
+        write_file_safely(path, svg, input);
+        return;
+    }
+    if (!png_available())
+        throw UsageError("this build of dravik3 writes no PNG (built without librsvg): give a .svg name");
+    std::string png;
+    try {
+        png = svg_to_png(svg);
+    } catch (const PngError& e) {
+        throw DataError(std::string("cannot draw the PNG plot: ") + e.what());
+    }
+    write_file_safely(path, png, input);
+}
+
+bool use_builtin(const CLI::Option* option, const std::string& file)
+{
+    if (option->count() == 0)
+        return true;
+    if (file.empty())
+        throw UsageError("FILE is an empty name: give a file, or - for standard input");
+    return false;
+}
+
+void add_column_options(CLI::App* cmd, ColumnChoice& choice)
+{
+    cmd->add_option("--time", choice.time, "the column of times: a header name or a 1-based number");
+    cmd->add_option("--state", choice.state,
+                    "the column of states, a name or number (F/S; 1 = failure, but 1 = suspension\n"
+                    "when the header calls it censored, censor, suspended or suspension)");
+    cmd->add_option("--count", choice.count, "the column of unit counts for grouped data: a name or number");
+}
+
+CLI::Validator plot_file_name()
+{
+    return CLI::Validator([](std::string& v) { return v.empty() ? "the plot file name is empty" : ""; }, "FILE.svg");
+}
+
+namespace {
+
+// An option's number, read whole; false when the text is not a number.
+bool option_number(const std::string& v, double& x)
+{
+    try {
+        std::size_t used = 0;
+        x = std::stod(v, &used);
+        return used == v.size();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+CLI::Validator positive_time()
+{
+    return CLI::Validator(
+        [](std::string& v) {
+            double x = 0;
+            if (!option_number(v, x))
+                return std::string("'") + v + "' is not a number";
+            return std::isfinite(x) && x > 0 ? std::string() : std::string("a time must be positive and finite, not ") + v;
+        },
+        "TIME");
+}
+
+CLI::Validator open_unit()
+{
+    return CLI::Validator(
+        [](std::string& v) {
+            double x = 0;
+            if (!option_number(v, x))
+                return std::string("'") + v + "' is not a number";
+            return x > 0 && x < 1 ? std::string() : std::string("must lie strictly between 0 and 1, not ") + v;
+        },
+        "(0,1)");
+}
+
+} // namespace dravik3_tool
