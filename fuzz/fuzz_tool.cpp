@@ -7,13 +7,14 @@
 // when built with DRAVIK3_FUZZ_PLOTS.
 #include "fuzz_support.h"
 
-#include "analysis.h"
+#include "paper.h"
 #include "fit_report.h"
 #include "fitting.h"
 #include "life_data.h"
 #include "output.h"
 #if DRAVIK3_FUZZ_PLOTS
 #include "plot.h"
+#include "plot_model.h"
 
 #include <dravik3/error.h>
 #include <dravik3/growth.h>
@@ -58,13 +59,7 @@ void fit_path(const std::string& text, const ColumnChoice& choice)
     report.layout = data.layout;
     dravik3::LifeData life = analysis_data(data);
     DRAVIK3_FUZZ_CHECK(life.units() == report.failures + report.suspensions);
-    std::vector<double> sample;
-    if (data.intervals.empty()) {
-        sample = library_sample(data);
-        DRAVIK3_FUZZ_CHECK(static_cast<std::int64_t>(sample.size()) == report.failures + report.suspensions);
-        for (std::size_t i = 1; i < sample.size(); ++i)
-            DRAVIK3_FUZZ_CHECK(std::fabs(sample[i - 1]) <= std::fabs(sample[i]));
-    }
+    const bool intervals = !data.intervals.empty();
     FitChoice fits;
     fits.models = {dravik3::Model::weibull2, dravik3::Model::weibull3, dravik3::Model::exponential,
                    dravik3::Model::normal, dravik3::Model::lognormal};
@@ -81,31 +76,33 @@ void fit_path(const std::string& text, const ColumnChoice& choice)
             for (const dravik3::Estimate& e : r.fit.b_lives)
                 DRAVIK3_FUZZ_CHECK(std::isfinite(e.value));
         }
-    PlotPoints ranked;
-    if (!sample.empty()) {
-        ranked = median_rank_points(sample);
-        report.points = plotted_points(sample, ranked);
+    if (!intervals) {
+        try {
+            report.points = ranked_points(report.set.data);
+        } catch (const dravik3::Error&) {
+            return; // the units cannot be ranked; the tool reports it as a data error
+        }
+        DRAVIK3_FUZZ_CHECK(static_cast<std::int64_t>(report.points.size()) == report.failures + report.suspensions);
+        for (std::size_t i = 1; i < report.points.size(); ++i)
+            DRAVIK3_FUZZ_CHECK(report.points[i - 1].time <= report.points[i].time);
     }
     std::vector<SampleReport> reports{report};
     check_report(fit_table(reports, settings), fit_json(reports, settings));
 #if DRAVIK3_FUZZ_PLOTS
-    PlotSample plotted;
-    plotted.name = "median ranks";
-    for (std::size_t i = 0; i < ranked.times.size() && i < ranked.ranks.size(); ++i)
-        plotted.failures.push_back({ranked.times[i], ranked.ranks[i], 1});
-    for (const dravik3::Ranked& r : report.set.ranked) {
-        if (!r.usable || r.model == dravik3::Model::weibull3 || r.model == dravik3::Model::exponential)
-            continue;
-        PlotFit f;
-        f.distribution = r.model == dravik3::Model::weibull2 ? Distribution::weibull
-                         : r.model == dravik3::Model::normal ? Distribution::normal
-                                                             : Distribution::lognormal;
-        dravik3::Fit fit = r.fit;
-        f.cdf = [fit](double t) { return fit.cdf(t); };
-        plotted.fits.push_back(f);
+    // The tool's own plot model, bands included.
+    bool any = false;
+    for (const dravik3::Ranked& r : report.set.ranked)
+        any = any || r.usable;
+    if (any) {
+        try {
+            (void)probability_plot_svg(std::vector<PlotSample>{plot_sample(report, settings, true, "fuzz")},
+                                       PlotOptions{});
+        } catch (const PlotError&) {
+            // a plot the drawing refuses, with its reason
+        } catch (const dravik3::Error&) {
+            // bounds the library cannot give for these data
+        }
     }
-    if (!plotted.fits.empty() && !plotted.failures.empty())
-        (void)probability_plot_svg(std::vector<PlotSample>{plotted}, PlotOptions{});
 #endif
 }
 

@@ -7,11 +7,12 @@
 #ifndef DRAVIK3_TESTS_PLOT_CASES_H
 #define DRAVIK3_TESTS_PLOT_CASES_H
 
-#include "analysis.h"
+#include "paper.h"
 #include "plot.h"
 
 #include <dravik3/error.h>
 #include <dravik3/fit.h>
+#include <dravik3/growth.h>
 #include "samples.h"
 
 #include <algorithm>
@@ -178,10 +179,11 @@ inline PlotSample complete_sample(const std::string& name, std::vector<double> t
     PlotSample s;
     s.name = name;
     std::sort(times.begin(), times.end());
-    std::vector<double> copy = times;
-    PlotPoints p = median_rank_points(copy);
-    for (std::size_t i = 0; i < p.times.size(); ++i)
-        s.failures.push_back({p.times[i], p.ranks[i], 1});
+    dravik3::LifeData data;
+    for (double t : times)
+        data.add_failure(t);
+    for (const dravik3::RankedUnit& u : dravik3::ranked_units(data))
+        s.failures.push_back({u.time, u.median_rank, 1});
     for (Distribution d : papers)
         s.fits.push_back(rank_regression_fit(times, d));
     return s;
@@ -209,13 +211,7 @@ inline GrowthPlot crow_growth(const std::vector<double>& cumulative, double end_
         s += std::log(end_time / t);
     const double beta = n / s, lambda = n / std::pow(end_time, beta);
     g.points = cumulative_mtbf_points(cumulative);
-    std::vector<double> intervals;
-    double last = 0;
-    for (double t : cumulative) {
-        intervals.push_back(t - last);
-        last = t;
-    }
-    Growth duane = fit_growth(intervals);
+    const dravik3::DuaneFit duane = dravik3::duane_fit(cumulative);
     set_duane_line(g, duane.intercept, duane.slope, false);
     g.crow_cumulative = [lambda, beta](double T) { return std::pow(T, 1 - beta) / lambda; };
     g.crow_instantaneous = [lambda, beta](double T) { return std::pow(T, 1 - beta) / (lambda * beta); };
@@ -223,6 +219,21 @@ inline GrowthPlot crow_growth(const std::vector<double>& cumulative, double end_
     p << "Crow-AMSAA (maximum likelihood): \xce\xbb = " << lambda << ", \xce\xb2 = " << beta;
     g.parameters.push_back(p.str());
     return g;
+}
+
+// The Duane plot of cumulative failure times: the cumulative MTBF points,
+// the library's Duane line and the instantaneous MTBF it implies.
+inline std::string duane_plot(const std::vector<double>& cumulative, const std::string& title)
+{
+    const dravik3::DuaneFit duane = dravik3::duane_fit(cumulative);
+    GrowthPlot g;
+    g.title = title;
+    g.points = cumulative_mtbf_points(cumulative);
+    set_duane_line(g, duane.intercept, duane.slope, true);
+    std::ostringstream p;
+    p << "\xce\xbb = " << duane.lambda << ", \xce\xb2 = " << duane.beta << "; " << duane.failures << " failures";
+    g.parameters.push_back(p.str());
+    return growth_plot_svg(g);
 }
 
 inline std::vector<Case> all_cases()
@@ -234,13 +245,8 @@ inline std::vector<Case> all_cases()
     {
         add("builtin-bearings", one(complete_sample("median ranks", parse_lines(bearings_csv), all_papers),
                                     bearings_description, all_papers));
-        std::vector<double> cum = parse_lines(growth_csv), intervals;
-        double last = 0;
-        for (double t : cum) {
-            intervals.push_back(t - last);
-            last = t;
-        }
-        add("builtin-growth", duane_plot_svg(fit_growth(intervals), growth_description));
+        std::vector<double> cum = parse_lines(growth_csv);
+        add("builtin-growth", duane_plot(cum, growth_description));
         add("growth-crow", growth_plot_svg(crow_growth(cum, 620, std::string(growth_description) +
                                                                  ", with the Crow-AMSAA curves")));
     }

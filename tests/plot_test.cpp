@@ -430,26 +430,17 @@ TEST(PlotSvg, DataThatCannotBePlacedIsAnError)
     EXPECT_THROW(growth_plot_svg(g), PlotError);
     g.points = {{10, INFINITY, 1}};
     EXPECT_THROW(growth_plot_svg(g), PlotError);
-    // Two intervals, the first 2^32 + 1: the fitted line has an infinite
-    // intercept, which once went into an int conversion.
-    Growth degenerate;
-    degenerate.failures = 2;
-    degenerate.intercept = -INFINITY;
-    degenerate.slope = 356;
-    degenerate.cumulative_times = {4294967297.0, 4294967297.5};
-    try {
-        duane_plot_svg(degenerate, "t");
-        FAIL() << "no error for a degenerate Duane line";
-    } catch (const PlotError& e) {
-        EXPECT_NE(std::string(e.what()).find("degenerate"), std::string::npos) << e.what();
-    }
+    // Two failures 2^32 + 1 and a half apart in time: the fitted line would
+    // have an infinite intercept (which once went into an int conversion);
+    // the library refuses it, so no plot is drawn from it.
+    EXPECT_THROW(dravik3::duane_fit({4294967297.0, 4294967297.5}), dravik3::NotEstimable);
 }
 
 TEST(PlotSvg, DuaneEquationWritesTheSignOnce)
 {
     EXPECT_EQ(duane_equation(5.39, -0.18), "ln MTBFc = 5.39 - 0.18 ln T");
     EXPECT_EQ(duane_equation(0.5562, 0.425311), "ln MTBFc = 0.5562 + 0.425311 ln T");
-    EXPECT_EQ(duane_plot_svg(fit_growth({3, 2, 1.5}), "t").find("+ -"), std::string::npos);
+    EXPECT_EQ(plot_cases::duane_plot({3, 5, 6.5}, "t").find("+ -"), std::string::npos);
 }
 
 TEST(PlotSvg, TextIsSafeForXml)
@@ -481,7 +472,7 @@ TEST(PlotPng, RendersAndReportsBadSvg)
 {
     if (!png_available())
         GTEST_SKIP() << "built without librsvg";
-    std::string png = svg_to_png(duane_plot_svg(fit_growth({3, 2, 1.5, 4}), "t"), 1);
+    std::string png = svg_to_png(plot_cases::duane_plot({3, 5, 6.5, 10.5}, "t"), 1);
     ASSERT_GT(png.size(), 1000u);
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     // Width from the PNG header: 640 SVG pixels at scale 1.

@@ -34,6 +34,10 @@ Core core_of(Prepared& raw, Prepared& work, int exponent, Model model, const Fit
         throw InvalidData("all " + std::to_string(data.units()) +
                               " units are suspended: there is no failure to fit a life distribution to",
                           Reason{ErrorCode::all_suspended, {{"units", static_cast<double>(data.units()), ""}}});
+    // Rank regression places exact failures only: data it cannot take are
+    // said to be so before their counts are looked at.
+    if (o.method == Method::rank_regression && !data.right_censored_only())
+        sample_of(data);
     std::int64_t needed = info_of(model).estimated;
     if (o.method == Method::rank_regression)
         needed = std::max<std::int64_t>(needed, 2);
@@ -73,9 +77,10 @@ Core core_of(Prepared& raw, Prepared& work, int exponent, Model model, const Fit
     return c;
 }
 
-[[noreturn]] void beyond_range(const std::string& name, Model model)
+[[noreturn]] void beyond_range(const std::string& name, Model model, bool underflow = false)
 {
-    throw NotEstimable("the " + name + " of the " + title_of(model) + " fit is not finite",
+    throw NotEstimable("the " + name + " of the " + title_of(model) + " fit " +
+                           (underflow ? "lies below the smallest positive double" : "is not finite"),
                        Reason{ErrorCode::not_finite, {{"quantity", std::nan(""), name}}});
 }
 
@@ -120,6 +125,10 @@ void report_as_written(const Core& c, Fit& f, const std::vector<double>& b_perce
         e.value = f.quantile(b_percent[i] / 100);
         if (!std::isfinite(e.value))
             beyond_range(e.name, c.model);
+        // A B life of a model of ln t is positive: 0 is one that fell below
+        // the smallest double.
+        if (c.info.log_time && !(e.value > 0))
+            beyond_range(e.name, c.model, true);
     }
 }
 
@@ -226,6 +235,8 @@ Fit fit_prepared(Prepared& prepared, Model model, const FitOptions& options)
         }
         if (!std::isfinite(e.value))
             beyond_range(q.name, model);
+        if (positive(q.map) && !(e.value > 0))
+            beyond_range(q.name, model, true);
         (i < n_parameters ? f.parameters : f.b_lives).push_back(e);
     }
     if (options.method == Method::rank_regression)

@@ -46,8 +46,11 @@ ModelTerms terms_of(Model m);
 // near 1 (by a power of two, exact): the models that sum times or their
 // squares (normal, the exponential line through the origin), or divide by
 // t - location (three-parameter Weibull), or whose fixed-library fit returns
-// moments of t (log-normal rank regression). A model of ln t alone works on
-// the times as they are.
+// moments of t (log-normal rank regression), and the fixed library's lines of
+// ln t, whose sums of squares lose digits to an offset of ln t of some
+// hundreds (Weibull rank regression). The likelihoods of ln t work on the
+// times as they are. Where the smallest time would lose its precision the
+// models of ln t keep the times as they are.
 enum class WorkingScale {
     as_given,
     largest_time,        // the largest time near 1; times that fall below the smallest double stay above 0

@@ -27,7 +27,7 @@ WorkingScale working_scale_of(Model m, Method method)
 {
     const bool rr = method == Method::rank_regression;
     switch (m) {
-    case Model::weibull2: return WorkingScale::as_given;
+    case Model::weibull2: return rr ? WorkingScale::largest_time_if_kept : WorkingScale::as_given;
     case Model::weibull3: return WorkingScale::largest_time_if_kept;
     case Model::exponential: return rr ? WorkingScale::largest_time : WorkingScale::largest_time_if_kept;
     case Model::normal: return WorkingScale::largest_time;

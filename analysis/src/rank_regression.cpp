@@ -40,6 +40,14 @@ void rr_core(Prepared& prepared, Core& c, Regression regression, double& r)
         case Model::lognormal: {
             int code = c.model == Model::normal ? 1 : c.model == Model::weibull2 ? 2 : 3;
             Dravik3MathFuncs::fitDistribution(s.values.data(), s.n, code, &first, &second, &r, direction, &unused);
+            // Dravik3DLL gives the log-normal line as the mean and deviation
+            // of t, which for a wide spread of ln t pass the largest double.
+            if (c.model == Model::lognormal && std::isfinite(r) && r > 0 &&
+                (!std::isfinite(first) || !std::isfinite(second)))
+                throw NotEstimable("rank regression for the log-normal model: the mean and standard deviation of t, "
+                                   "which Dravik3DLL's fit gives, lie beyond the range of a double (ln t spreads too "
+                                   "widely)",
+                                   Reason{ErrorCode::not_finite, {{"quantity", std::nan(""), "mean"}}});
             if (!std::isfinite(first) || !std::isfinite(second) || !std::isfinite(r) || !(r > 0) ||
                 !(second > 0) || !(first > 0 || c.model == Model::normal))
                 falling(c.model);

@@ -42,6 +42,16 @@ const char* name_of(BoundType type)
     return "";
 }
 
+void check_criterion(Criterion criterion, Method method)
+{
+    detail::check_known(criterion, "the criterion");
+    detail::check_known(method, "the method");
+    if (criterion == Criterion::r && method != Method::rank_regression)
+        throw InvalidArgument("the correlation r belongs to rank regression; rank likelihood fits by loglik, aicc "
+                              "or bic",
+                              Reason{ErrorCode::criterion_not_for_method, {}});
+}
+
 namespace detail {
 namespace {
 
@@ -58,12 +68,6 @@ Ranked ranked_fit(Prepared& prepared, Model m, const FitOptions& options, Criter
             r.usable = false;
             r.problem = "the Anderson-Darling statistic needs complete data (exact failures only)";
             r.reason = Reason{ErrorCode::censoring_not_supported, {}};
-        }
-        if (criterion == Criterion::r && options.method != Method::rank_regression) {
-            r.usable = false;
-            r.problem = "the correlation r belongs to rank regression; rank likelihood fits by loglik, aicc "
-                        "or bic";
-            r.reason = Reason{ErrorCode::criterion_not_for_method, {}};
         }
     } catch (const OutOfMemory& e) {
         r.problem = e.what();
@@ -173,10 +177,10 @@ std::vector<Ranked> fit_each(Prepared& prepared, const std::vector<Model>& model
 std::vector<Ranked> fit_and_rank_unguarded(const LifeData& data, const std::vector<Model>& models,
                                            const FitOptions& options, Criterion criterion)
 {
-    check_known(criterion, "the criterion");
     for (Model m : models)
         check_known(m, "the model");
     check_options(options);
+    check_criterion(criterion, options.method);
     Prepared prepared(data);
     std::vector<Ranked> usable, unusable;
     for (Ranked& r : fit_each(prepared, models, options, criterion))

@@ -169,6 +169,11 @@ enum class Criterion { r, loglik, aicc, bic, anderson_darling };
 // likelihood.
 DRAVIK3_ANALYSIS_API Criterion default_criterion(Method method);
 
+// Checks that the criterion ranks fits of the method: r is rank
+// regression's (InvalidArgument, criterion_not_for_method, for likelihood
+// fits). fit_and_rank checks it; a caller may check it before it reads data.
+DRAVIK3_ANALYSIS_API void check_criterion(Criterion criterion, Method method);
+
 // One entry of a comparison of models: the fit, or why there is none (the
 // message, and its reason as data).
 struct Ranked {
@@ -179,7 +184,8 @@ struct Ranked {
     Reason reason;
 };
 // Fits each model and orders the usable fits best first by the criterion;
-// the unusable ones follow with their reason.
+// the unusable ones follow with their reason. The options and the criterion
+// are checked first (InvalidArgument).
 DRAVIK3_ANALYSIS_API std::vector<Ranked> fit_and_rank(const LifeData& data, const std::vector<Model>& models,
                                                       const FitOptions& options, Criterion criterion);
 

@@ -250,10 +250,21 @@ TEST(SpreadOverTheRange, ModelsOfLogTimeAndTheMeansFitToTheirClosedForms)
     double sample[5] = {1e-300, 1e-100, 1.0, 1e100, 1e300};
     double scale = 0, shape = 0, r = 0, unused = 0;
     Quorvel::Dravik3MathFuncs::fitDistribution(sample, 5, 2, &scale, &shape, &r, 2, &unused);
-    const Fit weibull = dravik3::fit(d, Model::weibull2);
+    // (Its B1 and B10 lie below the smallest double: B50 is asked for.)
+    FitOptions b50;
+    b50.b_percent = {50};
+    const Fit weibull = dravik3::fit(d, Model::weibull2, b50);
     EXPECT_EQ(weibull.parameter("scale"), scale);
     EXPECT_EQ(weibull.parameter("shape"), shape);
     EXPECT_EQ(weibull.r, r);
+    // A B life below the smallest double is refused as such, not given as 0.
+    try {
+        dravik3::fit(d, Model::weibull2);
+        ADD_FAILURE() << "a B1 of 0 was given";
+    } catch (const dravik3::NotEstimable& e) {
+        EXPECT_EQ(e.code(), dravik3::ErrorCode::not_finite);
+        EXPECT_NE(std::string(e.what()).find("B1"), std::string::npos) << e.what();
+    }
     // The other fits either fit or say why, never that a failure lay at 0.
     for (const dravik3::ModelInfo& m : dravik3::models())
         for (Method method : {Method::rank_regression, Method::likelihood}) {

@@ -7,105 +7,71 @@
 #include "csv.h"
 #include "tool_errors.h"
 
-#include <Dravik3DLL.h>
+#include "command_common.h"
+
+#include <dravik3/distributions.h>
+#include <dravik3/error.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-using Quorvel::Dravik3StatFuncs;
-
 namespace dravik3_tool {
 namespace {
 
-// A distribution's parameter: its option name and its word in the usage.
-struct DistParameter {
-    const char* option; // "--mu"
-    const char* word;   // "MU"
-};
-
-using DistValue = double (*)(double x, const double* p);
-
-struct DistEntry {
+// The tool's words for a distribution of the library's table: what it says
+// when a positive parameter is not, and when a value lies below 0.
+struct DistWords {
     const char* name;
-    std::vector<DistParameter> parameters; // in the library's order
-    DistValue pdf, cdf, inv;
-    DistValue mean;                        // nullptr: not offered
-    bool open_probability;                 // inv takes a probability strictly inside (0, 1)
-    bool (*parameters_ok)(const double* p);
-    const char* parameter_rule;            // the message when they are not
-    const char* value_rule;                // the message for a negative value, or nullptr
+    const char* parameter_rule;
+    const char* value_rule; // nullptr: any value
 };
 
-const std::vector<DistEntry>& distributions()
+const DistWords& words_of(const std::string& name)
 {
-    using S = Dravik3StatFuncs;
-    static const std::vector<DistEntry> table = {
-        {"normal", {{"--mu", "MU"}, {"--sigma", "SIGMA"}},
-         // When x - mu overflows, the standardised value is taken as
-         // x / sigma - mu / sigma, which stays in range.
-         [](double x, const double* p) {
-             if (std::isfinite(x - p[0]))
-                 return S::NormalP(x, p[0], p[1]);
-             return S::NormalP(x / p[1] - p[0] / p[1], 0.0, 1.0) / p[1];
-         },
-         [](double x, const double* p) {
-             if (std::isfinite(x - p[0]))
-                 return S::NormalCDF(x, p[0], p[1]);
-             return S::NormalCDF(x / p[1] - p[0] / p[1], 0.0, 1.0);
-         },
-         [](double x, const double* p) { return S::NormalInvCDF(x, p[0], p[1]); }, nullptr, true,
-         [](const double* p) { return p[1] > 0; }, "sigma must be positive", nullptr},
-        {"lognormal", {{"--mu", "MU"}, {"--sigma", "SIGMA"}},
-         [](double x, const double* p) {
-             double v = S::LogNormalP(x, p[0], p[1]);
-             // The density is scale-equivariant: f(x; mu, sigma) = f(1; mu - ln x, sigma) / x.
-             // Evaluated at 1, the library does not meet the overflow of 1/x.
-             if (!std::isfinite(v) && x > 0)
-                 v = S::LogNormalP(1.0, p[0] - std::log(x), p[1]) / x;
-             return v;
-         },
-         [](double x, const double* p) { return S::LogNormalCDF(x, p[0], p[1]); },
-         [](double x, const double* p) { return S::LogNormalInvCDF(x, p[0], p[1]); }, nullptr, true,
-         [](const double* p) { return p[1] > 0; }, "sigma must be positive", "a log-normal value must not be negative"},
-        {"exponential", {{"--rate", "RATE"}},
-         [](double x, const double* p) { return S::ExpP(x, p[0]); },
-         [](double x, const double* p) { return S::ExpCDF(x, p[0]); },
-         [](double x, const double* p) { return S::ExpInvCDF(x, p[0]); }, nullptr, false,
-         [](const double* p) { return p[0] > 0; }, "the rate must be positive",
-         "an exponential value must not be negative"},
-        // The library's Weibull order: shape, then scale (its mean takes scale first).
-        {"weibull", {{"--shape", "SHAPE"}, {"--scale", "SCALE"}},
-         [](double x, const double* p) { return S::WeibullP(x, p[0], p[1]); },
-         [](double x, const double* p) { return S::WeibullCDF(x, p[0], p[1]); },
-         [](double x, const double* p) { return S::WeibullInvCDF(x, p[0], p[1]); },
-         [](double, const double* p) { return S::WeibullMean(p[1], p[0]); }, false,
-         [](const double* p) { return p[0] > 0 && p[1] > 0; }, "shape and scale must be positive",
-         "a Weibull value must not be negative"},
+    static const DistWords table[] = {
+        {"normal", "sigma must be positive", nullptr},
+        {"lognormal", "sigma must be positive", "a log-normal value must not be negative"},
+        {"exponential", "the rate must be positive", "an exponential value must not be negative"},
+        {"weibull", "shape and scale must be positive", "a Weibull value must not be negative"},
     };
-    return table;
+    for (const DistWords& w : table)
+        if (name == w.name)
+            return w;
+    static const DistWords other{"", "a parameter is out of its range", "the value is out of its range"};
+    return other;
+}
+
+// A parameter's option ("--mu") and its word in the usage ("MU").
+std::string option_of(const dravik3::DistributionParameter& p)
+{
+    return std::string("--") + p.name;
+}
+
+std::string word_of(const dravik3::DistributionParameter& p)
+{
+    std::string w = p.name;
+    for (char& c : w)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return w;
 }
 
 std::vector<std::string> distribution_names()
 {
     std::vector<std::string> names;
-    for (const DistEntry& d : distributions())
+    for (const dravik3::DistributionInfo& d : dravik3::distributions())
         names.emplace_back(d.name);
     return names;
 }
 
-// A number as the command line reads one: the whole word, in long double.
+// A number as the command line reads one: the whole word.
 bool read_double(const std::string& word, double& value)
 {
-    if (word.empty())
-        return false;
-    char* end = nullptr;
-    long double v = std::strtold(word.c_str(), &end);
-    value = static_cast<double>(v);
-    return end == word.c_str() + word.size();
+    return read_option_number(word, value);
 }
 
 // Splits the words after NAME FUNC into numbers and named parameters.
@@ -144,13 +110,6 @@ void read_dist_words(const DistOptions& o, std::vector<double>& values, std::opt
     }
 }
 
-// The numbers of dist are command-line arguments: one out of its range is
-// a usage error.
-void require(bool condition, const std::string& message)
-{
-    if (!condition)
-        throw UsageError(message);
-}
 
 } // namespace
 
@@ -183,12 +142,10 @@ Command add_dist_command(CLI::App& app)
 
 std::string run_dist(const DistOptions& o)
 {
-    const std::vector<DistEntry>& table = distributions();
-    const DistEntry& d = *std::find_if(table.begin(), table.end(),
-                                       [&](const DistEntry& e) { return o.name == e.name; }); // NAME is checked
+    const dravik3::DistributionInfo& d = dravik3::distribution_info(o.name); // NAME is checked
     const std::string& f = o.func;
     const bool mean = f == "mean";
-    if (mean && d.mean == nullptr)
+    if (mean && !d.has_mean)
         throw UsageError("'mean' is offered for the Weibull distribution only");
 
     // The numbers in the library's order: X (unless mean), then the
@@ -202,18 +159,18 @@ std::string run_dist(const DistOptions& o)
             continue;
         any_named = true;
         bool known = std::any_of(d.parameters.begin(), d.parameters.end(),
-                                 [&](const DistParameter& p) { return std::strcmp(p.option, dist_parameter_options[k]) == 0; });
+                                 [&](const dravik3::DistributionParameter& p) { return option_of(p) == dist_parameter_options[k]; });
         if (!known) {
             std::string options;
-            for (const DistParameter& p : d.parameters)
-                options += (options.empty() ? "" : " and ") + std::string(p.option);
+            for (const dravik3::DistributionParameter& p : d.parameters)
+                options += (options.empty() ? "" : " and ") + option_of(p);
             throw UsageError(std::string(dist_parameter_options[k]) + " is not a parameter of the " + d.name +
                              " distribution (it takes " + options + ")");
         }
     }
     std::string usage = mean ? "" : "X";
-    for (const DistParameter& p : d.parameters)
-        usage += (usage.empty() ? "" : " ") + std::string(p.word);
+    for (const dravik3::DistributionParameter& p : d.parameters)
+        usage += (usage.empty() ? "" : " ") + word_of(p);
     std::size_t expected = d.parameters.size() + (mean ? 0 : 1);
     if (any_named) {
         std::size_t leading = mean ? 0 : 1;
@@ -221,38 +178,44 @@ std::string run_dist(const DistOptions& o)
             throw UsageError("dist " + o.name + " " + f + " with named parameters takes " +
                              (mean ? std::string("no further numbers") : std::string("X alone")) + ", not " +
                              std::to_string(v.size()) + (v.size() == 1 ? " number" : " numbers"));
-        for (const DistParameter& p : d.parameters) {
+        for (const dravik3::DistributionParameter& p : d.parameters) {
             std::size_t k = 0;
-            while (std::strcmp(dist_parameter_options[k], p.option) != 0)
+            while (k < dist_parameter_count && option_of(p) != dist_parameter_options[k])
                 ++k;
-            if (!named[k]) {
-                std::string message = "dist " + o.name + " " + f + ": ";
-                message += p.option;
-                message += " is missing (name every parameter, or give them all in order: ";
-                message += usage;
-                message += ")";
-                throw UsageError(message);
-            }
+            if (k == dist_parameter_count || !named[k])
+                throw UsageError("dist " + o.name + " " + f + ": " + option_of(p) +
+                                 " is missing (name every parameter, or give them all in order: " + usage + ")");
             v.push_back(*named[k]);
         }
     } else if (v.size() != expected) {
         throw UsageError("dist " + o.name + " " + f + " takes " + usage + " (" + std::to_string(expected) +
                          " numbers), not " + std::to_string(v.size()));
     }
-    for (double x : v)
-        require(std::isfinite(x), "every number must be finite");
     const double x = mean ? 0 : v[0];
-    const double* p = v.data() + (mean ? 0 : 1);
-    const bool inverse = f == "inv";
-    if (inverse && d.open_probability)
-        require(x > 0 && x < 1, "a probability must lie strictly between 0 and 1");
-    else if (inverse)
-        require(x >= 0 && x < 1, "a probability must lie in [0, 1)");
-    require(d.parameters_ok(p), d.parameter_rule);
-    if (!inverse && !mean && d.value_rule != nullptr)
-        require(x >= 0, d.value_rule);
-    const DistValue evaluate = mean ? d.mean : f == "pdf" ? d.pdf : f == "cdf" ? d.cdf : d.inv;
-    const double result = evaluate(x, p);
+    const std::vector<double> parameters(v.begin() + (mean ? 0 : 1), v.end());
+    const dravik3::DistributionFunction function =
+        mean ? dravik3::DistributionFunction::mean
+             : f == "pdf" ? dravik3::DistributionFunction::pdf
+                          : f == "cdf" ? dravik3::DistributionFunction::cdf : dravik3::DistributionFunction::quantile;
+    double result = 0;
+    try {
+        result = dravik3::distribution_value(d, function, x, parameters);
+    } catch (const dravik3::InvalidArgument& e) {
+        // The library's checks, in the tool's words.
+        const dravik3::Reason& r = e.reason();
+        const DistWords& words = words_of(d.name);
+        if (!std::isfinite(r.number("value")))
+            throw UsageError("every number must be finite");
+        if (e.code() == dravik3::ErrorCode::parameter_out_of_range)
+            throw UsageError(words.parameter_rule);
+        if (e.code() == dravik3::ErrorCode::outside_domain && function == dravik3::DistributionFunction::quantile)
+            throw UsageError(d.probability_domain == dravik3::Domain::open_unit
+                                 ? "a probability must lie strictly between 0 and 1"
+                                 : "a probability must lie in [0, 1)");
+        if (e.code() == dravik3::ErrorCode::outside_domain && words.value_rule != nullptr)
+            throw UsageError(words.value_rule);
+        throw UsageError(e.what());
+    }
     if (!std::isfinite(result))
         throw DataError("the " + f + " of this " + o.name + " distribution at these values is not a finite number");
     char buf[64];

@@ -35,17 +35,39 @@ std::string megabytes(std::uint64_t bytes)
     return std::to_string((bytes + (1U << 20) - 1) >> 20) + " MB";
 }
 
-// Refuses an analysis whose arrays would not fit, before taking them.
-void check_memory(std::int64_t units, bool plot, bool json)
+// Refuses an analysis whose arrays would not fit, before taking them: the
+// tool's own (its sorted keys, held while the data set is made; for the
+// JSON, every unit's point and its text) and what the analysis library says
+// its data set and fits take.
+void check_memory(const LifeData& data, const FitChoice& choice, bool plot, bool json, bool km)
 {
-    // Per unit at most: the tool's sorted key (8 bytes) and the analysis
-    // library's observation (32), then the larger of what the fits add: for
-    // rank regression the sample (8) and one fit's two rank arrays (16), for
-    // maximum likelihood one model family's groups of transformed times
-    // (48). For a plot or the JSON points, the plotted times and ranks and
-    // the ranking's own arrays; for the JSON, its points and their text.
-    const std::uint64_t per_unit = 8 + 32 + 48 + (plot || json ? 16 + 24 : 0) + (json ? 24 + 80 : 0);
-    std::uint64_t need = static_cast<std::uint64_t>(units) * per_unit;
+    const std::int64_t units = data.failures + data.suspensions;
+    dravik3::DataSize size;
+    size.observations = static_cast<std::int64_t>(data.keys.size() + data.groups.size() + data.intervals.size());
+    size.units = units;
+    size.complete = data.suspensions == 0 && data.censored_failures == 0;
+    auto see = [&size](double t) {
+        if (t > 0 && std::isfinite(t)) {
+            size.smallest_time = size.smallest_time == 0 ? t : std::min(size.smallest_time, t);
+            size.largest_time = std::max(size.largest_time, t);
+        }
+    };
+    if (!data.keys.empty()) {
+        // Sorted by time: the ends are the extremes.
+        see(time_of(data.keys.front()));
+        see(time_of(data.keys.back()));
+    }
+    for (const LifeGroup& g : data.groups)
+        see(time_of(g.key));
+    for (const IntervalGroup& g : data.intervals) {
+        see(g.lower);
+        see(g.upper);
+    }
+    const auto rows = static_cast<std::uint64_t>(size.observations);
+    const auto per_unit = static_cast<std::uint64_t>(units);
+    std::uint64_t need = rows * sizeof(LifeKey) + rows * sizeof(dravik3::Observation) +
+                         dravik3::fit_memory(size, choice.models, choice.options, plot || json, km) +
+                         (json ? per_unit * (24 + 80) : 0);
     std::uint64_t limit = memory_limit();
     if (need > limit)
         throw DataError("the analysis of " + std::to_string(units) + " units needs about " + megabytes(need) +
@@ -92,59 +114,60 @@ ReportSettings settings_of(const FitOptions& o, FitChoice& choice)
     f.bounds = o.bounds == "lr" ? dravik3::BoundType::likelihood_ratio : dravik3::BoundType::fisher;
     f.sides = o.sides == "lower" ? dravik3::Sides::lower : o.sides == "upper" ? dravik3::Sides::upper
                                                                              : dravik3::Sides::two_sided;
-    if (f.sides != dravik3::Sides::two_sided && !(f.level > 0.5))
-        throw UsageError("--sides " + o.sides + ": a one-sided bound needs a level above 0.5");
     f.b_percent.clear();
+    std::vector<std::string> items;
     std::size_t start = 0;
     while (start <= o.b_text.size()) {
         std::size_t end = std::min(o.b_text.find(',', start), o.b_text.size());
         std::string item = o.b_text.substr(start, end - start);
-        char* stop = nullptr;
-        double b = std::strtod(item.c_str(), &stop);
-        if (item.empty() || stop != item.c_str() + item.size())
+        double b = 0;
+        if (!read_option_number(item, b))
             throw UsageError("--b " + o.b_text + ": '" + item + "' is not a number (give percentages, e.g. 1,10,50)");
-        if (!(b > 0 && b < 100))
-            throw UsageError("--b: a B life is at a percentage strictly between 0 and 100, not " + item);
         f.b_percent.push_back(b);
+        items.push_back(item);
         start = end + 1;
     }
     f.with_bounds = mle;
     s.bounds = mle;
     s.criterion = o.rank_by.empty() ? dravik3::default_criterion(f.method) : criterion_from(o.rank_by);
-    if (mle && s.criterion == dravik3::Criterion::r)
-        throw UsageError("--rank-by r ranks rank-regression fits (r is the correlation of their plot): with "
-                         "--method mle rank by loglik, aicc, bic or ad");
+    // The library's rules, in the words of the options that broke them.
+    try {
+        dravik3::check_options(f);
+        dravik3::check_criterion(s.criterion, f.method);
+    } catch (const dravik3::InvalidArgument& e) {
+        auto item_of = [&](double percent) {
+            for (std::size_t k = 0; k < items.size(); ++k)
+                if (f.b_percent[k] == percent)
+                    return items[k];
+            return std::string();
+        };
+        const dravik3::Reason& r = e.reason();
+        switch (e.code()) {
+        case dravik3::ErrorCode::level_out_of_range:
+            throw UsageError("--ci: the confidence level must lie strictly between 0 and 1, e.g. 0.9");
+        case dravik3::ErrorCode::level_too_close_to_one: throw UsageError("--ci: " + std::string(e.what()));
+        case dravik3::ErrorCode::one_sided_level:
+            throw UsageError("--sides " + o.sides + ": a one-sided bound needs a level above 0.5");
+        case dravik3::ErrorCode::b_percent_out_of_range:
+            throw UsageError("--b: a B life is at a percentage strictly between 0 and 100, not " +
+                             item_of(r.number("percent")));
+        case dravik3::ErrorCode::duplicate_b_percent:
+            throw UsageError("--b " + o.b_text + ": the B life at " + item_of(r.number("percent")) +
+                             " % is asked for twice");
+        case dravik3::ErrorCode::criterion_not_for_method:
+            throw UsageError("--rank-by r ranks rank-regression fits (r is the correlation of their plot): with "
+                             "--method mle rank by loglik, aicc, bic or ad");
+        default: throw UsageError(e.what());
+        }
+    }
     choice.options = f;
     choice.criterion = s.criterion;
     if (o.dist == "all")
-        choice.models = {dravik3::Model::weibull2, dravik3::Model::weibull3, dravik3::Model::exponential,
-                         dravik3::Model::normal, dravik3::Model::lognormal};
+        for (const dravik3::ModelInfo& m : dravik3::models())
+            choice.models.push_back(m.model);
     else
         choice.models = {dravik3::model_from_name(o.dist)};
     return s;
-}
-
-// "... the first failure (0.3348464397) ..." from a fit on times scaled by
-// 2^-exponent, with the time multiplied back by 2^exponent.
-std::string unscaled_first_failure(const std::string& problem, int exponent)
-{
-    const std::string mark = "the first failure (";
-    std::size_t at = problem.find(mark);
-    if (at == std::string::npos)
-        return problem;
-    std::size_t start = at + mark.size();
-    std::size_t end = problem.find(')', start);
-    if (end == std::string::npos)
-        return problem;
-    char* stop = nullptr;
-    std::string quoted = problem.substr(start, end - start);
-    double t = std::strtod(quoted.c_str(), &stop);
-    if (stop != quoted.c_str() + quoted.size() || !std::isfinite(t))
-        return problem;
-    char buf[40];
-    // The quoted time has 10 digits, rounded: 9 are shown.
-    std::snprintf(buf, sizeof buf, "%.9g", std::ldexp(t, exponent));
-    return problem.substr(0, start) + buf + problem.substr(end);
 }
 
 // "no Weibull fit: ", or "no distribution fit: " when several models were
@@ -176,59 +199,7 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
     }
     bool rr = settings.options.method == dravik3::Method::rank_regression;
     std::string where = builtin ? "" : report.source + ": ";
-    if (rr && !data.intervals.empty()) {
-        bool censored = std::any_of(data.intervals.begin(), data.intervals.end(), [](const IntervalGroup& g) {
-            return std::isfinite(g.upper) && g.lower < g.upper;
-        });
-        if (censored)
-            throw DataError(where + "the data hold " + std::to_string(data.censored_failures) +
-                            " left- or interval-censored units, which rank regression cannot place on the plot: "
-                            "fit them with --method mle");
-    }
-    std::int64_t exact = data.failures - data.censored_failures;
-    if (rr && exact < 2)
-        throw DataError(where + "the sample has " + std::to_string(exact) + (exact == 1 ? " failure" : " failures") +
-                        ": a rank-regression fit needs at least two, so no fit is possible");
-    if (!rr && data.failures == 0)
-        throw DataError(where + "the sample has no failures (every unit is suspended): no fit is possible");
-    FitChoice fitted_choice = choice;
-    std::vector<dravik3::Model> degenerate;
-    const char* const no_spread =
-        "the fit is degenerate (the failures are all at one time, to 12 significant digits, so they do not spread out)";
-    if (data.censored_failures == 0 && exact >= 2) {
-        // Failures all at one time have no spread; rounding in the fits
-        // would otherwise show a tiny deviation with a meaningless r. Times
-        // a few units in the last place apart count as one time: their
-        // relative spread is below 1e-12, far above the fits' rounding and
-        // far below any real measurement's resolution.
-        double low = std::numeric_limits<double>::infinity(), high = -low;
-        auto see = [&](double t, bool failed) {
-            if (failed) {
-                low = std::min(low, t);
-                high = std::max(high, t);
-            }
-        };
-        for (LifeKey k : data.keys)
-            see(time_of(k), failed_of(k));
-        for (const LifeGroup& g : data.groups)
-            see(time_of(g.key), failed_of(g.key));
-        for (const IntervalGroup& g : data.intervals)
-            see(g.lower, std::isfinite(g.upper));
-        if (!(high - low > 1e-12 * high)) {
-            // The exponential likelihood needs no spread: its rate is the
-            // failures over the total time. The other models are listed as
-            // not fitted.
-            bool exponential = !rr && std::find(choice.models.begin(), choice.models.end(),
-                                                dravik3::Model::exponential) != choice.models.end();
-            if (!exponential)
-                throw DataError(where + no_fit(choice) + no_spread);
-            for (dravik3::Model m : choice.models)
-                if (m != dravik3::Model::exponential)
-                    degenerate.push_back(m);
-            fitted_choice.models = {dravik3::Model::exponential};
-        }
-    }
-    check_memory(data.failures + data.suspensions, !o.plot.empty(), o.json);
+    check_memory(data, choice, !o.plot.empty(), o.json, o.km);
 
     report.layout = data.layout;
     report.failures = data.failures;
@@ -240,48 +211,47 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
         report.zero_suspensions += !failed_of(g.key) && time_of(g.key) == 0 ? g.count : 0;
     for (const IntervalGroup& g : data.intervals)
         report.zero_suspensions += g.lower == 0 && !std::isfinite(g.upper) ? g.count : 0;
-    dravik3::LifeData life = analysis_data(data);
-    // The JSON report lists every unit with its median rank.
-    std::vector<double> sample;
-    if (o.json && data.intervals.empty())
-        sample = library_sample(data);
-    else if (o.json)
+    const std::int64_t exact = data.failures - data.censored_failures;
+    const bool intervals = !data.intervals.empty();
+    if (o.json && intervals)
         report.intervals = data.intervals;
+    dravik3::LifeData life = analysis_data(data);
     data = LifeData{};
     try {
-        report.set = fit_models(std::move(life), fitted_choice);
-        for (dravik3::Model m : degenerate) {
-            dravik3::Ranked r;
-            r.model = m;
-            r.usable = false;
-            r.problem = no_spread;
-            report.set.ranked.push_back(r);
-            report.set.fitted.emplace_back();
-        }
-        if (o.json && !sample.empty())
-            report.points = plotted_points(sample, median_rank_points(sample));
+        report.set = fit_models(std::move(life), choice);
+        // The JSON report lists every unit with its median rank.
+        if (o.json && !intervals)
+            report.points = ranked_points(report.set.data);
         if (o.km) {
             if (!report.set.data.right_censored_only())
                 throw DataError(where + "--km: the Kaplan-Meier estimate takes exact failures and suspensions "
                                         "only, not left- or interval-censored units");
             report.with_kaplan_meier = true;
             report.kaplan_meier = dravik3::kaplan_meier(report.set.data, settings.options.level);
-            double unscale = std::ldexp(1.0, report.set.exponent);
-            for (dravik3::KaplanMeierStep& k : report.kaplan_meier)
-                k.time *= unscale;
         }
     } catch (const dravik3::InvalidArgument& e) {
         throw UsageError(e.what());
     } catch (const dravik3::Error& e) {
         throw DataError(where + e.what());
     }
-    // The fits ran on rescaled times: a time quoted in a fit's problem is
-    // given back in the data's units.
-    if (report.set.exponent != 0)
-        for (dravik3::Ranked& r : report.set.ranked)
-            r.problem = unscaled_first_failure(r.problem, report.set.exponent);
-    if (!report.set.ranked.front().usable)
-        throw DataError(where + no_fit(choice) + report.set.ranked.front().problem);
+    const dravik3::Ranked& best = report.set.ranked.front();
+    if (!best.usable) {
+        // What the data lack for the method, in the tool's words; else the
+        // best-ranked model's reason.
+        const dravik3::ErrorCode code = best.reason.code;
+        if (rr && code == dravik3::ErrorCode::censoring_not_supported)
+            throw DataError(where + "the data hold " + std::to_string(report.censored_failures) +
+                            " left- or interval-censored units, which rank regression cannot place on the plot: "
+                            "fit them with --method mle");
+        if (rr && (code == dravik3::ErrorCode::all_suspended ||
+                   (code == dravik3::ErrorCode::too_few_failures && best.reason.number("needed") == 2)))
+            throw DataError(where + "the sample has " + std::to_string(exact) +
+                            (exact == 1 ? " failure" : " failures") +
+                            ": a rank-regression fit needs at least two, so no fit is possible");
+        if (!rr && code == dravik3::ErrorCode::all_suspended)
+            throw DataError(where + "the sample has no failures (every unit is suspended): no fit is possible");
+        throw DataError(where + no_fit(choice) + best.problem);
+    }
     return report;
 }
 

@@ -6,7 +6,9 @@
 #include "tool_errors.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 
 namespace dravik3_tool {
@@ -57,25 +59,35 @@ CLI::Validator plot_file_name()
 namespace {
 
 // An option's number, read whole; false when the text is not a number.
-bool option_number(const std::string& v, double& x)
-{
-    try {
-        std::size_t used = 0;
-        x = std::stod(v, &used);
-        return used == v.size();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 } // namespace
+
+bool read_option_number(const std::string& text, double& x)
+{
+    // The whole text, in decimal or scientific notation (or inf, nan), as
+    // the CSV reader takes numbers: no blanks, no hexadecimal. A value below
+    // the smallest normal double is kept (a subnormal, or 0 past that).
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+')
+        ++first;
+    auto [end, error] = std::from_chars(first, last, x, std::chars_format::general);
+    if (end != last || first == last)
+        return false;
+    if (error == std::errc::result_out_of_range) {
+        // Out of range: the nearest double, as strtod gives it (0 or the
+        // signed infinity, or the subnormal that from_chars declines).
+        x = std::strtod(std::string(first, last).c_str(), nullptr);
+        return true;
+    }
+    return error == std::errc();
+}
 
 CLI::Validator positive_time()
 {
     return CLI::Validator(
         [](std::string& v) {
             double x = 0;
-            if (!option_number(v, x))
+            if (!read_option_number(v, x))
                 return std::string("'") + v + "' is not a number";
             return std::isfinite(x) && x > 0 ? std::string() : std::string("a time must be positive and finite, not ") + v;
         },
@@ -87,7 +99,7 @@ CLI::Validator open_unit()
     return CLI::Validator(
         [](std::string& v) {
             double x = 0;
-            if (!option_number(v, x))
+            if (!read_option_number(v, x))
                 return std::string("'") + v + "' is not a number";
             return x > 0 && x < 1 ? std::string() : std::string("must lie strictly between 0 and 1, not ") + v;
         },

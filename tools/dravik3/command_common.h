@@ -27,6 +27,10 @@ bool use_builtin(const CLI::Option* option, const std::string& file);
 // Adds --time, --state and --count, which choose the columns of a FILE.
 void add_column_options(CLI::App* cmd, ColumnChoice& choice);
 
+// A number given to an option: the whole text, a decimal or scientific
+// number (or inf, nan), as the CSV reader reads numbers; false otherwise.
+bool read_option_number(const std::string& text, double& x);
+
 // A plot file option's value: any name but an empty one ("FILE.svg").
 CLI::Validator plot_file_name();
 

@@ -765,19 +765,6 @@ LifeData parse_life_data(std::string_view text, const ColumnChoice& choice)
     return data;
 }
 
-std::vector<double> library_sample(LifeData& data)
-{
-    std::vector<double> sample;
-    sample.reserve(static_cast<std::size_t>(data.failures + data.suspensions));
-    for (LifeKey k : data.keys)
-        sample.push_back(failed_of(k) ? time_of(k) : -time_of(k));
-    std::vector<LifeKey>().swap(data.keys);
-    for (const LifeGroup& g : data.groups)
-        sample.insert(sample.end(), g.count, failed_of(g.key) ? time_of(g.key) : -time_of(g.key));
-    std::vector<LifeGroup>().swap(data.groups);
-    return sample;
-}
-
 namespace {
 
 // A value read before, as the reader read it (shortest round trip).

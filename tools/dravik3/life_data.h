@@ -71,10 +71,6 @@ LifeData parse_life_data(std::string_view text, const ColumnChoice& choice = {})
 // Total units above this are refused: the library counts them in an int.
 constexpr std::int64_t max_units = 2147483647;
 
-// The library's sample: one entry per unit in ascending order of time,
-// failures positive and suspensions negative (or -0.0 at time zero).
-// Releases the data's keys as it goes.
-std::vector<double> library_sample(LifeData& data);
 
 // The growth fit's input: cumulative failure times, ascending; equal
 // times are simultaneous failures.

@@ -2,6 +2,9 @@
 
 #include "report_text.h"
 
+#include <dravik3/error.h>
+#include <dravik3/fit.h>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -32,18 +35,29 @@ std::string sum(double a, double b, const char* x)
 
 } // namespace
 
-std::vector<PlottedPoint> plotted_points(const std::vector<double>& sample, const PlotPoints& ranked)
+std::vector<PlottedPoint> ranked_points(const dravik3::LifeData& data)
 {
     std::vector<PlottedPoint> points;
-    points.reserve(sample.size());
-    std::size_t next = 0;
-    for (double v : sample) {
-        bool failure = v > 0;
-        double rank = std::nan("");
-        if (failure && next < ranked.ranks.size())
-            rank = ranked.ranks[next++];
-        points.push_back(PlottedPoint{std::fabs(v), rank, failure});
+    try {
+        const std::vector<dravik3::RankedUnit> units = dravik3::ranked_units(data);
+        points.reserve(units.size());
+        for (const dravik3::RankedUnit& u : units)
+            points.push_back(PlottedPoint{u.time, u.median_rank, u.failed});
+        return points;
+    } catch (const dravik3::InvalidData& e) {
+        // A failure at time 0 (a normal fit takes one) has no median rank:
+        // the units are listed in the same order, none with a rank.
+        if (e.code() != dravik3::ErrorCode::failure_at_zero)
+            throw;
     }
+    std::vector<dravik3::Observation> obs = data.observations();
+    std::stable_sort(obs.begin(), obs.end(), [](const dravik3::Observation& a, const dravik3::Observation& b) {
+        const bool fa = a.censoring == dravik3::Censoring::exact, fb = b.censoring == dravik3::Censoring::exact;
+        return a.lower < b.lower || (a.lower == b.lower && fa && !fb);
+    });
+    for (const dravik3::Observation& o : obs)
+        for (std::int64_t k = 0; k < o.count; ++k)
+            points.push_back(PlottedPoint{o.lower, std::nan(""), o.censoring == dravik3::Censoring::exact});
     return points;
 }
 

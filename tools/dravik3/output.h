@@ -2,9 +2,10 @@
 #ifndef DRAVIK3_TOOL_OUTPUT_H
 #define DRAVIK3_TOOL_OUTPUT_H
 
-#include "analysis.h"
+#include "paper.h"
 
 #include <dravik3/growth.h>
+#include <dravik3/life_data.h>
 
 #include <cstdint>
 #include <optional>
@@ -20,8 +21,9 @@ struct PlottedPoint {
     bool failure;
 };
 
-// Every unit of the sample, in its order, with the failures' median ranks.
-std::vector<PlottedPoint> plotted_points(const std::vector<double>& sample, const PlotPoints& ranked);
+// Every unit of a data set of exact failures and suspensions, in the order
+// of the median ranks, with the failures' median ranks.
+std::vector<PlottedPoint> ranked_points(const dravik3::LifeData& data);
 
 // The growth fits of one sample: the Duane line and the Crow-AMSAA fit of
 // individual failure times, or the Crow-AMSAA fit of grouped data.

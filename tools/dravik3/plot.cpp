@@ -883,18 +883,4 @@ void set_duane_line(GrowthPlot& plot, double intercept, double slope, bool with_
     }
 }
 
-std::string duane_plot_svg(const Growth& growth, const std::string& title)
-{
-    require(std::isfinite(growth.intercept) && std::isfinite(growth.slope),
-            "the Duane line is degenerate (ln MTBFc = " + number(growth.intercept) + " + " + number(growth.slope) +
-                " ln T): the cumulative times do not spread out");
-    GrowthPlot g;
-    g.title = title;
-    g.points = cumulative_mtbf_points(growth.cumulative_times);
-    set_duane_line(g, growth.intercept, growth.slope, true);
-    g.parameters.push_back("\xce\xbb = " + number(growth.lambda) + ", \xce\xb2 = " + number(growth.beta) + "; " +
-                           plural(growth.failures, "failure", "failures"));
-    return growth_plot_svg(g);
-}
-
 } // namespace dravik3_tool

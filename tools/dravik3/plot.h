@@ -3,7 +3,7 @@
 #ifndef DRAVIK3_TOOL_PLOT_H
 #define DRAVIK3_TOOL_PLOT_H
 
-#include "analysis.h"
+#include "paper.h"
 #include "axes.h"
 
 #include <functional>
@@ -116,8 +116,6 @@ void set_duane_line(GrowthPlot& plot, double intercept, double slope, bool with_
 
 // --- the growth fit's plot, over the API above -------------------------------
 
-// Log cumulative MTBF against log cumulative time, points and Duane line.
-std::string duane_plot_svg(const Growth& growth, const std::string& title);
 
 // Text made safe for SVG (XML) character data and attributes: markup
 // characters escaped, control characters and invalid UTF-8 replaced by U+FFFD.

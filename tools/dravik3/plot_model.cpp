@@ -27,25 +27,12 @@ std::vector<std::string> legend_lines(const dravik3::Fit& f)
         std::snprintf(buf, sizeof buf, "%s = %.6g", label, v);
         lines.emplace_back(buf);
     };
+    // Each parameter the model table gives a legend label, in the fit's order.
+    const dravik3::ModelInfo& info = dravik3::info_of(f.model);
     for (const dravik3::Estimate& e : f.parameters) {
-        const std::string& n = e.name;
-        bool lognormal = f.model == dravik3::Model::lognormal;
-        if (n == "shape")
-            add("\xce\xb2 (shape)", e.value);
-        else if (n == "scale")
-            add("\xce\xb7 (scale)", e.value);
-        else if (n == "location")
-            add("\xce\xb3 (location)", e.value);
-        else if (n == "rate")
-            add("\xce\xbb (rate)", e.value);
-        else if (n == "mu")
-            add("\xce\xbc (log mean)", e.value);
-        else if (n == "sigma")
-            add("\xcf\x83 (log std. dev.)", e.value);
-        else if (n == "mean" && !lognormal)
-            add(f.model == dravik3::Model::normal ? "\xce\xbc (mean)" : "mean", e.value);
-        else if (n == "sd" && !lognormal)
-            add("\xcf\x83 (std. dev.)", e.value);
+        const dravik3::ParameterInfo* p = info.parameter(e.name);
+        if (p != nullptr && *p->legend != '\0')
+            add(p->legend, e.value);
     }
     if (f.method == dravik3::Method::rank_regression)
         add("r\xc2\xb2", f.r * f.r);
@@ -76,15 +63,13 @@ std::vector<double> band_times(const dravik3::LifeData& data)
 
 } // namespace
 
-// The paper a model is drawn on.
+// The paper a model is drawn on, as the model table says.
 Distribution paper_of(dravik3::Model m)
 {
-    switch (m) {
-    case dravik3::Model::weibull2:
-    case dravik3::Model::weibull3:
-    case dravik3::Model::exponential: return Distribution::weibull;
-    case dravik3::Model::normal: return Distribution::normal;
-    case dravik3::Model::lognormal: return Distribution::lognormal;
+    switch (dravik3::info_of(m).paper) {
+    case dravik3::Paper::weibull: return Distribution::weibull;
+    case dravik3::Paper::normal: return Distribution::normal;
+    case dravik3::Paper::lognormal: return Distribution::lognormal;
     }
     return Distribution::weibull;
 }
@@ -94,11 +79,10 @@ PlotSample plot_sample(const SampleReport& s, const ReportSettings& settings, bo
     PlotSample p;
     p.name = name;
     const dravik3::LifeData& data = s.set.data;
-    double unscale = std::ldexp(1.0, s.set.exponent);
     bool ranks = data.right_censored_only() && data.exact_failures() > 0;
     if (ranks)
         for (const dravik3::RankedFailure& f : dravik3::median_ranks(data))
-            p.failures.push_back(RankedFailure{f.time * unscale, f.median_rank, f.count});
+            p.failures.push_back(RankedFailure{f.time, f.median_rank, f.count});
     else
         // Left- and interval-censored units have no place in the order of
         // median ranks: the failures are not plotted, and the legend says so.
@@ -106,11 +90,9 @@ PlotSample plot_sample(const SampleReport& s, const ReportSettings& settings, bo
                   " failures not plotted), plotted";
     for (const dravik3::Observation& o : data.observations())
         if (o.censoring == dravik3::Censoring::right && o.lower > 0)
-            p.suspensions.push_back(Suspension{o.lower * unscale, o.count});
+            p.suspensions.push_back(Suspension{o.lower, o.count});
     std::vector<Distribution> drawn;
     std::vector<double> times = band ? band_times(s.set.data) : std::vector<double>();
-    for (double& t : times)
-        t *= unscale;
     // Near the top of the double range the margin beyond the data overflows:
     // the band stops at the largest finite time.
     times.erase(std::remove_if(times.begin(), times.end(), [](double t) { return !std::isfinite(t); }), times.end());
@@ -132,8 +114,9 @@ PlotSample plot_sample(const SampleReport& s, const ReportSettings& settings, bo
         f.distribution = d;
         dravik3::Fit fit = r.fit;
         f.cdf = [fit](double t) { return fit.cdf(t); };
-        bool own_paper = r.model == dravik3::Model::weibull2 || r.model == dravik3::Model::normal ||
-                         r.model == dravik3::Model::lognormal;
+        // A two-parameter model without a location is the paper's own.
+        const dravik3::ModelInfo& info = dravik3::info_of(r.model);
+        bool own_paper = info.estimated == 2 && !info.has_location;
         f.method = (own_paper ? std::string() : std::string(title_of(r.model)) + ", ") +
                    (fit.method == dravik3::Method::likelihood
                         ? "maximum likelihood"
@@ -154,11 +137,13 @@ PlotSample plot_sample(const SampleReport& s, const ReportSettings& settings, bo
             bool open_low = on_f.sides == dravik3::Sides::upper;
             bool open_high = on_f.sides == dravik3::Sides::lower;
             // Beta-binomial bounds belong to the ranks: beyond the first and
-            // the last median rank they would be those ranks' bounds, flat
-            // while the line rises, so the band stops there.
+            // the last plotted median rank (with suspensions, adjusted) they
+            // would be those ranks' bounds, flat while the line rises, so the
+            // band stops there.
             const bool rr_band = fit.method == dravik3::Method::rank_regression;
             const double units = static_cast<double>(s.set.data.units());
-            const double first_rank = (1 - 0.3) / (units + 0.4), last_rank = (units - 0.3) / (units + 0.4);
+            const double first_rank = p.failures.empty() ? (1 - 0.3) / (units + 0.4) : p.failures.front().rank;
+            const double last_rank = p.failures.empty() ? (units - 0.3) / (units + 0.4) : p.failures.back().rank;
             for (const dravik3::CurvePoint& c : curve_bounds(s.set, i, on_f, times)) {
                 double lower = open_low ? c.unreliability : c.bounds.lower;
                 double upper = open_high ? c.unreliability : c.bounds.upper;
@@ -202,7 +187,7 @@ PlotSample plot_sample(const SampleReport& s, const ReportSettings& settings, bo
     if (s.with_kaplan_meier)
         for (const dravik3::KaplanMeierStep& k : s.kaplan_meier)
             p.kaplan_meier.push_back(
-                KaplanMeierStep{k.time * unscale, 1 - k.reliability, 1 - k.bounds.upper, 1 - k.bounds.lower});
+                KaplanMeierStep{k.time, 1 - k.reliability, 1 - k.bounds.upper, 1 - k.bounds.lower});
     return p;
 }
 

@@ -4,7 +4,7 @@
 #ifndef DRAVIK3_TOOL_PLOT_MODEL_H
 #define DRAVIK3_TOOL_PLOT_MODEL_H
 
-#include "analysis.h"
+#include "paper.h"
 #include "fit_report.h"
 #include "output.h"
 #include "plot.h"

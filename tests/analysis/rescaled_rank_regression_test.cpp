@@ -1,9 +1,9 @@
-// The tool's rescaling of extreme times for the analysis library: a
-// rank-regression fit of times near 1e-300 or 1e300 must give what
-// Dravik3DLL gives for the rescaled sample, scaled back, with its B lives
-// Dravik3DLL's quantiles at the scaled-back parameters, bit for bit.
-#include "support/bits.h"
-#include "fitting.h"
+// Rank regression of times near 1e-300 or 1e300: Dravik3DLL's fits of the
+// sample brought near 1 by a power of two, given back, with their B lives
+// Dravik3DLL's quantiles at the parameters given back, bit for bit.
+#include "../support/bits.h"
+
+#include "dravik3/fit.h"
 
 #include <Dravik3DLL.h>
 
@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -22,9 +23,9 @@ using dravik3_test::bits;
 
 #define EXPECT_SAME_BITS(a, b) EXPECT_EQ(bits(a), bits(b)) << #a << " = " << (a) << ", " << #b << " = " << (b)
 
-const dravik3::Ranked& ranked(const dravik3_tool::FitSet& set, dravik3::Model m)
+const dravik3::Ranked& ranked(const std::vector<dravik3::Ranked>& set, dravik3::Model m)
 {
-    for (const dravik3::Ranked& r : set.ranked)
+    for (const dravik3::Ranked& r : set)
         if (r.model == m)
             return r;
     throw std::runtime_error("model not fitted");
@@ -53,12 +54,16 @@ TEST_P(RescaledRankRegression, IsDravik3DllOnTheRescaledSampleScaledBack)
             data.add_suspension(t);
         sample.push_back(failed ? t : -t);
     }
-    dravik3_tool::FitChoice choice;
+    struct {
+        std::vector<dravik3::Model> models;
+        dravik3::FitOptions options;
+    } choice;
     choice.models = {dravik3::Model::weibull2, dravik3::Model::normal, dravik3::Model::lognormal};
     choice.options.b_percent = {1, 10, 50};
-    dravik3_tool::FitSet set = dravik3_tool::fit_models(data, choice);
-    int e = set.exponent;
-    ASSERT_NE(e, 0);
+    const std::vector<dravik3::Ranked> set =
+        dravik3::fit_and_rank(data, choice.models, choice.options, dravik3::Criterion::r);
+    // The working scale: the largest time brought near 1 by a power of two.
+    const int e = std::ilogb(lives.back() * GetParam().factor);
     std::vector<double> scaled(sample);
     for (double& v : scaled)
         v = std::ldexp(v, -e);
@@ -69,6 +74,8 @@ TEST_P(RescaledRankRegression, IsDravik3DllOnTheRescaledSampleScaledBack)
     };
     double first = 0, second = 0, r = 0;
 
+    // The Weibull line of ln t: on the sample as it is, its sums of squares
+    // would lose digits to the offset of ln t (-690 or +690).
     const dravik3::Fit& w = ranked(set, dravik3::Model::weibull2).fit;
     direct(2, first, second, r);
     EXPECT_SAME_BITS(w.parameter("scale"), std::ldexp(first, e));

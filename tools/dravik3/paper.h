@@ -1,0 +1,14 @@
+// The probability papers the plots draw on.
+#ifndef DRAVIK3_TOOL_PAPER_H
+#define DRAVIK3_TOOL_PAPER_H
+
+namespace dravik3_tool {
+
+enum class Distribution { weibull, normal, lognormal };
+
+const char* name_of(Distribution d);       // "weibull", "normal", "lognormal"
+const char* title_of(Distribution d);      // "Weibull", "Normal", "Log-normal"
+
+} // namespace dravik3_tool
+
+#endif
