@@ -436,11 +436,12 @@ std::vector<CurvePoint> curve_bounds(const LifeData* data, const Fit& fit, const
     c.model = fit.model;
     c.info = terms_of(fit.model);
     // The likelihood on the fit's working scale, when the data are given.
+    LifeData storage;
     std::optional<Prepared> raw;
     Prepared* work = nullptr;
     int exponent = fit.covariance.time_exponent;
     if (data != nullptr) {
-        raw.emplace(*data);
+        raw.emplace(canonical(*data, storage));
         if (!fit.covariance.available)
             exponent = working_exponent(fit.model, fit.method, *raw);
         work = &raw->scaled(exponent);

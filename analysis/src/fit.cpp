@@ -300,8 +300,9 @@ std::string b_life_name(double percent)
 std::uint64_t fingerprint(const LifeData& data)
 {
     return detail::guarded("the fingerprint of the data", [&] {
+        LifeData storage;
         detail::Digest digest;
-        for (const Observation& o : data.observations())
+        for (const Observation& o : detail::canonical(data, storage).observations())
             digest.add(o);
         return digest.value();
     });
@@ -417,7 +418,8 @@ Fit fit(const LifeData& data, Model model, const FitOptions& options)
 {
     return detail::guarded("the fit", [&] {
         check_options(options);
-        detail::Prepared prepared(data);
+        LifeData storage;
+        detail::Prepared prepared(detail::canonical(data, storage));
         return detail::fit_prepared(prepared, model, options);
     });
 }

@@ -183,6 +183,17 @@ private:
     std::unique_ptr<Prepared> scaled_;
 };
 
+// The data in the one order the fits take them in, whatever the order and
+// grouping they were given in, so that the same units give the same bits:
+// exact failures and suspensions by time (a failure before a suspension at
+// the same time), then left-censored units by their upper time, then
+// intervals by their lower and upper times; equal neighbours merged into one
+// observation with their counts added. Data already in that form (the
+// usual case: data read from a file in order) are used as they are; others
+// are copied, sorted and merged into `storage`.
+const LifeData& canonical(const LifeData& data, LifeData& storage);
+bool is_canonical(const LifeData& data);
+
 // The power of two by which a model's fit divides the times: 0 for times of
 // ordinary size (their bits are fitted as they are) and for the models that
 // work on ln t.

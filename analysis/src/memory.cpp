@@ -24,6 +24,7 @@ DataSize size_of(const LifeData& data)
             }
         s.complete = s.complete && o.censoring == Censoring::exact;
     }
+    s.in_order = detail::is_canonical(data);
     return s;
 }
 
@@ -46,6 +47,9 @@ std::uint64_t fit_memory(const DataSize& size, const std::vector<Model>& models,
     const std::uint64_t observation = sizeof(Observation);
     const std::uint64_t group = sizeof(detail::Group);
     std::uint64_t bytes = 0;
+    // Data out of order: their copy in order.
+    if (!size.in_order)
+        bytes += observations * observation;
     if (scaled)
         bytes += observations * observation;
     // Complete data out of order are sorted into a copy for Anderson-Darling.

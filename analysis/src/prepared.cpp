@@ -131,6 +131,76 @@ Prepared& Prepared::scaled(int exponent)
     return *scaled_;
 }
 
+namespace {
+
+// The rank of an observation's class in the canonical order, and its keys.
+int class_of(const Observation& o)
+{
+    switch (o.censoring) {
+    case Censoring::exact:
+    case Censoring::right: return 0;
+    case Censoring::left: return 1;
+    case Censoring::interval: return 2;
+    }
+    return 0;
+}
+
+bool before(const Observation& a, const Observation& b)
+{
+    const int ca = class_of(a), cb = class_of(b);
+    if (ca != cb)
+        return ca < cb;
+    switch (ca) {
+    case 0:
+        if (a.lower != b.lower)
+            return a.lower < b.lower;
+        return a.censoring == Censoring::exact && b.censoring == Censoring::right;
+    case 1: return a.upper < b.upper;
+    default: return a.lower < b.lower || (a.lower == b.lower && a.upper < b.upper);
+    }
+}
+
+bool same(const Observation& a, const Observation& b)
+{
+    return a.censoring == b.censoring && a.lower == b.lower && a.upper == b.upper;
+}
+
+} // namespace
+
+bool is_canonical(const LifeData& data)
+{
+    const std::vector<Observation>& obs = data.observations();
+    for (std::size_t i = 1; i < obs.size(); ++i)
+        if (!before(obs[i - 1], obs[i]))
+            return false;
+    return true;
+}
+
+const LifeData& canonical(const LifeData& data, LifeData& storage)
+{
+    if (is_canonical(data))
+        return data;
+    std::vector<Observation> obs = data.observations();
+    std::stable_sort(obs.begin(), obs.end(), before);
+    storage = LifeData{};
+    storage.reserve(obs.size());
+    std::size_t i = 0;
+    while (i < obs.size()) {
+        Observation o = obs[i];
+        std::size_t j = i + 1;
+        for (; j < obs.size() && same(obs[j], o); ++j)
+            o.count += obs[j].count; // at most the data's units: no overflow
+        switch (o.censoring) {
+        case Censoring::exact: storage.add_failure(o.lower, o.count); break;
+        case Censoring::right: storage.add_suspension(o.lower, o.count); break;
+        case Censoring::left: storage.add_left_censored(o.upper, o.count); break;
+        case Censoring::interval: storage.add_interval(o.lower, o.upper, o.count); break;
+        }
+        i = j;
+    }
+    return storage;
+}
+
 LifeData rescaled(const LifeData& data, int exponent)
 {
     constexpr double smallest = std::numeric_limits<double>::denorm_min();

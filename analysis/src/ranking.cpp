@@ -181,7 +181,8 @@ std::vector<Ranked> fit_and_rank_unguarded(const LifeData& data, const std::vect
         check_known(m, "the model");
     check_options(options);
     check_criterion(criterion, options.method);
-    Prepared prepared(data);
+    LifeData storage;
+    Prepared prepared(canonical(data, storage));
     std::vector<Ranked> usable, unusable;
     for (Ranked& r : fit_each(prepared, models, options, criterion))
         (r.usable ? usable : unusable).push_back(std::move(r));

@@ -133,11 +133,13 @@ struct DRAVIK3_ANALYSIS_API Fit {
 // singular information, a quantity that overflows) or InvalidArgument (a
 // level outside (0, 1) or, for two-sided bounds, within rounding of 1; a B
 // percentage outside (0, 100); an option out of range).
+// The same units give the same bits whatever the order and grouping of the
+// observations that hold them (see DataSize::in_order).
 DRAVIK3_ANALYSIS_API Fit fit(const LifeData& data, Model model, const FitOptions& options = {});
 
-// A 64-bit digest of a data set: its observations' times, counts and
-// censoring in their order. Equal data give equal digests; a change of any
-// observation changes it (but for a chance of 2^-64).
+// A 64-bit digest of a data set: its units' times and censoring, whatever
+// the order and grouping of the observations. The same units give the same
+// digest; a change of any changes it (but for a chance of 2^-64).
 DRAVIK3_ANALYSIS_API std::uint64_t fingerprint(const LifeData& data);
 
 // Bounds on the unreliability curve at each (finite) time, at the options'
@@ -229,6 +231,9 @@ struct DataSize {
     double smallest_time = 0; // the smallest positive time (0: none)
     double largest_time = 0;  // the largest finite time
     bool complete = false;    // exact failures only
+    // The observations are in the order the fits take them (sorted, equal
+    // ones merged): data given in any other order are copied into it.
+    bool in_order = false;
 };
 DRAVIK3_ANALYSIS_API DataSize size_of(const LifeData& data);
 

@@ -418,3 +418,53 @@ TEST(CensoringForms, SuspensionsAtTimeZeroCarryNoInformation)
 }
 
 } // namespace
+
+namespace {
+
+// The same units in any order and grouping give the same fit, bit for bit,
+// and the same fingerprint; other units another fingerprint.
+TEST(Order, TheSameUnitsGiveTheSameBits)
+{
+    const std::vector<double> lives = {17.88, 28.92, 33.00, 41.52, 42.12, 45.60, 48.48, 51.84, 51.96,
+                                       54.12, 55.56, 67.80, 68.64, 68.64, 68.88, 84.12, 93.12};
+    LifeData sorted, shuffled;
+    for (std::size_t i = 0; i < lives.size(); ++i)
+        (i % 5 == 4 ? sorted.add_suspension(lives[i]) : sorted.add_failure(lives[i]));
+    sorted.add_interval(20, 30);
+    sorted.add_left_censored(15);
+    // Backwards, the repeated 68.64 as one observation of two, the interval
+    // first.
+    shuffled.add_interval(20, 30);
+    for (std::size_t k = lives.size(); k-- > 0;) {
+        if (lives[k] == 68.64 && lives[k - 1] == 68.64) {
+            shuffled.add_failure(68.64, 2);
+            --k;
+            continue;
+        }
+        (k % 5 == 4 ? shuffled.add_suspension(lives[k]) : shuffled.add_failure(lives[k]));
+    }
+    shuffled.add_left_censored(15);
+    EXPECT_EQ(dravik3::fingerprint(sorted), dravik3::fingerprint(shuffled));
+    LifeData other = sorted;
+    other.add_failure(200);
+    EXPECT_NE(dravik3::fingerprint(sorted), dravik3::fingerprint(other));
+    for (const dravik3::ModelInfo& m : dravik3::models())
+        for (dravik3::BoundType b : {dravik3::BoundType::fisher, dravik3::BoundType::likelihood_ratio}) {
+            SCOPED_TRACE(m.name);
+            FitOptions o = mle();
+            o.bounds = b;
+            const Fit a = dravik3::fit(sorted, m.model, o), c = dravik3::fit(shuffled, m.model, o);
+            for (std::size_t i = 0; i < a.parameters.size(); ++i) {
+                EXPECT_EQ(a.parameters[i].value, c.parameters[i].value) << a.parameters[i].name;
+                EXPECT_EQ(a.parameters[i].bounds.lower, c.parameters[i].bounds.lower);
+                EXPECT_EQ(a.parameters[i].bounds.upper, c.parameters[i].bounds.upper);
+            }
+            for (std::size_t i = 0; i < a.b_lives.size(); ++i)
+                EXPECT_EQ(a.b_lives[i].value, c.b_lives[i].value);
+            EXPECT_EQ(a.loglik, c.loglik);
+            // Curve bounds take the other form of the data as the fit's.
+            EXPECT_NO_THROW(dravik3::unreliability_bounds(shuffled, a, o, {50}));
+        }
+}
+
+} // namespace

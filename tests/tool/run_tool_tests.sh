@@ -401,6 +401,18 @@ if (ulimit -v 1500000; "$tool" --version) >/dev/null 2>&1; then
     out=$(ulimit -v 1500000; "$tool" fit "$work/huge_count.csv" 2>"$work/err"); status=$?
     [ $status -eq 1 ] && grep -q "units needs about .* MB of memory, more than the" "$work/err" && [ -z "$out" ] \
         && pass || fail "a count of 1e8 under a 1.5 GB limit: exit $status, $(cat "$work/err")"
+    # Likelihood fits never expand counts: rows of 10^7 and 7 * 10^8 units
+    # fit under a 2 GB limit, which rank regression of the same rows (a
+    # double a unit) is refused before any work, with its figure.
+    printf 'time,state,count\n10,F,10000000\n20,F,10000000\n30,S,10000000\n40,F,10000000\n' >"$work/four_rows.csv"
+    printf 'time,state,count\n10,F,700000000\n20,F,700000000\n30,S,700000000\n' >"$work/three_rows.csv"
+    for f in four_rows three_rows; do
+        out=$(ulimit -v 2000000; "$tool" fit --method mle "$work/$f.csv" 2>"$work/err"); status=$?
+        [ $status -eq 0 ] && grep -q "^1 " <<<"$out" && pass || fail "mle of $f under a 2 GB limit: exit $status, $(cat "$work/err")"
+    done
+    out=$(ulimit -v 2000000; "$tool" fit "$work/three_rows.csv" 2>"$work/err"); status=$?
+    [ $status -eq 1 ] && grep -q "the analysis of 2100000000 units needs about [0-9]* MB of memory" "$work/err" \
+        && [ -z "$out" ] && pass || fail "rank regression of 2.1e9 units under 2 GB: exit $status, $(cat "$work/err")"
     # An endless input is refused, not read until the machine runs out.
     out=$(ulimit -v 1500000; timeout 60 "$tool" fit /dev/zero 2>"$work/err"); status=$?
     [ $status -eq 1 ] && grep -q "cannot read '/dev/zero': it is larger than .* MB, a quarter of the memory" "$work/err" \
@@ -611,31 +623,15 @@ import json, sys; f = json.load(sys.stdin)["fits"]; print(all(a["aicc"] <= b["ai
 # gives the same likelihood fit as its signed form.
 printf 'from,to\n' >"$work/as_intervals.csv"
 grep -v '^#' "$data/signed.csv" | awk '{ if ($1 > 0) print $1 "," $1; else print -$1 "," }' >>"$work/as_intervals.csv"
-# The same fit to 12 digits: the order of the units changes the last bits of
-# the sums. The three-parameter Weibull likelihood is flat in the location to
-# 1e-14 of the log-likelihood over 1e-7 of the location, so its estimates
-# agree to 1e-6 and its log-likelihood to 12 digits.
+# The same units in another form and order: the same fit, bit for bit (the
+# library fits every data set in one order).
 python3 - "$tool" "$data/signed.csv" "$work/as_intervals.csv" <<'PY' && pass || fail "interval rows of exact failures and suspensions give another fit"
 import json, subprocess, sys
 tool, a, b = sys.argv[1:4]
 def fits(path):
     out = subprocess.run([tool, "fit", "--json", "--method", "mle", path], check=True, capture_output=True, text=True)
     return json.loads(out.stdout)["fits"]
-def close(x, y, where, tolerance):
-    if isinstance(x, dict):
-        assert x.keys() == y.keys(), where
-        for k in x:
-            close(x[k], y[k], where + "." + k, 1e-12 if k in ("loglik", "aicc", "bic") else tolerance)
-    elif isinstance(x, list):
-        assert len(x) == len(y), where
-        for i, (u, v) in enumerate(zip(x, y)):
-            close(u, v, where + "[%d]" % i, tolerance)
-    elif isinstance(x, float):
-        assert abs(x - y) <= tolerance * max(abs(x), 1e-300), (where, x, y)
-    else:
-        assert x == y, (where, x, y)
-for x, y in zip(fits(a), fits(b)):
-    close(x, y, x["distribution"], 1e-6 if x["distribution"] == "weibull3" else 1e-12)
+assert fits(a) == fits(b)
 PY
 printf 'hours,end\n3,3\n,8\n5,9\n12,\n20,20\n7,11\n' >"$work/mixed.csv"
 c=$("$tool" fit --json --method mle --dist weibull --lower hours --upper end "$work/mixed.csv" | python3 -c '

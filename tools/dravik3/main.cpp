@@ -49,7 +49,7 @@ int finish(int status)
 
 std::string version_text()
 {
-    return std::string("dravik3 ") + DRAVIK3_VERSION + " (Dravik3DLL " + DRAVIK3_VERSION + ")";
+    return std::string("dravik3 ") + DRAVIK3_VERSION + " (Dravik3DLL " + DRAVIK3_FIXED_VERSION + ")";
 }
 
 // The subcommand given: the parse requires exactly one. They are looked at
