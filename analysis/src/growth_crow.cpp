@@ -181,21 +181,14 @@ TrendTest mil_hdbk_189_test(double log_sum, double df, double significance)
 
 } // namespace
 
-static CrowAmsaaFit crow_amsaa_fit_unguarded(const std::vector<double>& t, const GrowthOptions& options)
+static void check_options_unguarded(const std::vector<double>& t, const GrowthOptions& options)
 {
     using growth_detail::show;
-    growth_detail::check_cumulative_times(
-        t, 3, "a Crow-AMSAA fit (the failure-terminated unbiased beta, (n - 2)/n, and the goodness-of-fit test)");
     growth_detail::check_level(options.level);
     growth_detail::check_significance(options.significance);
     if (options.at)
         growth_detail::check_time(*options.at, "the time for the MTBF");
-
-    CrowAmsaaFit f;
-    const std::size_t n = t.size();
-    const double nd = static_cast<double>(n);
-    f.failures = static_cast<std::int64_t>(n);
-    if (options.end) {
+    if (options.end && !t.empty()) {
         const double T = *options.end;
         if (!std::isfinite(T))
             throw InvalidData("the end time of the test is not a finite number",
@@ -205,6 +198,22 @@ static CrowAmsaaFit crow_amsaa_fit_unguarded(const std::vector<double>& t, const
                                   show(t.back()) + ")",
                               Reason{ErrorCode::option_out_of_range,
                                      {{"option", std::nan(""), "end"}, {"value", T, ""}, {"last_failure", t.back(), ""}}});
+    }
+}
+
+static CrowAmsaaFit crow_amsaa_fit_unguarded(const std::vector<double>& t, const GrowthOptions& options)
+{
+    using growth_detail::show;
+    growth_detail::check_cumulative_times(
+        t, 3, "a Crow-AMSAA fit (the failure-terminated unbiased beta, (n - 2)/n, and the goodness-of-fit test)");
+    check_options_unguarded(t, options);
+
+    CrowAmsaaFit f;
+    const std::size_t n = t.size();
+    const double nd = static_cast<double>(n);
+    f.failures = static_cast<std::int64_t>(n);
+    if (options.end) {
+        const double T = *options.end;
         f.termination = Termination::time;
         f.end = T;
     } else {
@@ -299,6 +308,11 @@ static CrowAmsaaFit crow_amsaa_fit_unguarded(const std::vector<double>& t, const
 GrowthAt power_law_at(double lambda, double beta, double time)
 {
     return detail::guarded("the power law at a time", [&] { return power_law_at_unguarded(lambda, beta, time); });
+}
+
+void check_growth_options(const std::vector<double>& t, const GrowthOptions& options)
+{
+    detail::guarded("the growth options", [&] { check_options_unguarded(t, options); });
 }
 
 CrowAmsaaFit crow_amsaa_fit(const std::vector<double>& t, const GrowthOptions& options)

@@ -106,6 +106,16 @@ DuaneFit duane_fit_between_unguarded(const std::vector<double>& times_between)
 
 } // namespace
 
+double DuaneFit::cumulative_mtbf_at(double t) const
+{
+    return mtbf_at_unit_time * std::pow(t, slope);
+}
+
+double DuaneFit::instantaneous_mtbf_at(double t) const
+{
+    return cumulative_mtbf_at(t) / (1 - slope);
+}
+
 // The public entry points: every failure reaches the host as a dravik3::Error.
 
 DuaneFit duane_fit(const std::vector<double>& cumulative_times)

@@ -36,6 +36,12 @@ struct DuaneFit {
     // The plotted points: each failure's cumulative time and T_i / i.
     std::vector<double> cumulative_times;
     std::vector<double> cumulative_mtbf_points;
+
+    // The line's cumulative MTBF at time t, mtbf_at_unit_time t^slope, and
+    // the instantaneous MTBF it implies, that over (1 - slope); infinity or 0
+    // where the value passes the range of a double.
+    DRAVIK3_ANALYSIS_API double cumulative_mtbf_at(double t) const;
+    DRAVIK3_ANALYSIS_API double instantaneous_mtbf_at(double t) const;
 };
 // At least 2 failures. Throws InvalidData, or NotEstimable when the times do
 // not spread out (all equal).
@@ -141,6 +147,13 @@ struct CrowAmsaaFit {
 // estimate does not exist (all failures at the end of the test).
 DRAVIK3_ANALYSIS_API CrowAmsaaFit crow_amsaa_fit(const std::vector<double>& cumulative_times,
                                                  const GrowthOptions& options = {});
+
+// The checks crow_amsaa_fit makes of its options against the times (the
+// level, the significance, the time at, an end at or after the last failure:
+// InvalidArgument, or InvalidData with option_out_of_range "end"), for a
+// caller that checks them before any fit.
+DRAVIK3_ANALYSIS_API void check_growth_options(const std::vector<double>& cumulative_times,
+                                               const GrowthOptions& options);
 
 // Failures counted per interval: interval i runs from the end of interval
 // i - 1 (0 for the first) to interval_ends[i].

@@ -155,9 +155,14 @@ std::string run_growth(const GrowthOptions& o)
             throw DataError(has + "a Crow-AMSAA fit needs at least 3 (--method duane draws the Duane line from 2)");
         if (times.size() < 2)
             throw DataError(has + "a growth fit needs at least two failures");
-        if (o.end && !(*o.end >= times.back()))
-            throw DataError("--end " + g(*o.end, 4) + " lies before the last failure, at " +
-                            g(times.back(), 4) + ": the test cannot end before a failure it saw");
+        try {
+            dravik3::check_growth_options(times, options);
+        } catch (const dravik3::Error& e) {
+            if (e.reason().text("option") != "end")
+                throw UsageError(e.what());
+            throw DataError("--end " + g(*o.end, 4) + " lies before the last failure, at " + g(times.back(), 4) +
+                            ": the test cannot end before a failure it saw");
+        }
         if (report.show_crow)
             report.crow = growth_call([&] { return dravik3::crow_amsaa_fit(times, options); });
         // The Duane line is the plot's and the JSON's as well; with the
@@ -193,8 +198,8 @@ std::string run_growth(const GrowthOptions& o)
         };
         bool ok = (!report.crow || finite(*report.crow->at)) && (!report.grouped || finite(*report.grouped->at));
         if (report.duane && report.show_duane) {
-            double c = report.duane->mtbf_at_unit_time * std::pow(*o.at, report.duane->slope);
-            ok = ok && std::isfinite(c) && std::isfinite(c / (1 - report.duane->slope)) && c > 0;
+            double c = report.duane->cumulative_mtbf_at(*o.at);
+            ok = ok && std::isfinite(c) && std::isfinite(report.duane->instantaneous_mtbf_at(*o.at)) && c > 0;
         }
         if (!ok)
             throw DataError("--at " + g(*o.at, 4) +

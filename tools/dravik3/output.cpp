@@ -94,12 +94,6 @@ std::string trend_words(dravik3::TrendVerdict v)
     return "";
 }
 
-// The Duane line's cumulative and instantaneous MTBF at a time.
-double duane_cumulative(const dravik3::DuaneFit& d, double t)
-{
-    return d.mtbf_at_unit_time * std::pow(t, d.slope);
-}
-
 void duane_section(std::ostringstream& out, const dravik3::DuaneFit& d, const std::optional<double>& at)
 {
     out << "Duane line: ln(cumulative MTBF) = " << sum(d.intercept, d.slope, "ln(T)") << "\n";
@@ -113,10 +107,10 @@ void duane_section(std::ostringstream& out, const dravik3::DuaneFit& d, const st
     out << item("cumulative MTBF", g(d.cumulative_mtbf));
     out << item("instantaneous MTBF", g(d.instantaneous_mtbf));
     if (at) {
-        double c = duane_cumulative(d, *at);
+        double c = d.cumulative_mtbf_at(*at);
         out << "At T = " << g(*at) << " (the line extended):\n";
         out << item("cumulative MTBF", g(c));
-        out << item("instantaneous MTBF", g(c / (1 - d.slope)));
+        out << item("instantaneous MTBF", g(d.instantaneous_mtbf_at(*at)));
     }
 }
 
@@ -319,10 +313,10 @@ std::string growth_json(const GrowthReport& r)
                              {"cumulative_mtbf", number(d.cumulative_mtbf)},
                              {"instantaneous_mtbf", number(d.instantaneous_mtbf)}};
         if (r.at) {
-            double c = duane_cumulative(d, *r.at);
+            double c = d.cumulative_mtbf_at(*r.at);
             j["duane"]["at"] = {{"time", number(*r.at)},
                                 {"cumulative_mtbf", number(c)},
-                                {"instantaneous_mtbf", number(c / (1 - d.slope))}};
+                                {"instantaneous_mtbf", number(d.instantaneous_mtbf_at(*r.at))}};
         }
     }
     if (r.crow) {
