@@ -216,6 +216,74 @@ struct Accumulator {
     }
 };
 
+// An interval's half-width in z below which its probability and
+// derivatives are taken from their expansion about the midpoint: the
+// difference F(zb) - F(za) loses about eps / h of its digits and its
+// derivatives eps / h^2, the expansion cut after h^2 errs by about h^4;
+// 2^-9 balances the two near 1e-11.
+constexpr double narrow_half_width = 0.001953125;
+
+// f^(n)(z) / f(z), n = 1..4, for the standard density f of the family.
+void density_ratios(Family f, double z, double p[5])
+{
+    p[0] = 1;
+    switch (f) {
+    case Family::sev: {
+        // f = exp(z - e^z): each derivative multiplies by a polynomial in u = e^z.
+        const double u = std::exp(z);
+        p[1] = 1 - u;
+        p[2] = 1 - u * (3 - u);
+        p[3] = 1 - u * (7 - u * (6 - u));
+        p[4] = 1 - u * (15 - u * (25 - u * (10 - u)));
+        break;
+    }
+    case Family::normal: {
+        const double z2 = z * z;
+        p[1] = -z;
+        p[2] = z2 - 1;
+        p[3] = z * (3 - z2);
+        p[4] = z2 * (z2 - 6) + 3;
+        break;
+    }
+    }
+}
+
+double log_density(Family f, double z)
+{
+    switch (f) {
+    case Family::sev: return z - std::exp(z);
+    case Family::normal: return -0.5 * z * z - ln_sqrt_2pi;
+    }
+    return 0;
+}
+
+// ln(F(m + h) - F(m - h)) of a narrow interval about its midpoint m, with
+// its derivatives in m and h, from D = 2 h f(m) (1 + A h^2 + B h^4 + ...),
+// where A and B are the second and fourth derivatives of f over 6 f and
+// 120 f: no difference of nearly equal numbers.
+struct NarrowTerm {
+    double value, m, h, mm, hh, mh;
+};
+
+NarrowTerm narrow_term(Family f, double m, double h)
+{
+    double p[5] = {1, 0, 0, 0, 0};
+    density_ratios(f, m, p);
+    const double a = p[2] / 6, b = p[4] / 120;
+    // The derivatives of A in m, from (f^(n)/f)' = f^(n+1)/f - (f'/f)(f^(n)/f).
+    const double a1 = (p[3] - p[1] * p[2]) / 6;
+    const double a2 = (p[4] - 2 * p[1] * p[3] - p[2] * p[2] + 2 * p[1] * p[1] * p[2]) / 6;
+    const double h2 = h * h;
+    NarrowTerm t{};
+    t.value = std::log(2 * h) + log_density(f, m) + std::log1p(h2 * (a + h2 * b));
+    t.m = p[1] + a1 * h2;
+    t.h = 1 / h + 2 * a * h;
+    t.mm = p[2] - p[1] * p[1] + a2 * h2;
+    t.hh = -1 / h2 + 2 * a;
+    t.mh = 2 * a1 * h;
+    return t;
+}
+
 } // namespace
 
 namespace {
@@ -341,6 +409,39 @@ bool evaluate_over(const Source& source, Family fam, bool log_time, const double
             ll += g.w * one_end(yb, tb, log_cdf);
             break;
         case Censoring::interval: {
+            // The interval in y: its width (from the times, never as the
+            // difference of two logarithms) and its half-width in z.
+            const double from = shifted ? g.a - loc : g.a;
+            const double dy = log_time ? std::log1p((g.b - g.a) / from) : g.b - g.a;
+            const double h = 0.5 * dy * isig;
+            if (h < narrow_half_width) {
+                const double m = (ya + 0.5 * dy - mu) * isig;
+                const NarrowTerm n = narrow_term(fam, m, h);
+                if (!std::isfinite(n.value))
+                    return false;
+                ll += g.w * n.value;
+                if (derivatives && free > 0) {
+                    // m = (y_mid - mu) / sigma and h = dy / (2 sigma) in
+                    // theta; the location moves both ends (ta = 1/(a - loc)).
+                    const double tsum = log_time ? ta + tb : 0.0;
+                    const double tdiff = log_time ? (g.b - g.a) * ta * tb : 0.0; // ta - tb
+                    const double mi[3] = {-isig, -m, -0.5 * tsum * isig};
+                    const double hi[3] = {0, -h, 0.5 * tdiff * isig};
+                    const double mij[3][3] = {{0, isig, 0},
+                                              {isig, m, 0.5 * tsum * isig},
+                                              {0, 0.5 * tsum * isig, -0.5 * (ta * ta + tb * tb) * isig}};
+                    const double hij[3][3] = {{0, 0, 0},
+                                              {0, h, -0.5 * tdiff * isig},
+                                              {0, -0.5 * tdiff * isig, 0.5 * tdiff * tsum * isig}};
+                    for (int i = 0; i < free; ++i) {
+                        out.g[i] += g.w * (n.m * mi[i] + n.h * hi[i]);
+                        for (int j = i; j < free; ++j)
+                            out.h[i][j] += g.w * (n.m * mij[i][j] + n.h * hij[i][j] + n.mm * mi[i] * mi[j] +
+                                                  n.hh * hi[i] * hi[j] + n.mh * (mi[i] * hi[j] + hi[i] * mi[j]));
+                    }
+                }
+                return true;
+            }
             nz = 2;
             z[0] = (ya - mu) * isig;
             z[1] = (yb - mu) * isig;
