@@ -11,6 +11,7 @@
 #include "growth_common.h"
 
 #include <boost/math/distributions/chi_squared.hpp>
+#include <boost/math/special_functions/gamma.hpp>
 #include <boost/math/tools/roots.hpp>
 
 #include <cmath>
@@ -135,8 +136,10 @@ static GroupedGrowthFit crow_amsaa_grouped_fit_unguarded(const GroupedFailures& 
         iv.expected = n * (cumulative - previous);
         previous = cumulative;
         const double o = static_cast<double>(iv.observed);
+        // The Poisson probability of the count: its constant -ln(n_i!)
+        // included, so that this log-likelihood compares with others.
         if (iv.observed > 0)
-            loglik += o * std::log(iv.expected);
+            loglik += o * std::log(iv.expected) - boost::math::lgamma(o + 1);
         chi2 += (o - iv.expected) * (o - iv.expected) / iv.expected;
         r.intervals.push_back(iv);
     }

@@ -183,6 +183,9 @@ struct GroupedGrowthFit {
     double end = 0;                // the end of the last interval
     double beta = 0;               // maximum likelihood of the grouped data
     double lambda = 0;             // failures / end^beta
+    // The Poisson log-likelihood of the counts at the estimate,
+    // sum(n_i ln E_i - E_i - ln n_i!), its constant included so that it
+    // compares with other models' log-likelihoods of the same counts.
     double log_likelihood = 0;
     GrowthAt at_end;
     std::optional<GrowthAt> at;

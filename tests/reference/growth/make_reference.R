@@ -150,7 +150,8 @@ for (g in grouped) {
   expct <- lambda * (e^b - s0^b)
   x2 <- sum((k - expct)^2 / expct)
   value(id, "beta", b); value(id, "lambda", lambda)
-  value(id, "log_likelihood", sum(ifelse(k > 0, k * log(expct), 0)) - lambda * e[length(e)]^b)
+  # The full Poisson log-likelihood of the counts, ln(n_i!) included.
+  value(id, "log_likelihood", sum(dpois(k, expct, log = TRUE)))
   value(id, "end.instantaneous_mtbf", 1 / (lambda * b * e[length(e)]^(b - 1)))
   value(id, "chi2.statistic", x2)
   value(id, "chi2.p_value", pchisq(x2, length(e) - 2, lower.tail = FALSE))
