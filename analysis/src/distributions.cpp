@@ -3,6 +3,7 @@
 #include "dravik3/distributions.h"
 
 #include "dravik3/error.h"
+#include "fixed_library.h"
 #include "number_text.h"
 
 #include <Dravik3DLL.h>
@@ -118,12 +119,13 @@ Kernel kernel_of(const DistributionInfo& d, DistributionFunction f)
     if (name == "exponential") {
         static const Kernel k[] = {[](double x, const double* p) { return S::ExpP(x, p[0]); },
                                    [](double x, const double* p) { return S::ExpCDF(x, p[0]); },
-                                   [](double x, const double* p) { return S::ExpInvCDF(x, p[0]); }, nullptr};
+                                   [](double x, const double* p) { return detail::fixed::exponential_quantile(x, p[0]); },
+                                   nullptr};
         return k[i];
     }
     static const Kernel k[] = {[](double x, const double* p) { return S::WeibullP(x, p[0], p[1]); },
                                [](double x, const double* p) { return S::WeibullCDF(x, p[0], p[1]); },
-                               [](double x, const double* p) { return S::WeibullInvCDF(x, p[0], p[1]); },
+                               [](double x, const double* p) { return detail::fixed::weibull_quantile(x, p[0], p[1]); },
                                // The fixed library's mean takes the scale first.
                                [](double, const double* p) { return S::WeibullMean(p[1], p[0]); }};
     return k[i];

@@ -388,12 +388,10 @@ double Fit::quantile(double p) const
         using Quorvel::Dravik3StatFuncs;
         try {
             switch (model) {
-            case Model::weibull2:
-                return Dravik3StatFuncs::WeibullInvCDF(p, parameter("shape"), parameter("scale"));
+            case Model::weibull2: return detail::fixed::weibull_quantile(p, parameter("shape"), parameter("scale"));
             case Model::weibull3:
-                return parameter("location") +
-                       Dravik3StatFuncs::WeibullInvCDF(p, parameter("shape"), parameter("scale"));
-            case Model::exponential: return Dravik3StatFuncs::ExpInvCDF(p, parameter("rate"));
+                return parameter("location") + detail::fixed::weibull_quantile(p, parameter("shape"), parameter("scale"));
+            case Model::exponential: return detail::fixed::exponential_quantile(p, parameter("rate"));
             case Model::normal: return Dravik3StatFuncs::NormalInvCDF(p, parameter("mean"), parameter("sd"));
             case Model::lognormal: return Dravik3StatFuncs::LogNormalInvCDF(p, parameter("mu"), parameter("sigma"));
             }

@@ -80,4 +80,18 @@ std::vector<double> median_ranks(Sample& sample)
     return ranks;
 }
 
+double weibull_quantile(double p, double shape, double scale)
+{
+    if (p < accurate_quantile_below)
+        return std::pow(-std::log1p(-p), 1 / shape) * scale;
+    return Quorvel::Dravik3StatFuncs::WeibullInvCDF(p, shape, scale);
+}
+
+double exponential_quantile(double p, double rate)
+{
+    if (p < accurate_quantile_below)
+        return -(std::log1p(-p) / rate);
+    return Quorvel::Dravik3StatFuncs::ExpInvCDF(p, rate);
+}
+
 } // namespace dravik3::detail::fixed

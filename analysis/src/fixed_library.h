@@ -44,6 +44,14 @@ Sample sample_of(const LifeData& data, const char* what = "rank regression");
 // adjusted ranks, Benard's approximation).
 std::vector<double> median_ranks(Sample& sample);
 
+// The Weibull and exponential quantiles: Dravik3DLL's, but for p below
+// 2^-13, where its 1 - p keeps fewer than 40 of the 53 bits of p (and below
+// 2^-53 none: the quantile would be 0), the same formula with ln(1 - p) taken
+// as log1p(-p).
+constexpr double accurate_quantile_below = 1.0 / 8192;
+double weibull_quantile(double p, double shape, double scale);
+double exponential_quantile(double p, double rate);
+
 } // namespace fixed
 } // namespace dravik3::detail
 

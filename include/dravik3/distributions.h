@@ -63,7 +63,10 @@ DRAVIK3_ANALYSIS_API const DistributionInfo& distribution_info(const std::string
 // The values are the fixed library's, but where its formula meets a range it
 // cannot hold: the normal pdf and cdf when x - mu overflows (standardised as
 // x / sigma - mu / sigma), and the log-normal pdf when 1 / x overflows (from
-// the density at 1 with mu moved by ln x). The result may be infinite or 0
+// the density at 1 with mu moved by ln x), and the Weibull and exponential
+// quantiles of p below 2^-13, where the fixed library's 1 - p keeps fewer
+// than 40 of p's 53 bits (and for p below 2^-53 gives 0): there the same
+// formula takes ln(1 - p) as log1p(-p). The result may be infinite or 0
 // where the value is.
 DRAVIK3_ANALYSIS_API double distribution_value(const DistributionInfo& distribution, DistributionFunction function,
                                                double x, const std::vector<double>& parameters);

@@ -119,7 +119,10 @@ struct DRAVIK3_ANALYSIS_API Fit {
     // The parameter with this name; throws InvalidArgument when the model
     // has none of that name.
     double parameter(const std::string& name) const;
-    // Unreliability F(t), density, and the time at unreliability p. A time
+    // Unreliability F(t), density, and the time at unreliability p (for a
+    // rank-regression fit through Dravik3DLL's inverse distribution
+    // functions, as its parameters came from them; see distribution_value
+    // for the Weibull and exponential quantiles of p below 2^-13). A time
     // of +-infinity gives the exact limits (F 0 or 1, density 0); NaN is an
     // InvalidArgument, and so is p outside (0, 1); a time at p beyond the
     // range of a double is NotEstimable.

@@ -7,6 +7,7 @@
 #include <Dravik3DLL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -140,10 +141,17 @@ void distributions()
           each(ps, [](double p) { return Dravik3StatFuncs::LogNormalInvCDF(p, 4.15, 0.55); }));
     print("dist.exponential.pdf", each(xs, [](double x) { return Dravik3StatFuncs::ExpP(x, 0.01); }));
     print("dist.exponential.cdf", each(xs, [](double x) { return Dravik3StatFuncs::ExpCDF(x, 0.01); }));
-    print("dist.exponential.quantile", each(ps, [](double p) { return Dravik3StatFuncs::ExpInvCDF(p, 0.01); }));
+    // Below p = 2^-13 the library takes ln(1 - p) as log1p(-p) (the fixed
+    // library's 1 - p keeps too few of p's bits there).
+    print("dist.exponential.quantile", each(ps, [](double p) {
+              return p < 1.0 / 8192 ? -(std::log1p(-p) / 0.01) : Dravik3StatFuncs::ExpInvCDF(p, 0.01);
+          }));
     print("dist.weibull.pdf", each(xs, [](double x) { return Dravik3StatFuncs::WeibullP(x, 2.25, 81.0); }));
     print("dist.weibull.cdf", each(xs, [](double x) { return Dravik3StatFuncs::WeibullCDF(x, 2.25, 81.0); }));
-    print("dist.weibull.quantile", each(ps, [](double p) { return Dravik3StatFuncs::WeibullInvCDF(p, 2.25, 81.0); }));
+    print("dist.weibull.quantile", each(ps, [](double p) {
+              return p < 1.0 / 8192 ? std::pow(-std::log1p(-p), 1 / 2.25) * 81.0
+                                    : Dravik3StatFuncs::WeibullInvCDF(p, 2.25, 81.0);
+          }));
 }
 
 void growth()

@@ -36,7 +36,7 @@ struct DistributionCase {
     std::vector<double> x;
 };
 
-TEST(CInterface, DistributionsGiveTheFixedLibrarysBits)
+TEST(CInterface, DistributionsGiveTheFixedLibrarysBitsOrAccurateTails)
 {
     const std::vector<double> xs{0.0, 1e-300, 0.5, 1.0, 17.88, 100.0, 1234.5};
     const std::vector<double> ps{1e-12, 0.01, 0.1, 0.5, 0.632, 0.9, 0.999999};
@@ -50,10 +50,16 @@ TEST(CInterface, DistributionsGiveTheFixedLibrarysBits)
         {"lognormal", "quantile", {4.15, 0.55}, [](double p, const std::vector<double>& q) { return Dravik3StatFuncs::LogNormalInvCDF(p, q[0], q[1]); }, ps},
         {"exponential", "pdf", {0.01}, [](double x, const std::vector<double>& q) { return Dravik3StatFuncs::ExpP(x, q[0]); }, xs},
         {"exponential", "cdf", {0.01}, [](double x, const std::vector<double>& q) { return Dravik3StatFuncs::ExpCDF(x, q[0]); }, xs},
-        {"exponential", "quantile", {0.01}, [](double p, const std::vector<double>& q) { return Dravik3StatFuncs::ExpInvCDF(p, q[0]); }, ps},
+        // Below p = 2^-13 the Weibull and exponential quantiles take
+        // ln(1 - p) as log1p(-p): the fixed library's 1 - p keeps too few of
+        // p's bits there (at p = 1e-12 its quantile is off in the fifth digit).
+        {"exponential", "quantile", {0.01}, [](double p, const std::vector<double>& q) {
+             return p < 1.0 / 8192 ? -(std::log1p(-p) / q[0]) : Dravik3StatFuncs::ExpInvCDF(p, q[0]); }, ps},
         {"weibull", "pdf", {2.25, 81.0}, [](double x, const std::vector<double>& q) { return Dravik3StatFuncs::WeibullP(x, q[0], q[1]); }, xs},
         {"weibull", "cdf", {2.25, 81.0}, [](double x, const std::vector<double>& q) { return Dravik3StatFuncs::WeibullCDF(x, q[0], q[1]); }, xs},
-        {"weibull", "quantile", {2.25, 81.0}, [](double p, const std::vector<double>& q) { return Dravik3StatFuncs::WeibullInvCDF(p, q[0], q[1]); }, ps},
+        {"weibull", "quantile", {2.25, 81.0}, [](double p, const std::vector<double>& q) {
+             return p < 1.0 / 8192 ? std::pow(-std::log1p(-p), 1 / q[0]) * q[1]
+                                   : Dravik3StatFuncs::WeibullInvCDF(p, q[0], q[1]); }, ps},
     };
     for (const auto& c : cases) {
         std::vector<double> out(c.x.size(), -1.0);

@@ -209,6 +209,17 @@ expect_error "plot past the largest double" 1 "cannot draw the plot" fit --metho
 expect_error "unwritable plot" 1 "cannot write" fit --plot "$work/no/such/dir/plot.svg"
 
 # --- help, version, dist values ------------------------------------------------
+# A quantile of a tiny probability is not 0: (1e-20)^(1/2) 100 = 1e-8,
+# -ln(1 - 1e-20) / 0.01 = 1e-18 (the fixed library's 1 - p is 1 there), and
+# the B life at 1e-20 % is scale (1e-22)^(1/shape).
+[ "$("$tool" dist weibull inv 1e-20 2 100)" = "1e-08" ] && pass || fail "weibull quantile of 1e-20"
+[ "$("$tool" dist exponential inv 1e-20 0.01)" = "1e-18" ] && pass || fail "exponential quantile of 1e-20"
+b=$("$tool" fit --json --dist weibull --b 1e-20 | python3 -c '
+import json, sys
+f = json.load(sys.stdin)["fits"][0]
+p = f["parameters"]
+print(abs(f["B1e-20"] / (p["scale"] * (1e-22) ** (1 / p["shape"])) - 1) < 1e-12)')
+[ "$b" = "True" ] && pass || fail "rank-regression B life at 1e-20 %: $b"
 "$tool" --help | grep -q "fit" && pass || fail "--help"
 "$tool" fit --help | grep -q -- "--dist" && pass || fail "fit --help"
 "$tool" --version | grep -qE '^dravik3 [0-9]+\.[0-9]+\.[0-9]+' && pass || fail "--version"
