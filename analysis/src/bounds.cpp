@@ -162,8 +162,113 @@ bool build(const Core& c, const Quantity& q, double psi, double n, double loc, d
     return false;
 }
 
-// The profile log-likelihood with psi held.
-double profile(const Core& c, const Quantity& q, double psi)
+// The derivatives in the nuisance parameter n of theta = build(c, q, psi,
+// n, loc): d1 = dtheta/dn, d2 = d2theta/dn2 (the location is held).
+void nuisance_derivatives(const Core& c, const Quantity& q, double psi, double n, double loc, double d1[3],
+                          double d2[3])
+{
+    for (int i = 0; i < 3; ++i)
+        d1[i] = d2[i] = 0;
+    const double sig = std::exp(n);
+    switch (q.kind) {
+    case Kind::mu: d1[1] = 1; return;
+    case Kind::s: d1[0] = 1; return;
+    case Kind::location: return;
+    case Kind::quantile:
+        d1[0] = -sig * q.zp;
+        d2[0] = -sig * q.zp;
+        d1[1] = 1;
+        return;
+    case Kind::ln_mean:
+        d1[0] = -sig * sig;
+        d2[0] = -2 * sig * sig;
+        d1[1] = 1;
+        return;
+    case Kind::ln_sd: {
+        // theta0 = psi - a(v), a = v/2 + ln(expm1(v)) / 2, v = e^(2n).
+        const double v = sig * sig;
+        const double r = std::exp(v) / std::expm1(v);
+        const double a1 = 0.5 + 0.5 * r;
+        const double a2 = -0.5 * r / std::expm1(v);
+        d1[0] = -a1 * 2 * v;
+        d2[0] = -(a2 * 4 * v * v + a1 * 4 * v);
+        d1[1] = 1;
+        return;
+    }
+    case Kind::zvalue:
+        d1[0] = -sig * psi;
+        d2[0] = -sig * psi;
+        d1[1] = 1;
+        return;
+    }
+    (void)c;
+    (void)loc;
+}
+
+// The maximum over the nuisance parameter of the log-likelihood with psi
+// held, by Newton's method in n from where n is (the curvature from the
+// likelihood's own Hessian, steps halved until the log-likelihood rises),
+// leaving n at the maximum; false when it does not converge there, for
+// Brent's method to take over.
+bool nuisance_newton(const Core& c, const Quantity& q, double psi, double loc, double& n, double& best,
+                     Evaluation* at = nullptr)
+{
+    double t[3];
+    Evaluation e;
+    if (!build(c, q, psi, n, loc, t) || !evaluate(c.prob(), t, 2, true, e))
+        return false;
+    for (int iteration = 0; iteration < 100; ++iteration) {
+        double d1[3], d2[3];
+        nuisance_derivatives(c, q, psi, n, loc, d1, d2);
+        double g = 0, h = 0;
+        for (int i = 0; i < 2; ++i) {
+            g += e.g[i] * d1[i];
+            h += e.g[i] * d2[i];
+            for (int j = 0; j < 2; ++j)
+                h += d1[i] * e.h[i][j] * d1[j];
+        }
+        if (!(h < 0) || !std::isfinite(g))
+            return false;
+        double step = -g / h;
+        // A step of the log scale of at most a factor e; of mu (the
+        // nuisance when psi is the log scale) at most five sigmas.
+        const double limit = q.kind == Kind::s ? 5 * std::exp(psi) : 1.0;
+        if (std::fabs(step) > limit)
+            step = step > 0 ? limit : -limit;
+        if (std::fabs(step) < 1e-12 * (1 + std::fabs(n))) {
+            best = e.loglik;
+            if (at != nullptr)
+                *at = e;
+            return true;
+        }
+        bool moved = false;
+        for (int halving = 0; halving < 40; ++halving) {
+            double trial[3];
+            Evaluation next;
+            if (build(c, q, psi, n + step, loc, trial) && evaluate(c.prob(), trial, 2, true, next) &&
+                next.loglik >= e.loglik - 1e-13 * std::fabs(e.loglik)) {
+                n += step;
+                e = next;
+                moved = true;
+                break;
+            }
+            step /= 2;
+        }
+        if (!moved) {
+            // Rounding: no step gains; the maximum is here.
+            best = e.loglik;
+            if (at != nullptr)
+                *at = e;
+            return std::fabs(g * step) < 1e-9 * std::max(1.0, std::fabs(e.loglik));
+        }
+    }
+    return false;
+}
+
+// The profile log-likelihood with psi held. `warm`, when finite, is where
+// the nuisance parameter's maximum lay at a psi near this one (the search
+// starts there, and is left at the new maximum).
+double profile(const Core& c, const Quantity& q, double psi, double& warm)
 {
     double th[3];
     if (c.free == 1) {
@@ -181,6 +286,16 @@ double profile(const Core& c, const Quantity& q, double psi)
     double centre = on_s ? c.th[0] : c.th[1];
     double half = on_s ? 40 * std::exp(c.th[1]) : 5.0;
     auto inner = [&](double loc) {
+        double best = 0;
+        double n = std::isfinite(warm) ? warm : centre;
+        if (nuisance_newton(c, q, psi, loc, n, best)) {
+            if (c.free == 2)
+                warm = n;
+            return best;
+        }
+        n = centre;
+        if (nuisance_newton(c, q, psi, loc, n, best))
+            return best;
         auto f = [&](double n) {
             double t[3];
             if (!build(c, q, psi, n, loc, t))
@@ -250,16 +365,98 @@ double se_of(const Core& c, const Covariance& cov, const Quantity& q)
     return var > 0 ? std::sqrt(var) : 0.0;
 }
 
+namespace {
+
+// d theta / d psi with the nuisance n held (the location held): with the
+// gradient at the profile's maximum in n, the profile's slope in psi.
+void psi_derivative(const Core& c, const Quantity& q, double psi, double n, double loc, double d[3])
+{
+    d[0] = d[1] = d[2] = 0;
+    switch (q.kind) {
+    case Kind::mu: d[0] = 1; return;
+    case Kind::s: d[1] = 1; return;
+    case Kind::location: return;
+    case Kind::quantile:
+        if (c.info.log_time && loc != 0) {
+            const double Q = std::exp(psi);
+            d[0] = Q / (Q - loc);
+        } else {
+            d[0] = 1;
+        }
+        return;
+    case Kind::ln_mean:
+    case Kind::ln_sd: d[0] = 1; return;
+    case Kind::zvalue: d[0] = -std::exp(n); return;
+    }
+}
+
+// One end of a likelihood-ratio interval of a two-parameter fit by Newton's
+// method on the profile: its slope in psi is, at the nuisance parameter's
+// maximum, the likelihood's gradient along d theta / d psi. From the Fisher
+// end, with the root kept in a bracket (and bisected when a step leaves
+// it); false when it cannot close the end, for the bracketing search to
+// take over.
+bool lr_end_newton(const Core& c, const Quantity& q, double psi_hat, double se, double crit, double dir,
+                   double& end)
+{
+    if (c.free != 2 || q.kind == Kind::location || !(se > 0) || !std::isfinite(se))
+        return false;
+    const double target = c.ll - crit;
+    const double loc = c.th[2];
+    double n = q.kind == Kind::s ? c.th[0] : c.th[1];
+    double inside = psi_hat, outside = inf; // the root lies between, in the direction dir
+    double x = psi_hat + dir * std::sqrt(2 * crit) * se;
+    for (int iteration = 0; iteration < 40; ++iteration) {
+        double best = 0;
+        Evaluation e;
+        double trial_n = n;
+        if (!nuisance_newton(c, q, x, loc, trial_n, best, &e))
+            return false;
+        n = trial_n;
+        const double v = best - target;
+        double d[3];
+        psi_derivative(c, q, x, n, loc, d);
+        const double slope = e.g[0] * d[0] + e.g[1] * d[1];
+        if (v >= 0)
+            inside = x;
+        else
+            outside = x;
+        double next = slope != 0 && std::isfinite(slope) ? x - v / slope : inf;
+        // Converged when Newton's step is below the tolerance of the
+        // bracketing search's roots (2^-45, relative).
+        const double tolerance = std::ldexp(std::max(1.0, std::fabs(x)), -46);
+        if (v == 0 || (std::isfinite(next) && std::fabs(next - x) < tolerance) ||
+            (std::isfinite(outside) && std::fabs(outside - inside) < tolerance)) {
+            end = std::isfinite(next) && std::fabs(next - x) < tolerance ? next : x;
+            return true;
+        }
+        // Newton's step kept between the bracket's ends; past them, halfway
+        // (or, with no outer end yet, twice as far).
+        const bool within = std::isfinite(next) && dir * (next - inside) > 0 &&
+                            (!std::isfinite(outside) || dir * (outside - next) > 0);
+        if (!within)
+            next = std::isfinite(outside) ? 0.5 * (inside + outside) : psi_hat + 2 * (x - psi_hat);
+        x = next;
+    }
+    return false;
+}
+
+} // namespace
+
 std::pair<double, double> lr_interval(const Core& c, const Quantity& q, double psi_hat, double se, double crit)
 {
     double target = c.ll - crit;
+    double warm = inf;
     auto f = [&](double psi) {
-        double v = profile(c, q, psi) - target;
+        double v = profile(c, q, psi, warm) - target;
         return std::isfinite(v) ? v : -crit;
     };
     double ends[2] = {psi_hat, psi_hat};
     for (int side = 0; side < 2; ++side) {
+        warm = inf; // each side starts from the estimate
         double dir = side == 0 ? -1.0 : 1.0;
+        if (lr_end_newton(c, q, psi_hat, se, crit, dir, ends[side]))
+            continue;
         double step = se > 0 && std::isfinite(se) ? se : 0.1 * (1 + std::fabs(psi_hat));
         double a = psi_hat, fa = crit;
         double b = a, fb = fa;

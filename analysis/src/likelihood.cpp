@@ -20,6 +20,16 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double ln_sqrt_2pi = 0.91893853320467274178;
 constexpr double sqrt1_2 = 0.70710678118654752440;
 
+// Boost.Math's error functions in double throughout: its default promotes a
+// double argument to long double, four times the work in the likelihood's
+// inner loop for no digit that a double keeps.
+using in_double = boost::math::policies::policy<boost::math::policies::promote_double<false>>;
+
+double erfc(double x)
+{
+    return boost::math::erfc(x, in_double());
+}
+
 // A log-probability and its first two derivatives in z.
 struct D2 {
     double v, d1, d2;
@@ -30,7 +40,7 @@ struct D2 {
 // Mills ratio).
 D2 normal_log_sf(double z)
 {
-    double S = 0.5 * boost::math::erfc(z * sqrt1_2);
+    double S = 0.5 * erfc(z * sqrt1_2);
     double h;
     double v;
     if (S > 1e-300) {
@@ -104,7 +114,7 @@ double std_cdf(Family f, double z)
 {
     switch (f) {
     case Family::sev: return -std::expm1(-std::exp(z));
-    case Family::normal: return 0.5 * boost::math::erfc(-z * sqrt1_2);
+    case Family::normal: return 0.5 * erfc(-z * sqrt1_2);
     }
     return 0;
 }
@@ -113,7 +123,7 @@ double std_sf(Family f, double z)
 {
     switch (f) {
     case Family::sev: return std::exp(-std::exp(z));
-    case Family::normal: return 0.5 * boost::math::erfc(z * sqrt1_2);
+    case Family::normal: return 0.5 * erfc(z * sqrt1_2);
     }
     return 0;
 }
