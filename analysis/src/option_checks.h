@@ -94,7 +94,8 @@ inline void check_enumerations(const FitOptions& o)
 }
 
 // The options of curve bounds against the fit: the same method, and when
-// the fit has bounds, the same level, sides and bound type.
+// the fit has bounds, the same level and bound type (the sides are the
+// curve's own).
 inline void check_bounds_agree(const Fit& fit, const FitOptions& o)
 {
     if (o.method != fit.method)

@@ -47,8 +47,8 @@ void check_criterion(Criterion criterion, Method method)
     detail::check_known(criterion, "the criterion");
     detail::check_known(method, "the method");
     if (criterion == Criterion::r && method != Method::rank_regression)
-        throw InvalidArgument("the correlation r belongs to rank regression; rank likelihood fits by loglik, aicc "
-                              "or bic",
+        throw InvalidArgument("the correlation r belongs to rank regression; rank likelihood fits by loglik, aicc, "
+                              "bic or the Anderson-Darling statistic",
                               Reason{ErrorCode::criterion_not_for_method, {}});
 }
 

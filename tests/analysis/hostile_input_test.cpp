@@ -415,6 +415,12 @@ TEST(HostileInput, CurveBoundsRefuseOptionsThatAreNotTheFits)
         std::string m = message_of<dravik3::InvalidArgument>([&] { dravik3::unreliability_bounds(d, f, o, {50}); });
         EXPECT_TRUE(contains(m, c.message)) << m;
     }
+    // Bounds asked of other data than the fit's are refused, whatever the
+    // order the fit's own data come in.
+    LifeData other = d;
+    other.add_failure(400);
+    std::string m = message_of<dravik3::InvalidArgument>([&] { dravik3::unreliability_bounds(other, f, mle(), {50}); });
+    EXPECT_TRUE(contains(m, "not the data of the fit")) << m;
     // The curve's sides are the caller's: a lower bound on the time to
     // failure goes with an upper bound on the unreliability.
     FitOptions upper_on_f = mle();

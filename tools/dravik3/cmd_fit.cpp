@@ -202,7 +202,11 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
     }
     bool rr = settings.options.method == dravik3::Method::rank_regression;
     std::string where = builtin ? "" : report.source + ": ";
-    check_memory(data, choice, !o.plot.empty(), o.json, o.km);
+    try {
+        check_memory(data, choice, !o.plot.empty(), o.json, o.km);
+    } catch (const DataError& e) {
+        throw DataError(where + e.what());
+    }
 
     report.layout = data.layout;
     report.failures = data.failures;
