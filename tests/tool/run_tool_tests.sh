@@ -629,6 +629,13 @@ order=$("$tool" fit --json --method mle | python3 -c '
 import json, sys; f = json.load(sys.stdin)["fits"]; print(all(a["aicc"] <= b["aicc"] for a, b in zip(f, f[1:])))')
 [ "$order" = "True" ] && pass || fail "mle ranks by AICc by default"
 
+# --- a column name that two columns carry ---------------------------------------
+printf 'hours,hours,state\n10,100,F\n20,200,F\n30,300,F\n45,350,F\n' >"$work/twice.csv"
+out=$("$tool" fit --time hours "$work/twice.csv" 2>"$work/err"); status=$?
+[ $status -eq 2 ] && grep -q -- "--time hours: columns 1 and 2 are both named 'hours'; give the column's number" "$work/err" \
+    && [ -z "$out" ] && pass || fail "an ambiguous --time name: exit $status, $(cat "$work/err")"
+"$tool" fit --time 2 "$work/twice.csv" | grep -q "^Units:   4" && pass || fail "--time 2 picks the second hours column"
+
 # --- interval rows -------------------------------------------------------------
 # The censored sample written as interval rows (an empty upper: suspended)
 # gives the same likelihood fit as its signed form.

@@ -187,9 +187,18 @@ std::size_t resolve(const std::string& option, const std::string& value, const s
     }
     if (!header)
         throw UsageError(option + " " + value + ": the input has no header row to name it; give a column number");
+    std::size_t found = first.size();
     for (std::size_t i = 0; i < first.size(); ++i)
-        if (same_word(first[i], value))
-            return i;
+        if (same_word(first[i], value)) {
+            if (found < first.size())
+                throw UsageError(option + " " + value + ": columns " + std::to_string(found + 1) + " and " +
+                                 std::to_string(i + 1) + " are both named " + shown(first[i]) +
+                                 "; give the column's number (" + option + " " + std::to_string(found + 1) + " or " +
+                                 option + " " + std::to_string(i + 1) + ")");
+            found = i;
+        }
+    if (found < first.size())
+        return found;
     std::string names;
     for (std::string_view f : first)
         names += (names.empty() ? "" : ", ") + shown(f);
