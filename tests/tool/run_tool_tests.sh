@@ -629,6 +629,25 @@ order=$("$tool" fit --json --method mle | python3 -c '
 import json, sys; f = json.load(sys.stdin)["fits"]; print(all(a["aicc"] <= b["aicc"] for a, b in zip(f, f[1:])))')
 [ "$order" = "True" ] && pass || fail "mle ranks by AICc by default"
 
+# --- the parallel reading applies the rules of one reading ----------------------
+# The first row's note is no state, so --time 1 alone reads every time as a
+# signed time; the rows after it end in F, which the parts read in parallel
+# must not check as if each were the first row.
+python3 -c '
+import random, sys
+r = random.Random(7)
+out = ["hours,note", "%.6f,x" % r.uniform(1, 1000)] + ["%.6f,F" % r.uniform(1, 1000) for _ in range(600000)]
+sys.stdout.write("\n".join(out) + "\n")' >"$work/parts.csv"
+a=$("$tool" fit --time 1 --dist weibull "$work/parts.csv" 2>&1); status_a=$?
+b=$(taskset -c 0 "$tool" fit --time 1 --dist weibull "$work/parts.csv" 2>&1); status_b=$?
+[ $status_a -eq 0 ] && [ $status_b -eq 0 ] && [ "$a" = "$b" ] && pass \
+    || fail "the reading in parts differs from one reading: $status_a '$a' against $status_b '$b'"
+# A bad row far into the file is reported with its line in the whole file.
+sed -i '500000s/F$/X/' "$work/parts.csv"
+sed -i '500000s/,X$/,X,7/' "$work/parts.csv"
+out=$("$tool" fit --time 1 --dist weibull "$work/parts.csv" 2>&1); status=$?
+[ $status -eq 1 ] && grep -q "line 500000" <<<"$out" && pass || fail "a bad row in a part: $status $out"
+
 # --- a column name that two columns carry ---------------------------------------
 printf 'hours,hours,state\n10,100,F\n20,200,F\n30,300,F\n45,350,F\n' >"$work/twice.csv"
 out=$("$tool" fit --time hours "$work/twice.csv" 2>"$work/err"); status=$?

@@ -363,9 +363,10 @@ public:
         layout_ = layout_of(fields_, reader_.line(), choice, text);
         pending_ = !layout_.header;
     }
-    // Rows of a part of the text, in a layout already decided.
+    // Rows of a part of the text, in a layout already decided (its checks of
+    // the first row of data were made by the reader of the whole text).
     RowReader(std::string_view part, const Layout& layout, char separator)
-        : reader_(part, separator), layout_(layout)
+        : reader_(part, separator), state_checked_(true), layout_(layout)
     {
     }
     const Layout& layout() const { return layout_; }
