@@ -471,6 +471,37 @@ times = [p['time'] for p in pts]
 assert times == sorted(times)
 PY
 
+# --- writes cut short: a message and status 1, the old file kept, nothing left -
+mkdir -p "$work/cut"
+printf 'old\n' >"$work/cut/p.svg"
+out=$(ulimit -f 4; "$tool" fit --plot "$work/cut/p.svg" 2>&1); status=$?
+[ $status -eq 1 ] && grep -q "cannot write '$work/cut/p.svg': File too large" <<<"$out" && pass \
+    || fail "a plot past the file-size limit: exit $status, $out"
+[ "$(cat "$work/cut/p.svg")" = old ] && [ "$(ls -A "$work/cut")" = p.svg ] && pass \
+    || fail "a plot cut short left $(ls -A "$work/cut")"
+out=$( (ulimit -f 1; "$tool" fit --json >"$work/cut/out.json") 2>&1); status=$?
+[ $status -eq 1 ] && grep -q "cannot write to standard output: File too large" <<<"$out" && pass \
+    || fail "standard output past the file-size limit: exit $status, $out"
+# A replaced plot keeps its mode.
+chmod 600 "$work/cut/p.svg"
+"$tool" fit --plot "$work/cut/p.svg" >/dev/null
+[ "$(stat -c %a "$work/cut/p.svg")" = 600 ] && pass || fail "a replaced plot of mode 0600 became $(stat -c %a "$work/cut/p.svg")"
+# Ended by a signal while it writes a large plot: nothing is left but the
+# old plot or the new one (whenever the signal comes).
+python3 -c '
+import random
+r = random.Random(5)
+print("\n".join("%.6f" % r.weibullvariate(100, 1.5) for _ in range(200000)))' >"$work/cut/large.csv"
+for signal in TERM INT KILL; do
+    "$tool" fit --dist weibull --km --plot "$work/cut/km.png" "$work/cut/large.csv" >/dev/null 2>&1 &
+    pid=$!
+    sleep 0.5
+    kill -$signal $pid 2>/dev/null
+    wait $pid 2>/dev/null
+    left=$(ls -A "$work/cut" | grep -v -x -e p.svg -e out.json -e large.csv -e km.png)
+    [ -z "$left" ] && pass || fail "SIG$signal during a plot's write left $left"
+done
+
 # --- output files are never written through a link, onto a device or an input -
 mkdir -p "$work/plots"
 printf 'keep\n' >"$work/plots/target"

@@ -127,11 +127,81 @@ std::string read_input(const std::string& path, FileId& id)
     return read_all(fd.get(), name);
 }
 
+namespace {
+
+// The named temporary file of a write in progress, removed by the handler
+// of SIGINT, SIGTERM and SIGHUP before the signal ends the process: the
+// name is set before the file is made and cleared once it is renamed.
+char pending_name[4096];
+volatile std::sig_atomic_t pending = 0;
+
+extern "C" void remove_pending_and_end(int signal)
+{
+    if (pending != 0)
+        ::unlink(pending_name);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Holds the handlers while a named temporary file exists.
+class PendingFile {
+public:
+    explicit PendingFile(const std::string& name)
+    {
+        if (name.size() >= sizeof pending_name)
+            return;
+        std::memcpy(pending_name, name.c_str(), name.size() + 1);
+        struct sigaction action {};
+        action.sa_handler = remove_pending_and_end;
+        sigemptyset(&action.sa_mask);
+        for (int k = 0; k < 3; ++k)
+            ::sigaction(signals[k], &action, &previous_[k]);
+        pending = 1;
+    }
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    ~PendingFile()
+    {
+        pending = 0;
+        for (int k = 0; k < 3; ++k)
+            ::sigaction(signals[k], &previous_[k], nullptr);
+    }
+
+private:
+    static constexpr int signals[3] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction previous_[3] {};
+};
+
+// Writes all of content to fd; false with errno set when it cannot.
+bool write_all(int fd, std::string_view content)
+{
+    while (!content.empty()) {
+        ssize_t put = ::write(fd, content.data(), content.size());
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            return false;
+        if (put == 0) {
+            errno = EIO;
+            return false;
+        }
+        content.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+} // namespace
+
 void write_file_safely(const std::string& path, const std::string& content, const std::vector<FileId>& inputs)
 {
     const std::string name = "cannot write '" + path + "'";
+    // What the target is now: refused when it is not a regular file or is
+    // an input; its mode and owner are kept when it is replaced.
+    struct stat existing {};
+    bool exists = false;
     auto check_target = [&]() {
         struct stat st {};
+        exists = false;
         if (::lstat(path.c_str(), &st) != 0) {
             if (errno == ENOENT)
                 return;
@@ -145,6 +215,8 @@ void write_file_safely(const std::string& path, const std::string& content, cons
         for (const FileId& input : inputs)
             if (input.known && target.device == input.device && target.inode == input.inode)
                 throw DataError(name + ": it is the input file");
+        existing = st;
+        exists = true;
     };
     check_target();
 
@@ -153,28 +225,73 @@ void write_file_safely(const std::string& path, const std::string& content, cons
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     if (base.empty())
         throw DataError(name + ": the name ends in '/'");
+    // A new file gets the usual permissions; a replaced one keeps its own.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~mask);
+    auto finish_file = [&](int fd) {
+        if (::fchmod(fd, mode) != 0)
+            return false;
+        // The owner where this process may give it (else the writer's).
+        if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()))
+            (void)::fchown(fd, existing.st_uid, existing.st_gid);
+        return write_all(fd, content);
+    };
     std::string temporary = folder + "/." + base + ".XXXXXX";
+
+#if defined(O_TMPFILE)
+    // An unnamed file in the target's folder, given a name only when it is
+    // complete: an interruption at any point leaves nothing behind.
+    {
+        Descriptor fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (fd.get() >= 0) {
+            if (!finish_file(fd.get()))
+                throw DataError(name + ": " + reason());
+            const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+            check_target(); // once more, as late as possible
+            if (!exists && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                return;
+            // A file to replace: a unique name beside it, renamed over it.
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                std::string candidate = temporary;
+                Descriptor probe(::mkstemp(&candidate[0]));
+                if (probe.get() < 0)
+                    break;
+                PendingFile held(candidate);
+                ::unlink(candidate.c_str());
+                if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                    if (errno == EEXIST)
+                        continue;
+                    break;
+                }
+                if (::rename(candidate.c_str(), path.c_str()) != 0) {
+                    const std::string why = reason();
+                    ::unlink(candidate.c_str());
+                    throw DataError(name + ": " + why);
+                }
+                return;
+            }
+            // linkat through /proc is not open to this process: a named
+            // temporary file below.
+        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+            throw DataError(name + ": " + reason());
+        }
+    }
+#endif
+
+    // A named temporary file, removed on failure and on SIGINT, SIGTERM or
+    // SIGHUP, renamed over the target when complete.
+    PendingFile held(temporary);
     Descriptor fd(::mkstemp(&temporary[0]));
     if (fd.get() < 0)
         throw DataError(name + ": " + reason());
+    std::memcpy(pending_name, temporary.c_str(), std::min(temporary.size() + 1, sizeof pending_name));
     auto fail = [&](const std::string& why) {
         ::unlink(temporary.c_str());
         throw DataError(name + ": " + why);
     };
-    // mkstemp makes the file private; the plot gets the usual permissions.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd.get(), 0666 & ~mask) != 0)
+    if (!finish_file(fd.get()))
         fail(reason());
-    std::string_view rest = content;
-    while (!rest.empty()) {
-        ssize_t put = ::write(fd.get(), rest.data(), rest.size());
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            fail(put < 0 ? reason() : "nothing could be written");
-        rest.remove_prefix(static_cast<std::size_t>(put));
-    }
     if (!fd.close())
         fail(reason());
     try {
@@ -214,6 +331,11 @@ void ignore_broken_pipe()
 {
 #if defined(SIGPIPE)
     std::signal(SIGPIPE, SIG_IGN);
+#endif
+#if defined(SIGXFSZ)
+    // A write past the file-size limit then fails with EFBIG ("File too
+    // large"), reported as any failed write, instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }
 

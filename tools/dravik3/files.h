@@ -20,11 +20,14 @@ struct FileId {
 // DataError with the system's reason when it cannot.
 std::string read_input(const std::string& path, FileId& id);
 
-// Writes content to path through a new temporary file in the same
-// folder, renamed over the target when complete. Refuses a target that
-// exists and is not a regular file (a link, device, FIFO, folder) and one
-// that is any of the input files. Throws DataError with the reason; on
-// failure the target is untouched and no temporary file is left.
+// Writes content to path through a new file in the same folder, unnamed
+// (O_TMPFILE) and linked in when complete where the system allows, else a
+// named temporary file removed on failure and on SIGINT, SIGTERM and
+// SIGHUP; renamed over the target. Refuses a target that exists and is not
+// a regular file (a link, device, FIFO, folder) and one that is any of the
+// input files; a replaced file keeps its mode and, where the process may,
+// its owner. Throws DataError with the reason; on failure the target is
+// untouched and no temporary file is left.
 void write_file_safely(const std::string& path, const std::string& content, const std::vector<FileId>& inputs);
 
 // Bytes of memory the process may use: the smaller of the machine's
@@ -38,9 +41,10 @@ std::uint64_t memory_limit();
 // in use to the end. Does nothing where the allocator offers no such choice.
 void return_freed_memory();
 
-// Makes a write to a closed pipe fail with an error (reported as lost
-// output, status 1) instead of ending the process by a signal. Does nothing
-// where there is no such signal.
+// Makes a write to a closed pipe, or past the file-size limit, fail with an
+// error (reported as lost output or a failed write, status 1) instead of
+// ending the process by a signal. Does nothing where there are no such
+// signals.
 void ignore_broken_pipe();
 
 } // namespace dravik3_tool
