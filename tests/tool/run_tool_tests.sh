@@ -502,6 +502,22 @@ for signal in TERM INT KILL; do
     [ -z "$left" ] && pass || fail "SIG$signal during a plot's write left $left"
 done
 
+# --- a plot of a large sample stays small and draws as PNG ----------------------
+python3 -c '
+import random
+r = random.Random(5)
+print("\n".join("%.6f" % r.weibullvariate(100, 1.5) for _ in range(400000)))' >"$work/km400k.csv"
+if "$tool" fit --dist weibull --km --plot "$work/km400k.svg" "$work/km400k.csv" >/dev/null; then
+    size=$(stat -c %s "$work/km400k.svg")
+    [ "$size" -lt 1000000 ] && pass || fail "the Kaplan-Meier plot of 400000 failures is $size bytes"
+else
+    fail "the Kaplan-Meier SVG of 400000 failures"
+fi
+if "$tool" dist normal cdf 0 0 1 >/dev/null && "$tool" fit --plot "$work/probe.png" >/dev/null 2>&1; then
+    "$tool" fit --dist weibull --km --plot "$work/km400k.png" "$work/km400k.csv" >/dev/null \
+        && [ -s "$work/km400k.png" ] && pass || fail "the Kaplan-Meier PNG of 400000 failures"
+fi
+
 # --- output files are never written through a link, onto a device or an input -
 mkdir -p "$work/plots"
 printf 'keep\n' >"$work/plots/target"

@@ -569,14 +569,48 @@ void draw_panel(Svg& svg, const std::vector<PlotSample>& samples, const PlotOpti
                 return F <= 0 ? Y.clamped(yaxis.lo - 1) : F >= 1 ? Y.clamped(yaxis.hi + 1) : Y.clamped(py(F));
             };
             for (int which = 0; which < 3; ++which) {
+                // The steps that fall within half a pixel of each other are
+                // drawn as one vertical run (from the first to the lowest,
+                // the highest and the last level among them), so that the
+                // path never holds more points than the plot has pixels.
                 std::string path;
+                bool open = false;
+                double bucket = 0, x0 = 0, low = 0, high = 0, last = 0;
+                std::size_t in_bucket = 0;
+                auto flush = [&]() {
+                    if (!open)
+                        return;
+                    const std::string x = px(x0);
+                    if (path.empty()) {
+                        path = "M" + x + "," + px(last);
+                    } else {
+                        path += " H" + x;
+                        if (in_bucket > 1)
+                            path += " V" + px(low) + " V" + px(high);
+                        path += " V" + px(last);
+                    }
+                    open = false;
+                };
                 for (const KaplanMeierStep& k : km) {
                     if (!usable_time(k.time))
                         continue;
-                    double F = which == 0 ? k.F : which == 1 ? k.lower : k.upper;
-                    std::string x = px(X.clamped(tx(k.time)));
-                    path += path.empty() ? "M" + x + "," + px(yF(F)) : " H" + x + " V" + px(yF(F));
+                    const double F = which == 0 ? k.F : which == 1 ? k.lower : k.upper;
+                    const double x = X.clamped(tx(k.time)), y = yF(F);
+                    const double b = std::floor(x * 2);
+                    if (!open || b != bucket || path.empty()) {
+                        flush();
+                        open = true;
+                        bucket = b;
+                        x0 = x;
+                        low = high = y;
+                        in_bucket = 0;
+                    }
+                    low = std::min(low, y);
+                    high = std::max(high, y);
+                    last = y;
+                    ++in_bucket;
                 }
+                flush();
                 if (!path.empty())
                     path += " H" + px(frame.x + frame.w);
                 svg.path(which == 0 ? "km" : "km-bound", path, clip, colour, which == 0 ? 1.6 : 1,
