@@ -695,6 +695,16 @@ sed -i '500000s/,X$/,X,7/' "$work/parts.csv"
 out=$("$tool" fit --time 1 --dist weibull "$work/parts.csv" 2>&1); status=$?
 [ $status -eq 1 ] && grep -q "line 500000" <<<"$out" && pass || fail "a bad row in a part: $status $out"
 
+# --- file names reach the terminal escaped -------------------------------------
+odd="$work/$(printf 'e\033]0;pwned\007.csv')"
+cp "$data/signed.csv" "$odd"
+"$tool" fit "$odd" | head -1 | grep -q -F 'e\x1B]0;pwned\x07.csv' && pass || fail "a file name's escape sequence on the Sample line"
+"$tool" fit "$odd" | head -1 | grep -q "$(printf '\033')" && fail "a raw ESC reached the terminal" || pass
+out=$("$tool" fit "$odd.missing" 2>&1)
+grep -q -F "cannot read '$work/e\x1B]0;pwned\x07.csv.missing'" <<<"$out" && pass || fail "a file name's escape sequence in a message: $out"
+cp "$data/signed.csv" "$work/é.csv"
+"$tool" fit "$work/é.csv" | head -1 | grep -q "é.csv" && pass || fail "a UTF-8 file name is shown as it is"
+
 # --- a column name that two columns carry ---------------------------------------
 printf 'hours,hours,state\n10,100,F\n20,200,F\n30,300,F\n45,350,F\n' >"$work/twice.csv"
 out=$("$tool" fit --time hours "$work/twice.csv" 2>"$work/err"); status=$?

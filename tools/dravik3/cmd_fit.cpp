@@ -3,6 +3,7 @@
 // library's (settings_of); each FILE read, checked for what its method
 // needs and fitted, its models ranked (fit_one); the table or JSON report,
 // and the probability plot of every sample.
+#include "csv.h"
 #include "cmd_fit.h"
 
 #include "command_common.h"
@@ -197,11 +198,11 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
             data = parse_life_data(text, o.columns);
         } catch (const DataError& e) {
             // The reader's messages give the line and column: the file too.
-            throw DataError(report.source + ": " + e.what());
+            throw DataError(printable(report.source) + ": " + e.what());
         }
     }
     bool rr = settings.options.method == dravik3::Method::rank_regression;
-    std::string where = builtin ? "" : report.source + ": ";
+    std::string where = builtin ? "" : printable(report.source) + ": ";
     try {
         check_memory(data, choice, !o.plot.empty(), o.json, o.km);
     } catch (const DataError& e) {
@@ -352,7 +353,7 @@ std::string run_fit(const FitOptions& o)
     }
     std::string out = o.json ? fit_json(reports, settings) : fit_table(reports, settings);
     if (!o.plot.empty() && !o.json) {
-        out += "\nProbability plot written to " + o.plot + "\n";
+        out += "\nProbability plot written to " + printable(o.plot) + "\n";
         // Each paper shows its best-ranked fit; say which are not drawn.
         std::string left = fits_not_drawn(reports);
         if (!left.empty())

@@ -3,6 +3,7 @@
 // maximum-likelihood fit with its bounds and tests and the Duane line,
 // refused when a fitted value at the end of the test or at --at is out of
 // range; the table or JSON report, and the Duane plot.
+#include "csv.h"
 #include "cmd_growth.h"
 
 #include "command_common.h"
@@ -49,7 +50,7 @@ auto parsed(const std::string& source, bool builtin, F f) -> decltype(f())
     } catch (const DataError& e) {
         if (builtin)
             throw;
-        throw DataError(source + ": " + e.what());
+        throw DataError(printable(source) + ": " + e.what());
     }
 }
 
@@ -209,7 +210,7 @@ std::string run_growth(const GrowthOptions& o)
         write_plot(o.plot, growth_plot_svg(growth_plot(report, times)), std::vector<FileId>{input});
     std::string out = o.json ? growth_json(report) : growth_table(report);
     if (!o.plot.empty() && !o.json)
-        out += "\nDuane plot written to " + o.plot + "\n";
+        out += "\nDuane plot written to " + printable(o.plot) + "\n";
     return out;
 }
 

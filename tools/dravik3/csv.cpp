@@ -163,4 +163,53 @@ std::string shown(std::string_view field)
     return out;
 }
 
+std::string printable(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    auto escape = [&out](unsigned char c) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(c));
+        out += buf;
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7F)
+                escape(c);
+            else if (c == '\\')
+                out += "\\\\";
+            else
+                out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // A whole UTF-8 sequence is kept (but a C1 control, U+0080 to
+        // U+009F); any other byte is escaped.
+        std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+        bool whole = n > 0 && i + n <= text.size();
+        for (std::size_t k = 1; whole && k < n; ++k)
+            whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (whole && n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0)
+            whole = false;
+        if (whole && n == 3) {
+            const auto d = static_cast<unsigned char>(text[i + 1]);
+            whole = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0); // overlong, surrogate
+        }
+        if (whole && n == 4) {
+            const auto d = static_cast<unsigned char>(text[i + 1]);
+            whole = !(c == 0xF0 && d < 0x90) && !(c == 0xF4 && d >= 0x90); // overlong, above U+10FFFF
+        }
+        if (whole) {
+            out.append(text.substr(i, n));
+            i += n;
+        } else {
+            escape(c);
+            ++i;
+        }
+    }
+    return out;
+}
+
 } // namespace dravik3_tool

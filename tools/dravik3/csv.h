@@ -52,6 +52,11 @@ private:
 // in single quotes, with the full length when cut short.
 std::string shown(std::string_view field);
 
+// A name (a file's, which may hold any bytes) for the terminal: control
+// characters, C1 controls and bytes that are no UTF-8 written as \xNN, a
+// backslash as \\; everything else, UTF-8 letters included, as it is.
+std::string printable(std::string_view text);
+
 } // namespace dravik3_tool
 
 #endif

@@ -1,3 +1,4 @@
+#include "csv.h"
 #include "files.h"
 
 #include "platform_services.h"
@@ -114,7 +115,7 @@ std::string read_input(const std::string& path, FileId& id)
             id = id_of(st);
         return read_all(STDIN_FILENO, "standard input");
     }
-    std::string name = "'" + path + "'";
+    std::string name = "'" + printable(path) + "'";
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         throw DataError("cannot read " + name + ": " + reason());
@@ -194,7 +195,7 @@ bool write_all(int fd, std::string_view content)
 
 void write_file_safely(const std::string& path, const std::string& content, const std::vector<FileId>& inputs)
 {
-    const std::string name = "cannot write '" + path + "'";
+    const std::string name = "cannot write '" + printable(path) + "'";
     // What the target is now: refused when it is not a regular file or is
     // an input; its mode and owner are kept when it is replaced.
     struct stat existing {};

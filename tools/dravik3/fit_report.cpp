@@ -1,3 +1,4 @@
+#include "csv.h"
 #include "fit_report.h"
 
 #include "report_text.h"
@@ -271,7 +272,7 @@ void kaplan_meier_table(std::ostringstream& out, const SampleReport& s, const Re
 
 void sample_header(std::ostringstream& out, const SampleReport& s, const ReportSettings& settings)
 {
-    out << "Sample:  " << s.source << "\n";
+    out << "Sample:  " << printable(s.source) << "\n";
     out << "Units:   " << s.failures + s.suspensions << " (" << plural(s.failures, "failure", "failures");
     if (s.censored_failures > 0)
         out << ", of them " << s.censored_failures << " left- or interval-censored";

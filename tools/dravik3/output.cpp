@@ -1,3 +1,4 @@
+#include "csv.h"
 #include "output.h"
 
 #include "report_text.h"
@@ -246,7 +247,7 @@ Json trend_json(const dravik3::TrendTest& t)
 std::string growth_table(const GrowthReport& r)
 {
     std::ostringstream out;
-    out << "Sample:  " << r.source << "\n";
+    out << "Sample:  " << printable(r.source) << "\n";
     if (r.grouped) {
         const dravik3::GroupedGrowthFit& f = *r.grouped;
         out << "Intervals: " << f.intervals.size() << ", failures " << f.failures << ", the last interval ends at "
