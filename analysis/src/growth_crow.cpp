@@ -238,7 +238,7 @@ static CrowAmsaaFit crow_amsaa_fit_unguarded(const std::vector<double>& t, const
     f.beta_unbiased = (timed ? nd - 1 : nd - 2) / nd * f.beta;
     f.lambda = nd / std::pow(f.end, f.beta);
     if (!std::isfinite(f.lambda) || !(f.lambda > 0))
-        throw NotEstimable("lambda = n / T^beta is out of range of a double for these times",
+        throw NotEstimable("lambda = n / T^beta, the expected failures by time 1, lies beyond the range of a double for times of this size (give the times in other units)",
                            Reason{ErrorCode::not_finite, {{"quantity", std::nan(""), "lambda"}}});
     f.log_likelihood = nd * std::log(f.lambda) + nd * std::log(f.beta) + (f.beta - 1) * sum_log_t - nd;
     f.at_end = growth_detail::power_law_values(f.lambda, f.beta, f.end);

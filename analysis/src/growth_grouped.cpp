@@ -117,7 +117,7 @@ static GroupedGrowthFit crow_amsaa_grouped_fit_unguarded(const GroupedFailures& 
     r.beta = beta;
     r.lambda = n / std::pow(end, beta);
     if (!std::isfinite(r.lambda) || !(r.lambda > 0))
-        throw NotEstimable("lambda = N / T^beta is out of range of a double for these times",
+        throw NotEstimable("lambda = N / T^beta, the expected failures by time 1, lies beyond the range of a double for times of this size (give the times in other units)",
                            Reason{ErrorCode::not_finite, {{"quantity", std::nan(""), "lambda"}}});
     r.at_end = growth_detail::power_law_values(r.lambda, beta, end);
     if (options.at)

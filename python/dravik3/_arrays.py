@@ -17,9 +17,16 @@ def _refuse(message: str) -> Dravik3Error:
 
 
 def float_array(values: npt.ArrayLike, name: str, ndim: Optional[int] = None) -> np.ndarray:
-    """values as a C-contiguous float64 array (a copy when needed)."""
+    """values as a C-contiguous float64 array (a copy when needed). Complex
+    numbers are refused (numpy would drop their imaginary parts with a
+    warning only), as are objects that are not numbers."""
+    given = np.asarray(values)
+    if given.dtype.kind == "c":
+        raise _refuse(f"{name} must be real numbers, not complex ones")
+    if given.dtype.kind == "O" and any(isinstance(v, complex) for v in given.reshape(-1).tolist()):
+        raise _refuse(f"{name} must be real numbers, not complex ones")
     try:
-        array = np.asarray(values, dtype=np.float64)
+        array = np.asarray(given, dtype=np.float64)
     except (TypeError, ValueError) as error:
         raise _refuse(f"{name} must be numbers: {error}") from None
     if ndim is not None and array.ndim != ndim:

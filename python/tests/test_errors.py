@@ -24,6 +24,13 @@ NAN = math.nan
     (lambda: dravik3.lognormal.cdf(-1.0, 0, 1), "x[0] = -1 is outside the domain"),
     (lambda: dravik3.exponential.cdf(1.0, 1, 2), "takes the parameters rate: 2 given"),
     (lambda: dravik3.weibull.cdf("abc", 2, 1), "x must be numbers"),
+    # Complex numbers are refused, not cut to their real parts.
+    (lambda: dravik3.fit(np.array([16, 34, 45, 53.]) + 1j), "times must be real numbers, not complex ones"),
+    (lambda: dravik3.weibull.cdf(1 + 2j, 2, 1), "x must be real numbers, not complex ones"),
+    (lambda: dravik3.fit([16, 34, 45, complex(53, 0)]), "times must be real numbers, not complex ones"),
+    # The correlation ranks rank-regression fits only.
+    (lambda: dravik3.fit_and_rank([16, 34, 45, 53, 75], method="mle", rank_by="r"),
+     "the correlation r belongs to rank regression"),
     (lambda: dravik3.rank_regression([1, 2, 3], dist="gamma"), 'unknown distribution "gamma"'),
     (lambda: dravik3.rank_regression([1, 2, 3], on="z"), "unknown regression 'z'"),
     (lambda: dravik3.rank_regression([5.0], dist="weibull"), "needs at least 2"),

@@ -194,3 +194,42 @@ TEST(CInterface, LongMessagesAreCutAtACharacterBoundary)
 }
 
 } // namespace
+
+namespace {
+
+// A result handed back with parameters that are no distribution is refused
+// by dravik3_fit_evaluate, as dravik3_distribution refuses them; a sound
+// one is evaluated.
+TEST(CInterface, EvaluateRefusesAResultThatIsNoDistribution)
+{
+    const std::vector<double> t = bearings();
+    dravik3_fit_result fit;
+    dravik3_status status;
+    ASSERT_EQ(dravik3_fit_times("weibull", t.data(), nullptr, nullptr, t.size(), nullptr, &fit, &status), DRAVIK3_OK);
+    const double x[1] = {50};
+    double out[1] = {-1};
+    ASSERT_EQ(dravik3_fit_evaluate(&fit, "cdf", x, 1, out, &status), DRAVIK3_OK) << status.message;
+    EXPECT_GT(out[0], 0);
+    struct Case {
+        const char* what;
+        double shape;
+    };
+    const Case cases[] = {{"NaN", std::nan("")}, {"negative", -1}, {"zero", 0}, {"infinite", HUGE_VAL}};
+    for (const Case& c : cases) {
+        dravik3_fit_result bad = fit;
+        for (std::size_t k = 0; k < bad.n_parameters; ++k)
+            if (std::string(bad.parameters[k].name) == "shape")
+                bad.parameters[k].value = c.shape;
+        out[0] = -1;
+        EXPECT_EQ(dravik3_fit_evaluate(&bad, "cdf", x, 1, out, &status), DRAVIK3_INVALID_ARGUMENT) << c.what;
+        EXPECT_EQ(status.reason, DRAVIK3_REASON_PARAMETER_OUT_OF_RANGE) << c.what;
+        EXPECT_NE(std::string(status.message).find("shape"), std::string::npos) << status.message;
+        EXPECT_EQ(out[0], -1) << "the output was written";
+    }
+    // A result without one of its model's parameters.
+    dravik3_fit_result missing = fit;
+    missing.n_parameters = 1;
+    EXPECT_EQ(dravik3_fit_evaluate(&missing, "cdf", x, 1, out, &status), DRAVIK3_INVALID_ARGUMENT);
+}
+
+} // namespace

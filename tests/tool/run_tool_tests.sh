@@ -705,6 +705,24 @@ grep -q -F "cannot read '$work/e\x1B]0;pwned\x07.csv.missing'" <<<"$out" && pass
 cp "$data/signed.csv" "$work/é.csv"
 "$tool" fit "$work/é.csv" | head -1 | grep -q "é.csv" && pass || fail "a UTF-8 file name is shown as it is"
 
+# --- B lives whose percentages print alike keep names of their own -------------
+keys=$("$tool" fit --json --method mle --dist weibull --b 10,10.00001,99.99999999999999 | python3 -c '
+import json, sys
+f = json.load(sys.stdin)["fits"][0]
+print(" ".join(k for k in f if k.startswith("B")), " ".join(sorted(f["bounds"])))')
+[ "$keys" = "B10 B10.00001 B99.99999999999999 B10 B10.00001 B99.99999999999999 level scale shape sides type" ] && pass \
+    || fail "B life names: $keys"
+expect_error "a B life asked for twice" 2 "the B life at 10 % is asked for twice" fit --b 10,1,10
+# Every finite double is a time for --at, the subnormal ones too.
+"$tool" growth --at 1e-320 >/dev/null && pass || fail "growth --at 1e-320"
+expect_error "--at 1e-400" 2 "a time must be positive and finite, not 1e-400" growth --at 1e-400
+# An open end of a one-sided bound is null in JSON, for a positive quantity too.
+ends=$("$tool" fit --json --method mle --dist weibull --sides upper | python3 -c '
+import json, sys
+b = json.load(sys.stdin)["fits"][0]["bounds"]
+print(b["scale"][0], b["shape"][0], b["B10"][0] is None, b["B10"][1] > 0)')
+[ "$ends" = "None None True True" ] && pass || fail "open ends of one-sided bounds: $ends"
+
 # --- a column name that two columns carry ---------------------------------------
 printf 'hours,hours,state\n10,100,F\n20,200,F\n30,300,F\n45,350,F\n' >"$work/twice.csv"
 out=$("$tool" fit --time hours "$work/twice.csv" 2>"$work/err"); status=$?

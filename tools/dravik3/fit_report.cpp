@@ -294,12 +294,17 @@ Json bounds_json(const dravik3::Fit& f)
     case dravik3::Sides::lower: b["sides"] = "lower"; break;
     case dravik3::Sides::upper: b["sides"] = "upper"; break;
     }
+    // The open end of a one-sided interval is null (whether the library
+    // writes it as an infinity or, for a positive quantity, as 0).
+    auto end = [&](double v, bool upper_end) {
+        const bool open = upper_end ? f.sides == dravik3::Sides::lower : f.sides == dravik3::Sides::upper;
+        if (open)
+            return Json(nullptr);
+        return overflowed(v, upper_end, f.sides) ? Json("overflow") : number(v);
+    };
     for (const auto* list : {&f.parameters, &f.b_lives})
         for (const dravik3::Estimate& e : *list)
-            b[e.name] = e.has_bounds ? Json::array({overflowed(e.bounds.lower, false, f.sides) ? Json("overflow")
-                                                                                             : number(e.bounds.lower),
-                                                    overflowed(e.bounds.upper, true, f.sides) ? Json("overflow")
-                                                                                            : number(e.bounds.upper)})
+            b[e.name] = e.has_bounds ? Json::array({end(e.bounds.lower, false), end(e.bounds.upper, true)})
                                      : Json(nullptr);
     return b;
 }
