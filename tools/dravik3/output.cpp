@@ -284,6 +284,8 @@ std::string growth_json(const GrowthReport& r)
                        {"cumulative_time", number(f.end)}};
         Json c = {{"data", "grouped"}, {"beta", number(f.beta)}, {"lambda", number(f.lambda)}};
         add_fit_at_end(c, f);
+        // Says what its log-likelihood is the likelihood of.
+        c["log_likelihood_of"] = "the Poisson counts of the intervals, ln(n_i!) included";
         Json intervals = Json::array();
         for (const dravik3::GroupedInterval& i : f.intervals)
             intervals.push_back({{"start", number(i.start)},
