@@ -60,6 +60,12 @@ std::string word_of(const dravik3::DistributionParameter& p)
     return w;
 }
 
+[[noreturn]] void missing_parameter(const DistOptions& o, const std::string& option, const std::string& usage)
+{
+    throw UsageError("dist " + o.name + " " + o.func + ": " + option +
+                     " is missing (name every parameter, or give them all in order: " + usage + ")");
+}
+
 std::vector<std::string> distribution_names()
 {
     std::vector<std::string> names;
@@ -183,8 +189,7 @@ std::string run_dist(const DistOptions& o)
             while (k < dist_parameter_count && option_of(p) != dist_parameter_options[k])
                 ++k;
             if (k == dist_parameter_count || !named[k])
-                throw UsageError("dist " + o.name + " " + f + ": " + option_of(p) +
-                                 " is missing (name every parameter, or give them all in order: " + usage + ")");
+                missing_parameter(o, option_of(p), usage);
             v.push_back(*named[k]);
         }
     } else if (v.size() != expected) {

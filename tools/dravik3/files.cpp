@@ -266,9 +266,11 @@ void write_file_safely(const std::string& path, const std::string& content, cons
                     break;
                 }
                 if (::rename(candidate.c_str(), path.c_str()) != 0) {
-                    const std::string why = reason();
+                    std::string message = name;
+                    message += ": ";
+                    message += reason();
                     ::unlink(candidate.c_str());
-                    throw DataError(name + ": " + why);
+                    throw DataError(message);
                 }
                 return;
             }

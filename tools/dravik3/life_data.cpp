@@ -165,6 +165,14 @@ struct Layout {
     std::string description;
 };
 
+[[noreturn]] void two_columns_named(const std::string& option, const std::string& value, std::size_t a,
+                                   std::size_t b, std::string_view name)
+{
+    throw UsageError(option + " " + value + ": columns " + std::to_string(a + 1) + " and " + std::to_string(b + 1) +
+                     " are both named " + shown(name) + "; give the column's number (" + option + " " +
+                     std::to_string(a + 1) + " or " + option + " " + std::to_string(b + 1) + ")");
+}
+
 // A --time/--state/--count argument: a 1-based number or a header name.
 std::size_t resolve(const std::string& option, const std::string& value, const std::vector<std::string_view>& first,
                     bool header)
@@ -191,10 +199,7 @@ std::size_t resolve(const std::string& option, const std::string& value, const s
     for (std::size_t i = 0; i < first.size(); ++i)
         if (same_word(first[i], value)) {
             if (found < first.size())
-                throw UsageError(option + " " + value + ": columns " + std::to_string(found + 1) + " and " +
-                                 std::to_string(i + 1) + " are both named " + shown(first[i]) +
-                                 "; give the column's number (" + option + " " + std::to_string(found + 1) + " or " +
-                                 option + " " + std::to_string(i + 1) + ")");
+                two_columns_named(option, value, found, i, first[i]);
             found = i;
         }
     if (found < first.size())
