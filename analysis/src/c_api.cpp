@@ -74,6 +74,26 @@ void line_fit(int code, int on_x, dravik3::detail::Sample& s, dravik3_line_fit* 
     result->failures = static_cast<std::size_t>(s.failures);
 }
 
+// Hands out the rows of one of the library's tables as C structs: all of
+// them into out[0..room-1] and their number into *n, or, when room is too
+// small, only the number needed (and a refusal).
+template <class Row, class Struct, class Convert>
+void hand_out(const std::vector<Row>& table, Struct* out, std::size_t room, std::size_t* n, const char* what,
+              Convert convert)
+{
+    require_pointer(n, "the count");
+    if (table.size() > room) {
+        *n = table.size();
+        refuse(DRAVIK3_INVALID_ARGUMENT,
+               "room for " + std::to_string(room) + " " + what + "; there are " + std::to_string(table.size()),
+               DRAVIK3_REASON_WRONG_COUNT);
+    }
+    require_array(out, table.size(), what);
+    for (std::size_t k = 0; k < table.size(); ++k)
+        out[k] = convert(table[k]);
+    *n = table.size();
+}
+
 std::string indexed(const char* name, std::size_t i)
 {
     return std::string(name) + "[" + std::to_string(i) + "]";
@@ -151,18 +171,8 @@ const char* dravik3_reason_name(int reason)
 int dravik3_models(dravik3_model_info* models, size_t room, size_t* n_models, dravik3_status* status)
 {
     return guarded(status, [&] {
-        require_pointer(n_models, "n_models");
-        const std::vector<dravik3::ModelInfo>& table = dravik3::models();
-        if (table.size() > room) {
-            *n_models = table.size();
-            refuse(DRAVIK3_INVALID_ARGUMENT,
-                   "room for " + std::to_string(room) + " models; there are " + std::to_string(table.size()),
-                   DRAVIK3_REASON_WRONG_COUNT);
-        }
-        require_array(models, table.size(), "models");
         static const char* const papers[] = {"weibull", "normal", "lognormal"};
-        for (std::size_t k = 0; k < table.size(); ++k) {
-            const dravik3::ModelInfo& m = table[k];
+        hand_out(dravik3::models(), models, room, n_models, "models", [](const dravik3::ModelInfo& m) {
             dravik3_model_info c{};
             copy_text(c.name, m.name);
             copy_text(c.title, m.title);
@@ -183,9 +193,8 @@ int dravik3_models(dravik3_model_info* models, size_t room, size_t* n_models, dr
                 c.parameters[i].scaling = static_cast<int>(p.scaling);
                 c.parameters[i].positive = p.positive ? 1 : 0;
             }
-            models[k] = c;
-        }
-        *n_models = table.size();
+            return c;
+        });
     });
 }
 
@@ -193,28 +202,18 @@ int dravik3_distributions(dravik3_distribution_info* distributions, size_t room,
                           dravik3_status* status)
 {
     return guarded(status, [&] {
-        require_pointer(n_distributions, "n_distributions");
-        const std::vector<dravik3::DistributionInfo>& table = dravik3::distributions();
-        if (table.size() > room) {
-            *n_distributions = table.size();
-            refuse(DRAVIK3_INVALID_ARGUMENT,
-                   "room for " + std::to_string(room) + " distributions; there are " + std::to_string(table.size()),
-                   DRAVIK3_REASON_WRONG_COUNT);
-        }
-        require_array(distributions, table.size(), "distributions");
-        for (std::size_t k = 0; k < table.size(); ++k) {
-            const dravik3::DistributionInfo& d = table[k];
-            dravik3_distribution_info c{};
-            copy_text(c.name, d.name);
-            c.n_parameters = d.parameters.size();
-            for (std::size_t i = 0; i < d.parameters.size() && i < 2; ++i) {
-                copy_text(c.parameter_names[i], d.parameters[i].name);
-                c.parameter_positive[i] = d.parameters[i].positive ? 1 : 0;
-            }
-            c.has_mean = d.has_mean ? 1 : 0;
-            distributions[k] = c;
-        }
-        *n_distributions = table.size();
+        hand_out(dravik3::distributions(), distributions, room, n_distributions, "distributions",
+                 [](const dravik3::DistributionInfo& d) {
+                     dravik3_distribution_info c{};
+                     copy_text(c.name, d.name);
+                     c.n_parameters = d.parameters.size();
+                     for (std::size_t i = 0; i < d.parameters.size() && i < 2; ++i) {
+                         copy_text(c.parameter_names[i], d.parameters[i].name);
+                         c.parameter_positive[i] = d.parameters[i].positive ? 1 : 0;
+                     }
+                     c.has_mean = d.has_mean ? 1 : 0;
+                     return c;
+                 });
     });
 }
 
