@@ -37,6 +37,7 @@ inline LifeData interval_data(const double* lower, const double* upper, const dr
     require_array(lower, n, "lower");
     require_array(upper, n, "upper");
     LifeData data;
+    data.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
         add_observation(i, [&] { data.add_interval(lower[i], upper[i], count_at(counts, i)); });
     return data;
@@ -46,6 +47,7 @@ inline LifeData times_data(const double* times, const unsigned char* failed, con
 {
     require_array(times, n, "times");
     LifeData data;
+    data.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         add_observation(i, [&] {
             if (!failed || failed[i])

@@ -317,63 +317,67 @@ double Fit::parameter(const std::string& name) const
                           Reason{ErrorCode::unknown_name, {{"name", std::nan(""), name}}});
 }
 
-namespace {
+namespace detail {
 
-struct Params {
-    detail::Family family;
-    bool log_time;
-    double mu, sigma, loc;
-};
-
-Params params_of(const Fit& f)
+FitCdf::FitCdf(const Fit& f)
 {
-    using detail::Family;
-    detail::check_known(f.model, "the fit's model");
+    check_known(f.model, "the fit's model");
     switch (f.model) {
     case Model::weibull2:
-        return {Family::sev, true, std::log(f.parameter("scale")), 1 / f.parameter("shape"), 0};
+        *this = FitCdf{Family::sev, true, std::log(f.parameter("scale")), 1 / f.parameter("shape"), 0};
+        return;
     case Model::weibull3:
-        return {Family::sev, true, std::log(f.parameter("scale")), 1 / f.parameter("shape"),
-                f.parameter("location")};
-    case Model::exponential: return {Family::sev, true, std::log(f.parameter("mean")), 1, 0};
-    case Model::normal: return {Family::normal, false, f.parameter("mean"), f.parameter("sd"), 0};
-    case Model::lognormal: return {Family::normal, true, f.parameter("mu"), f.parameter("sigma"), 0};
+        *this = FitCdf{Family::sev, true, std::log(f.parameter("scale")), 1 / f.parameter("shape"),
+                       f.parameter("location")};
+        return;
+    case Model::exponential: *this = FitCdf{Family::sev, true, std::log(f.parameter("mean")), 1, 0}; return;
+    case Model::normal: *this = FitCdf{Family::normal, false, f.parameter("mean"), f.parameter("sd"), 0}; return;
+    case Model::lognormal: *this = FitCdf{Family::normal, true, f.parameter("mu"), f.parameter("sigma"), 0}; return;
     }
-    return {Family::sev, true, 0, 1, 0};
 }
 
-} // namespace
+double FitCdf::operator()(double t) const
+{
+    if (std::isinf(t))
+        return t > 0 ? 1 : 0;
+    if (log_time) {
+        if (!(t > loc))
+            return 0;
+        return std_cdf(family, (std::log(t - loc) - mu) / sigma);
+    }
+    return std_cdf(family, (t - mu) / sigma);
+}
+
+double FitCdf::pdf(double t) const
+{
+    if (std::isinf(t))
+        return 0;
+    if (log_time) {
+        if (!(t > loc))
+            return 0;
+        double u = t - loc;
+        return std_pdf(family, (std::log(u) - mu) / sigma) / (sigma * u);
+    }
+    return std_pdf(family, (t - mu) / sigma) / sigma;
+}
+
+} // namespace detail
 
 double Fit::cdf(double t) const
 {
-    Params p = params_of(*this);
+    const detail::FitCdf f(*this);
     // The limits at the ends are exact; NaN is no time.
     if (std::isnan(t))
         throw InvalidArgument("the cdf needs a time, not NaN", Reason{ErrorCode::not_a_time, {{"value", t, ""}}});
-    if (std::isinf(t))
-        return t > 0 ? 1 : 0;
-    if (p.log_time) {
-        if (!(t > p.loc))
-            return 0;
-        return detail::std_cdf(p.family, (std::log(t - p.loc) - p.mu) / p.sigma);
-    }
-    return detail::std_cdf(p.family, (t - p.mu) / p.sigma);
+    return f(t);
 }
 
 double Fit::pdf(double t) const
 {
-    Params p = params_of(*this);
+    const detail::FitCdf f(*this);
     if (std::isnan(t))
         throw InvalidArgument("the pdf needs a time, not NaN", Reason{ErrorCode::not_a_time, {{"value", t, ""}}});
-    if (std::isinf(t))
-        return 0;
-    if (p.log_time) {
-        if (!(t > p.loc))
-            return 0;
-        double u = t - p.loc;
-        return detail::std_pdf(p.family, (std::log(u) - p.mu) / p.sigma) / (p.sigma * u);
-    }
-    return detail::std_pdf(p.family, (t - p.mu) / p.sigma) / p.sigma;
+    return f.pdf(t);
 }
 
 double Fit::quantile(double p) const
@@ -401,7 +405,7 @@ double Fit::quantile(double p) const
                                Reason{ErrorCode::fixed_library_refused, {}});
         }
     }
-    Params q = params_of(*this);
+    const detail::FitCdf q(*this);
     double z = detail::std_quantile(q.family, p);
     double t = q.log_time ? q.loc + std::exp(q.mu + q.sigma * z) : q.mu + q.sigma * z;
     if (!std::isfinite(t))

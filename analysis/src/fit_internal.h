@@ -192,6 +192,16 @@ private:
 // usual case: data read from a file in order) are used as they are; others
 // are copied, sorted and merged into `storage`.
 const LifeData& canonical(const LifeData& data, LifeData& storage);
+
+// The library's own access to a data set's storage: observations already
+// checked (by the data set that took them) put in place as they are.
+struct LifeDataAccess {
+    static void assign(LifeData& data, std::vector<Observation>&& observations, std::int64_t units)
+    {
+        data.observations_ = std::move(observations);
+        data.units_ = units;
+    }
+};
 bool is_canonical(const LifeData& data);
 
 // The power of two by which a model's fit divides the times: 0 for times of
@@ -284,6 +294,19 @@ double psi_of(const Core& c, const Quantity& q, const double th[3]);
 double se_of(const Core& c, const Covariance& cov, const Quantity& q);
 std::pair<double, double> lr_interval(const Core& c, const Quantity& q, double psi_hat, double se, double crit);
 Interval finish(std::pair<double, double> psi, Map map, Sides sides, bool pos, double lowest = -inf);
+
+// A fit's distribution with its parameters looked up once: the
+// computations of Fit::cdf and Fit::pdf (which use it), for many times.
+struct FitCdf {
+    Family family = Family::sev;
+    bool log_time = true;
+    double mu = 0, sigma = 1, loc = 0;
+
+    FitCdf(Family f, bool log, double m, double s, double l) : family(f), log_time(log), mu(m), sigma(s), loc(l) {}
+    explicit FitCdf(const Fit& f);
+    double operator()(double t) const; // F(t), t not NaN
+    double pdf(double t) const;
+};
 
 // The model's parameters as quantities, then the B lives at the percentages.
 std::vector<Quantity> quantities_of(const Core& c, const std::vector<double>& b_percent);

@@ -12,11 +12,14 @@ bool anderson_darling(const Core& c, const Fit& f, Prepared& prepared, double& a
     if (prepared.exact_failures() != data.units())
         return false;
     double n = static_cast<double>(data.units());
-    // Sum over i of (2i - 1) ln F(x_i) + (2n + 1 - 2i) ln S(x_i).
+    // Sum over i of (2i - 1) ln F(x_i) + (2n + 1 - 2i) ln S(x_i), F by the
+    // fit's own distribution function (the same bits as Fit::cdf) with its
+    // parameters looked up once.
+    const FitCdf cdf(f);
     double sum = 0;
     double i = 0;
     prepared.each_sorted_time([&](double t, std::int64_t count) {
-        const double F = f.cdf(t);
+        const double F = cdf(t);
         double lf = std::log(F);
         double ls;
         if (c.info.log_time && t - c.th[2] > 0) {

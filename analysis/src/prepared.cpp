@@ -5,9 +5,11 @@
 
 #include "fixed_library.h"
 #include "platform_services.h"
+#include "radix_sort.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace dravik3::detail {
 
@@ -180,26 +182,53 @@ const LifeData& canonical(const LifeData& data, LifeData& storage)
 {
     if (is_canonical(data))
         return data;
-    std::vector<Observation> obs = data.observations();
-    std::stable_sort(obs.begin(), obs.end(), before);
-    storage = LifeData{};
-    storage.reserve(obs.size());
-    std::size_t i = 0;
-    while (i < obs.size()) {
-        Observation o = obs[i];
-        std::size_t j = i + 1;
-        for (; j < obs.size() && same(obs[j], o); ++j)
-            o.count += obs[j].count; // at most the data's units: no overflow
-        switch (o.censoring) {
-        case Censoring::exact: storage.add_failure(o.lower, o.count); break;
-        case Censoring::right: storage.add_suspension(o.lower, o.count); break;
-        case Censoring::left: storage.add_left_censored(o.upper, o.count); break;
-        case Censoring::interval: storage.add_interval(o.lower, o.upper, o.count); break;
+    // Exact failures and suspensions (the most of any data set) by a radix
+    // sort of a key that orders as before() does: the bits of the time (>=
+    // 0, so they order as the time) and a last bit, 0 for a failure; the
+    // other observations by comparison after them.
+    struct Keyed {
+        std::uint64_t key;
+        std::int64_t count;
+    };
+    std::vector<Keyed> keyed;
+    std::vector<Observation> others;
+    keyed.reserve(data.observations().size());
+    for (const Observation& o : data.observations()) {
+        if (class_of(o) != 0) {
+            others.push_back(o);
+            continue;
         }
-        i = j;
+        const double t = o.lower + 0.0; // +0 for -0
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &t, sizeof bits);
+        keyed.push_back(Keyed{(bits << 1) | (o.censoring == Censoring::right ? 1U : 0U), o.count});
     }
+    radix_sort(keyed, [](const Keyed& k) { return k.key; });
+    std::stable_sort(others.begin(), others.end(), before);
+    std::vector<Observation> obs;
+    obs.reserve(keyed.size() + others.size());
+    for (const Keyed& k : keyed) {
+        const std::uint64_t bits = k.key >> 1;
+        double t = 0;
+        std::memcpy(&t, &bits, sizeof t);
+        const bool right = (k.key & 1U) != 0;
+        obs.push_back(Observation{t, right ? inf : t, k.count, right ? Censoring::right : Censoring::exact});
+    }
+    obs.insert(obs.end(), others.begin(), others.end());
+    // Equal neighbours merged; every observation was checked when the data
+    // set took it, and the units stay what they were.
+    std::vector<Observation> merged;
+    merged.reserve(obs.size());
+    for (const Observation& o : obs) {
+        if (!merged.empty() && same(merged.back(), o))
+            merged.back().count += o.count; // at most the data's units: no overflow
+        else
+            merged.push_back(o);
+    }
+    LifeDataAccess::assign(storage, std::move(merged), data.units());
     return storage;
 }
+
 
 LifeData rescaled(const LifeData& data, int exponent)
 {

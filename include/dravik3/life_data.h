@@ -11,6 +11,10 @@
 
 namespace dravik3 {
 
+namespace detail {
+struct LifeDataAccess;
+}
+
 enum class Censoring {
     exact,    // failed at lower == upper
     right,    // survived to lower (a suspension); upper is +infinity
@@ -63,6 +67,7 @@ public:
     bool right_censored_only() const;
 
 private:
+    friend struct detail::LifeDataAccess;
     void append(const Observation& o);
 
     std::vector<Observation> observations_;

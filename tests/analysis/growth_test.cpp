@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -452,6 +455,49 @@ TEST(GrowthInput, BadGroupedDataAreRefusedWithTheReason)
             expect_refusal<dravik3::NotEstimable>([&] { dravik3::crow_amsaa_grouped_fit(c.data); }, c.says);
         else
             expect_refusal<dravik3::InvalidData>([&] { dravik3::crow_amsaa_grouped_fit(c.data); }, c.says);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The exact failure-terminated bound on the instantaneous MTBF at many
+// failures: M_hat 4 n^2 / q, q the quantiles of X Y (X, Y chi-square with
+// 2n - 2 and 2n degrees of freedom) that R integrates
+// (tests/reference/growth/product_quantiles.R); from 1000 failures the
+// library takes them from their Cornish-Fisher expansion.
+TEST(CrowAmsaa, ExactBoundAtManyFailuresMatchesTheIntegral)
+{
+    std::ifstream in(std::string(DRAVIK3_GROWTH_REFERENCE_DIR) + "/product_quantiles.tsv");
+    ASSERT_TRUE(in.good());
+    std::string line;
+    std::getline(in, line);
+    // Keyed by n and the probability in millionths.
+    std::map<std::pair<int, long>, double> q;
+    auto key = [](int n, double p) { return std::make_pair(n, std::lround(p * 1e6)); };
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        int n = 0;
+        double p = 0, value = 0;
+        f >> n >> p >> value;
+        q[key(n, p)] = value;
+    }
+    for (int n : {1000, 2000, 10000}) {
+        // Failures at i^(1/0.8): a power law of beta near 0.8.
+        std::vector<double> t;
+        for (int i = 1; i <= n; ++i)
+            t.push_back(std::pow(static_cast<double>(i), 1.25));
+        for (double level : {0.90, 0.95, 0.99}) {
+            SCOPED_TRACE("n " + std::to_string(n) + ", level " + std::to_string(level));
+            dravik3::GrowthOptions o;
+            o.level = level;
+            const dravik3::CrowAmsaaFit f = dravik3::crow_amsaa_fit(t, o);
+            const double alpha = 1 - level, k = 4.0 * n * n, m = f.at_end.instantaneous_mtbf;
+            const double lower = m * k / q.at(key(n, 1 - alpha / 2)), upper = m * k / q.at(key(n, alpha / 2));
+            EXPECT_NEAR(f.bounds.instantaneous_mtbf.interval.lower / lower, 1, 1e-8);
+            EXPECT_NEAR(f.bounds.instantaneous_mtbf.interval.upper / upper, 1, 1e-8);
+        }
     }
 }
 

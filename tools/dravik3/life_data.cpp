@@ -1,6 +1,7 @@
 #include "life_data.h"
 
 #include "platform_services.h"
+#include "radix_sort.h"
 
 #include "csv.h"
 
@@ -539,36 +540,10 @@ void add_units(std::int64_t& failures, std::int64_t& suspensions, bool failed, s
                         " units: too many for one analysis (the library counts units in an int)");
 }
 
-// Sorts keys by least-significant-digit radix sort, eleven bits at a
-// time, skipping the digits in which all keys agree (the high bits of
-// times of one magnitude). Linear in the number of keys; one buffer of the
-// same size.
+// Sorts keys by the radix sort the library orders its data sets with.
 void sort_keys(std::vector<LifeKey>& keys)
 {
-    if (std::is_sorted(keys.begin(), keys.end()))
-        return;
-    constexpr int bits = 11, digits = 6; // 66 bits cover the 64 of a key
-    constexpr std::size_t radix = std::size_t{1} << bits;
-    constexpr LifeKey mask = radix - 1;
-    std::vector<std::size_t> counts(digits * radix, 0);
-    for (LifeKey k : keys)
-        for (int d = 0; d < digits; ++d)
-            ++counts[static_cast<std::size_t>(d) * radix + ((k >> (bits * d)) & mask)];
-    std::vector<LifeKey> buffer(keys.size());
-    for (int d = 0; d < digits; ++d) {
-        std::size_t* c = &counts[static_cast<std::size_t>(d) * radix];
-        if (c[(keys.front() >> (bits * d)) & mask] == keys.size())
-            continue; // every key has this digit
-        std::size_t offset = 0;
-        for (std::size_t b = 0; b < radix; ++b) {
-            std::size_t n = c[b];
-            c[b] = offset;
-            offset += n;
-        }
-        for (LifeKey k : keys)
-            buffer[c[(k >> (bits * d)) & mask]++] = k;
-        keys.swap(buffer);
-    }
+    dravik3::detail::radix_sort(keys, [](LifeKey k) { return k; });
 }
 
 } // namespace
