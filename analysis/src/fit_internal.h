@@ -247,6 +247,8 @@ struct Core {
     // scale and shape, normal or log-normal mean and sd of t; the exponential
     // mean of the line through the origin), reported as they are.
     double raw_first = 0, raw_second = 0;
+    // What a search that fits at many locations keeps between the fits.
+    ProfileWork* logs = nullptr;
 
     const Problem& prob() const { return *problem; }
     // A time of the working scale in the data's units, for messages.

@@ -651,17 +651,27 @@ bool maximise(const Problem& p, double theta[3], int free, Evaluation& at)
     return cholesky(a, free, l);
 }
 
-bool weibull_profile_fit(const Problem& p, double location, double theta[3])
+bool weibull_profile_fit(const Problem& p, double location, double theta[3], ProfileWork* workspace)
 {
+    // ln(t - location) of each group, taken once (NaN where t <= location,
+    // a group that counts for nothing here).
+    std::vector<double> own;
+    std::vector<double>& logs = workspace != nullptr ? workspace->logs : own;
+    logs.resize(p.groups.size());
+    for (std::size_t i = 0; i < p.groups.size(); ++i) {
+        const Group& g = p.groups[i];
+        double t = g.a - location;
+        logs[i] = t <= 0 ? std::nan("") : location == 0 ? g.ya : std::log(t);
+    }
     // x = ln(t - location) - xmax keeps every e^(beta x) at most 1.
     double xmax = -inf;
     double r = 0;
     double sumx = 0, sumx2 = 0;
-    for (const Group& g : p.groups) {
-        double t = g.a - location;
-        if (t <= 0)
+    for (std::size_t i = 0; i < p.groups.size(); ++i) {
+        const Group& g = p.groups[i];
+        if (std::isnan(logs[i]))
             continue;
-        double x = location == 0 ? g.ya : std::log(t);
+        double x = logs[i];
         xmax = std::max(xmax, x);
         if (g.c == Censoring::exact) {
             r += g.w;
@@ -675,11 +685,11 @@ bool weibull_profile_fit(const Problem& p, double location, double theta[3])
     double var = std::max(sumx2 / r - (sumx / r) * (sumx / r), 0.0);
     auto sums = [&](double beta, double& B, double& A, double& C) {
         B = A = C = 0;
-        for (const Group& g : p.groups) {
-            double t = g.a - location;
-            if (t <= 0)
+        for (std::size_t i = 0; i < p.groups.size(); ++i) {
+            const Group& g = p.groups[i];
+            if (std::isnan(logs[i]))
                 continue;
-            double x = (location == 0 ? g.ya : std::log(t)) - xmax;
+            double x = logs[i] - xmax;
             double e = g.w * std::exp(beta * x);
             B += e;
             A += e * x;
@@ -693,13 +703,28 @@ bool weibull_profile_fit(const Problem& p, double location, double theta[3])
         return std::make_pair(m - 1 / beta - lbar, C / B - m * m + 1 / (beta * beta));
     };
     double lo = 1e-3, hi = 1e3;
-    if (!(shape_equation(lo).first < 0) || !(shape_equation(hi).first > 0))
-        return false;
-    double guess = var > 0 ? std::clamp(1.28 / std::sqrt(var), 2 * lo, hi / 2) : 1.0;
-    std::uintmax_t iterations = 200;
-    double beta = boost::math::tools::newton_raphson_iterate(shape_equation, guess, lo, hi, 50, iterations);
-    if (iterations >= 200 || !std::isfinite(beta))
-        return false;
+    // From the shape at the last location of a search (it moves little from
+    // one to the next), else from the spread of the failures; the bracket is
+    // checked when Newton's method from there does not settle inside it.
+    double beta = 0;
+    bool settled = false;
+    if (workspace != nullptr && workspace->shape > 2 * lo && workspace->shape < hi / 2) {
+        std::uintmax_t iterations = 200;
+        beta = boost::math::tools::newton_raphson_iterate(shape_equation, workspace->shape, lo, hi, 50, iterations);
+        settled = iterations < 200 && std::isfinite(beta) && beta > 2 * lo && beta < hi / 2 &&
+                  std::fabs(shape_equation(beta).first) < 1e-9 * (1 + std::fabs(lbar));
+    }
+    if (!settled) {
+        if (!(shape_equation(lo).first < 0) || !(shape_equation(hi).first > 0))
+            return false;
+        double guess = var > 0 ? std::clamp(1.28 / std::sqrt(var), 2 * lo, hi / 2) : 1.0;
+        std::uintmax_t iterations = 200;
+        beta = boost::math::tools::newton_raphson_iterate(shape_equation, guess, lo, hi, 50, iterations);
+        if (iterations >= 200 || !std::isfinite(beta))
+            return false;
+    }
+    if (workspace != nullptr)
+        workspace->shape = beta;
     double B, A, C;
     sums(beta, B, A, C);
     theta[0] = xmax + std::log(B / r) / beta;

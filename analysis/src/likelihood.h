@@ -67,7 +67,14 @@ bool maximise(const Problem& p, double theta[3], int free, Evaluation& at);
 // Weibull maximum likelihood for exact failures and suspensions at location
 // 0: the shape equation with the scale profiled out, solved by Newton's
 // method. Writes mu and s; false when there is no root.
-bool weibull_profile_fit(const Problem& p, double location, double theta[3]);
+// What a search that fits at many locations keeps between the fits: room
+// for the logarithms (no allocation at each), and the last shape, from
+// which the next fit's Newton steps start.
+struct ProfileWork {
+    std::vector<double> logs;
+    double shape = 0;
+};
+bool weibull_profile_fit(const Problem& p, double location, double theta[3], ProfileWork* workspace = nullptr);
 
 // Inverts the k x k matrix m (symmetric, positive definite) into inv by
 // Cholesky's method; false when it is not positive definite.

@@ -75,6 +75,29 @@ bool sums_overflow(const Core& c)
     return !std::isfinite(s1) || (!c.info.log_time && !std::isfinite(s2));
 }
 
+// A weighted subsample of a large problem of exact failures and
+// suspensions (its groups in time order): the first 1024 groups one by one
+// and every k-th of the rest with k times its weight, some 3072 in all;
+// false (and nothing made) for a problem that needs none.
+bool subsample(const Problem& p, Problem& sub)
+{
+    constexpr std::size_t head = 1024, spread = 2048;
+    const std::size_t n = p.groups.size();
+    if (n <= head + 2 * spread || !exact_and_right(p))
+        return false;
+    const std::size_t k = (n - head + spread - 1) / spread;
+    sub.family = p.family;
+    sub.log_time = p.log_time;
+    sub.units = p.units;
+    sub.groups.assign(p.groups.begin(), p.groups.begin() + static_cast<std::ptrdiff_t>(head));
+    for (std::size_t i = head; i < n; i += k) {
+        Group g = p.groups[i];
+        g.w *= static_cast<double>(std::min(k, n - i));
+        sub.groups.push_back(g);
+    }
+    return true;
+}
+
 [[noreturn]] void unbounded(const Core& c)
 {
     const double t1 = c.in_data_units(c.t1);
@@ -113,7 +136,7 @@ bool fit_at(const Core& c, double loc, double th[3], double& ll)
         return std::isfinite(ll);
     }
     if (c.info.family == Family::sev && exact_and_right(p)) {
-        if (!weibull_profile_fit(p, loc, th))
+        if (!weibull_profile_fit(p, loc, th, c.logs))
             return false;
         ll = loglik(p, th);
         return std::isfinite(ll);
@@ -162,15 +185,14 @@ void mle_core(Core& c)
         return;
     }
     // The location by the profile likelihood over [0, first failure).
+    ProfileWork logs;
+    struct Release {
+        Core& core;
+        ~Release() { core.logs = nullptr; }
+    } release{c};
+    c.logs = &logs;
     double t1 = c.t1;
     double hi = t1 * (1 - 1e-9);
-    auto profile = [&](double loc) {
-        double th[3];
-        double ll = 0;
-        if (!fit_at(c, loc, th, ll))
-            return -inf;
-        return ll;
-    };
     double th0[3];
     double ll0 = 0;
     if (!fit_at(c, 0, th0, ll0))
@@ -178,6 +200,23 @@ void mle_core(Core& c)
                                        "converge: ") +
                                no_maximum_text,
                            Reason{ErrorCode::no_maximum, {}});
+    // On large data the search for the location's neighbourhood runs on a
+    // subsample (the first failures one by one, where the location acts,
+    // and an even spread of the rest weighted by the groups it stands
+    // for); the location is then found on all the data near it.
+    Problem sub;
+    const bool subsampled = subsample(c.prob(), sub);
+    Core on = c;
+    if (subsampled)
+        on.problem = &sub;
+    auto profile_on = [&](const Core& core, double loc) {
+        double th[3];
+        double ll = 0;
+        if (!fit_at(core, loc, th, ll))
+            return -inf;
+        return ll;
+    };
+    auto profile = [&](double loc) { return profile_on(on, loc); };
     // A grid first: the profile rises without bound towards the first
     // failure, where Brent's method alone may run past an interior maximum.
     constexpr int steps = 40;
@@ -185,23 +224,52 @@ void mle_core(Core& c)
     double values[steps + 1];
     for (int j = 0; j <= steps; ++j) {
         grid[j] = j == steps ? hi : t1 * j / steps;
-        values[j] = j == 0 ? ll0 : profile(grid[j]);
+        values[j] = j == 0 ? (subsampled ? profile(0) : ll0) : profile(grid[j]);
     }
     int best = -1;
     for (int j = 1; j < steps; ++j)
         if (values[j] >= values[j - 1] && values[j] >= values[j + 1] && (best < 0 || values[j] > values[best]))
             best = j;
     double at = 0;
+    double low_end = 0, high_end = 0; // the bracket of the maximum found
     if (best > 0) {
-        brent_max(profile, grid[best - 1], grid[best + 1], at);
+        low_end = grid[best - 1];
+        high_end = grid[best + 1];
     } else if (values[1] <= values[0]) {
-        brent_max(profile, 0, grid[1], at);
+        high_end = grid[1];
     } else {
-        unbounded(c);
+        // Rising to the grid's last cell: a peak there, on points that close
+        // in on the first failure geometrically (large samples put the
+        // location within a small fraction of the first failure), or none.
+        const double from = grid[steps - 1];
+        double x_before = from, v_before = values[steps - 1], x_peak = from, v_peak = v_before;
+        bool found = false;
+        for (int j = 1; j <= 48; ++j) {
+            const double x = t1 - (t1 - from) * std::ldexp(1.0, -j);
+            if (!(x < hi))
+                break;
+            const double v = profile(x);
+            if (v < v_peak) {
+                low_end = x_before;
+                high_end = x;
+                found = true;
+                break;
+            }
+            x_before = x_peak;
+            x_peak = x;
+            v_peak = v;
+        }
+        if (!found)
+            unbounded(c);
     }
-    if (at > t1 * (1 - 1e-3))
+    brent_max(profile, low_end, high_end, at);
+    // On all the data the polish below (Newton's method in all three
+    // parameters) takes the subsample's location to the data's own.
+    // A maximum at the top of the range is no maximum: the likelihood rises
+    // on towards the first failure.
+    if (at > hi * (1 - 1e-6))
         unbounded(c);
-    double llat = profile(at);
+    double llat = profile_on(c, at);
     if (!(llat > ll0) || at < t1 * 1e-6) {
         std::copy(th0, th0 + 3, c.th);
         c.ll = ll0;
@@ -215,7 +283,7 @@ void mle_core(Core& c)
     // Polish all three together; this also checks for a maximum.
     Evaluation e;
     double polished[3] = {th[0], th[1], th[2]};
-    if (maximise(c.prob(), polished, 3, e) && polished[2] >= 0 && polished[2] < t1 * (1 - 1e-3) &&
+    if (maximise(c.prob(), polished, 3, e) && polished[2] >= 0 && polished[2] < hi * (1 - 1e-6) &&
         e.loglik >= ll) {
         std::copy(polished, polished + 3, c.th);
         c.ll = e.loglik;

@@ -64,8 +64,11 @@ std::uint64_t fit_memory(const DataSize& size, const std::vector<Model>& models,
         // beside others is made again alone.
         bytes += units * 8 + units * 32;
     } else {
-        // One model family's groups of transformed times at a time.
+        // One model family's groups of transformed times at a time, and for
+        // the three-parameter Weibull fit the logarithms of its search.
         bytes += observations * group * (scaled ? 2 : 1);
+        if (std::find(models.begin(), models.end(), Model::weibull3) != models.end())
+            bytes += observations * sizeof(double);
     }
     if (with_ranks)
         // A sample of its own, Dravik3DLL's three arrays of ranks, and the
