@@ -7,6 +7,8 @@
 #ifndef DRAVIK3_RADIX_SORT_H
 #define DRAVIK3_RADIX_SORT_H
 
+#include "platform_services.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +32,10 @@ void radix_sort(std::vector<Record>& records, Key key)
         for (int d = 0; d < digits; ++d)
             ++counts[static_cast<std::size_t>(d) * radix + ((k >> (bits * d)) & mask)];
     }
-    std::vector<Record> buffer(records.size());
+    std::vector<Record> buffer;
+    buffer.reserve(records.size());
+    advise_large_pages(buffer);
+    buffer.resize(records.size());
     for (int d = 0; d < digits; ++d) {
         std::size_t* c = &counts[static_cast<std::size_t>(d) * radix];
         if (c[(key(records.front()) >> (bits * d)) & mask] == records.size())

@@ -67,10 +67,11 @@ class Digest {
 public:
     void add(const Observation& o)
     {
-        add_word(bits(o.lower));
-        add_word(bits(o.upper));
-        add_word(static_cast<std::uint64_t>(o.count));
-        add_word(static_cast<std::uint64_t>(o.censoring));
+        // The four words, each spread over all 64 bits by its own odd
+        // multiplier, mixed once an observation.
+        add_word(bits(o.lower) * 0x9e3779b97f4a7c15ULL ^ bits(o.upper) * 0xc2b2ae3d27d4eb4fULL ^
+                 static_cast<std::uint64_t>(o.count) * 0x165667b19e3779f9ULL ^
+                 static_cast<std::uint64_t>(o.censoring));
     }
     std::uint64_t value() const { return mix(h_ ^ n_); }
 

@@ -2,6 +2,8 @@
 // damped Newton maximiser and the Weibull shape equation.
 #include "likelihood.h"
 
+#include "platform_services.h"
+
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/special_functions/erf.hpp>
 #include <boost/math/tools/roots.hpp>
@@ -171,6 +173,7 @@ Problem make_problem(const LifeData& data, Family family, bool log_time)
     p.family = family;
     p.log_time = log_time;
     p.groups.reserve(data.observations().size());
+    advise_large_pages(p.groups);
     for (const Observation& o : data.observations()) {
         p.units += static_cast<double>(o.count);
         Group g;
@@ -708,9 +711,15 @@ bool weibull_profile_fit(const Problem& p, double location, double theta[3], Pro
     // checked when Newton's method from there does not settle inside it.
     double beta = 0;
     bool settled = false;
-    if (workspace != nullptr && workspace->shape > 2 * lo && workspace->shape < hi / 2) {
+    const double spread_guess = var > 0 ? std::clamp(1.28 / std::sqrt(var), 2 * lo, hi / 2) : 1.0;
+    const double start =
+        workspace != nullptr && workspace->shape > 2 * lo && workspace->shape < hi / 2 ? workspace->shape : spread_guess;
+    {
+        // The shape equation rises through its root: a Newton iterate that
+        // settles strictly inside the bracket with the equation at 0 is the
+        // root, and the bracket's two ends need not be evaluated.
         std::uintmax_t iterations = 200;
-        beta = boost::math::tools::newton_raphson_iterate(shape_equation, workspace->shape, lo, hi, 50, iterations);
+        beta = boost::math::tools::newton_raphson_iterate(shape_equation, start, lo, hi, 50, iterations);
         settled = iterations < 200 && std::isfinite(beta) && beta > 2 * lo && beta < hi / 2 &&
                   std::fabs(shape_equation(beta).first) < 1e-9 * (1 + std::fabs(lbar));
     }

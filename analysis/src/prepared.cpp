@@ -193,6 +193,7 @@ const LifeData& canonical(const LifeData& data, LifeData& storage)
     std::vector<Keyed> keyed;
     std::vector<Observation> others;
     keyed.reserve(data.observations().size());
+    advise_large_pages(keyed);
     for (const Observation& o : data.observations()) {
         if (class_of(o) != 0) {
             others.push_back(o);
@@ -207,6 +208,7 @@ const LifeData& canonical(const LifeData& data, LifeData& storage)
     std::stable_sort(others.begin(), others.end(), before);
     std::vector<Observation> obs;
     obs.reserve(keyed.size() + others.size());
+    advise_large_pages(obs);
     for (const Keyed& k : keyed) {
         const std::uint64_t bits = k.key >> 1;
         double t = 0;
@@ -219,6 +221,7 @@ const LifeData& canonical(const LifeData& data, LifeData& storage)
     // set took it, and the units stay what they were.
     std::vector<Observation> merged;
     merged.reserve(obs.size());
+    advise_large_pages(merged);
     for (const Observation& o : obs) {
         if (!merged.empty() && same(merged.back(), o))
             merged.back().count += o.count; // at most the data's units: no overflow
