@@ -24,6 +24,9 @@ void check_cumulative_times(const std::vector<double>& times, std::size_t needed
                                   {"had", static_cast<double>(times.size()), ""}}});
     for (std::size_t i = 0; i < times.size(); ++i) {
         const double t = times[i];
+        if (std::isfinite(t) && t > 0 && (i == 0 || t >= times[i - 1]))
+            continue;
+        // The reason, made only for the time refused.
         const std::string where = "cumulative failure time " + std::to_string(i + 1);
         const Reason at{ErrorCode::invalid_observation, {{"index", static_cast<double>(i), ""}, {"value", t, ""}}};
         if (!std::isfinite(t))
@@ -32,10 +35,9 @@ void check_cumulative_times(const std::vector<double>& times, std::size_t needed
             throw InvalidData(where + " is " + show(t) +
                                   ": a failure time must be positive (the power law has no failure at time 0)",
                               at);
-        if (i > 0 && t < times[i - 1])
-            throw InvalidData(where + " (" + show(t) + ") is smaller than the one before it (" + show(times[i - 1]) +
-                                  "): cumulative times must not decrease (equal times are simultaneous failures)",
-                              Reason{ErrorCode::unordered_times, {{"index", static_cast<double>(i), ""}}});
+        throw InvalidData(where + " (" + show(t) + ") is smaller than the one before it (" + show(times[i - 1]) +
+                              "): cumulative times must not decrease (equal times are simultaneous failures)",
+                          Reason{ErrorCode::unordered_times, {{"index", static_cast<double>(i), ""}}});
     }
 }
 
