@@ -470,8 +470,10 @@ TEST(PlotSvg, TextIsSafeForXml)
 
 TEST(PlotPng, RendersAndReportsBadSvg)
 {
+#if !defined(DRAVIK3_EXPECT_PNG)
     if (!png_available())
         GTEST_SKIP() << "built without librsvg";
+#endif
     std::string png = svg_to_png(plot_cases::duane_plot({3, 5, 6.5, 10.5}, "t"), 1);
     ASSERT_GT(png.size(), 1000u);
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));

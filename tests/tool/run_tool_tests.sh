@@ -1154,5 +1154,21 @@ if "$tool" growth --plot "$work/growth.png" >/dev/null 2>"$work/err"; then
 else
     grep -q "writes no PNG" "$work/err" && pass || fail "growth --plot x.png: $(cat "$work/err")"
 fi
+# The PNG renderer is a module loaded only for a PNG: a copy of the tool
+# without it still fits and writes SVG, and a PNG asked of it is refused
+# with status 1, the reason, and no file.
+if [ -e "$(dirname "$tool")/dravik3_png.so" ]; then
+    mkdir -p "$work/alone"
+    cp "$tool" "$work/alone/dravik3"
+    "$work/alone/dravik3" fit --plot "$work/alone/ok.svg" >/dev/null 2>"$work/err" && [ -s "$work/alone/ok.svg" ] \
+        && pass || fail "a tool without its PNG renderer cannot write SVG: $(cat "$work/err")"
+    "$work/alone/dravik3" fit --plot "$work/alone/no.png" >/dev/null 2>"$work/err"
+    [ $? -eq 1 ] && grep -q "the PNG renderer is not installed" "$work/err" && [ ! -e "$work/alone/no.png" ] \
+        && pass || fail "a PNG without the renderer: $(cat "$work/err")"
+    # Runs that write no PNG do not load librsvg.
+    if command -v ldd >/dev/null; then
+        ! ldd "$tool" | grep -q librsvg && pass || fail "the tool links librsvg at start-up"
+    fi
+fi
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

@@ -1,12 +1,16 @@
 #include "png.h"
 
 #if defined(DRAVIK3_HAVE_RSVG)
-#include <cairo.h>
-#include <librsvg/rsvg.h>
-#endif
+#include "png_renderer.h"
 
-#include <cmath>
-#include <memory>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <vector>
+#endif
 
 #if defined(DRAVIK3_HAVE_RSVG) && defined(__SANITIZE_ADDRESS__)
 // Fontconfig, under librsvg's text layout, keeps its caches until the
@@ -33,33 +37,80 @@ namespace dravik3_tool {
 
 namespace {
 
-constexpr double max_side = 16384; // device pixels; cairo's image surfaces stop at 32767
-
-struct GObjectFree {
-    void operator()(RsvgHandle* h) const { g_object_unref(h); }
-};
-struct SurfaceFree {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct ContextFree {
-    void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-
-std::string take_message(GError* error, const char* what)
+// The directory of the running executable, from the kernel (never from the
+// environment or the working directory: the module is code).
+std::string executable_directory()
 {
-    std::string message = std::string(what) + (error && error->message ? std::string(": ") + error->message : "");
-    if (error)
-        g_error_free(error);
-    return message;
+    std::vector<char> path(4096);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+        if (n < 0)
+            throw PngError(std::string("cannot find the PNG renderer: cannot read /proc/self/exe: ") +
+                           std::strerror(errno));
+        if (static_cast<std::size_t>(n) < path.size()) {
+            std::string exe(path.data(), static_cast<std::size_t>(n));
+            return exe.substr(0, exe.find_last_of('/') + 1);
+        }
+        path.resize(path.size() * 4);
+    }
+    throw PngError("cannot find the PNG renderer: the executable's path is too long");
 }
 
-cairo_status_t append(void* closure, const unsigned char* data, unsigned int length)
+struct Renderer {
+    dravik3_png_render_fn* render = nullptr;
+    std::string failure;
+};
+
+// Beside the executable (the build tree), then in the library directory of
+// an installed tree. The module stays loaded until the process ends.
+Renderer load_renderer()
+{
+    Renderer r;
+    std::string dir;
+    try {
+        dir = executable_directory();
+    } catch (const PngError& e) {
+        r.failure = e.what();
+        return r;
+    }
+    const std::string candidates[] = {dir + DRAVIK3_PNG_MODULE_NAME,
+                                      dir + DRAVIK3_PNG_MODULE_FROM_BIN "/" DRAVIK3_PNG_MODULE_NAME};
+    std::string tried;
+    for (const std::string& path : candidates) {
+        if (access(path.c_str(), F_OK) != 0) {
+            tried += (tried.empty() ? "" : ", ") + path;
+            continue;
+        }
+        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            const char* why = dlerror();
+            r.failure = "cannot load the PNG renderer " + path + ": " + (why ? why : "unknown error");
+            return r;
+        }
+        r.render = reinterpret_cast<dravik3_png_render_fn*>(dlsym(module, DRAVIK3_PNG_RENDER_SYMBOL));
+        if (!r.render)
+            r.failure = "the PNG renderer " + path + " has no " DRAVIK3_PNG_RENDER_SYMBOL " (another version?)";
+        return r;
+    }
+    r.failure = "the PNG renderer is not installed (looked for " + tried + ")";
+    return r;
+}
+
+const Renderer& renderer()
+{
+    static std::once_flag once;
+    static Renderer r;
+    std::call_once(once, [] { r = load_renderer(); });
+    return r;
+}
+
+int append(void* context, const unsigned char* data, std::size_t size)
 {
     try {
-        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-        return CAIRO_STATUS_SUCCESS;
+        static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(data), size);
+        return 0;
     } catch (...) {
-        return CAIRO_STATUS_NO_MEMORY;
+        return 1;
     }
 }
 
@@ -74,33 +125,13 @@ std::string svg_to_png(const std::string& svg, double scale)
 {
     if (!(scale > 0 && scale <= 16))
         throw PngError("cannot render the PNG: the scale must be above 0 and at most 16");
-    GError* error = nullptr;
-    std::unique_ptr<RsvgHandle, GObjectFree> handle(
-        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error));
-    if (!handle)
-        throw PngError(take_message(error, "cannot read the SVG for the PNG"));
-    double w = 0, h = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &w, &h))
-        throw PngError("cannot render the PNG: the SVG has no size in pixels");
-    const double W = std::ceil(w * scale), H = std::ceil(h * scale);
-    if (!(W >= 1 && H >= 1 && W <= max_side && H <= max_side))
-        throw PngError("cannot render the PNG: the picture would be " + std::to_string(W) + " by " +
-                       std::to_string(H) + " pixels");
-    std::unique_ptr<cairo_surface_t, SurfaceFree> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(W), static_cast<int>(H)));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        throw PngError(std::string("cannot render the PNG: ") + cairo_status_to_string(cairo_surface_status(surface.get())));
-    std::unique_ptr<cairo_t, ContextFree> cr(cairo_create(surface.get()));
-    const RsvgRectangle viewport{0, 0, W, H};
-    if (!rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &error))
-        throw PngError(take_message(error, "cannot render the PNG"));
-    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
-        throw PngError(std::string("cannot render the PNG: ") + cairo_status_to_string(cairo_status(cr.get())));
-    cairo_surface_flush(surface.get());
+    const Renderer& r = renderer();
+    if (!r.render)
+        throw PngError(r.failure);
     std::string png;
-    cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), append, &png);
-    if (status != CAIRO_STATUS_SUCCESS)
-        throw PngError(std::string("cannot encode the PNG: ") + cairo_status_to_string(status));
+    char message[1024] = {};
+    if (r.render(svg.data(), svg.size(), scale, append, &png, message, sizeof message) != 0)
+        throw PngError(message[0] ? message : "cannot render the PNG");
     return png;
 }
 
