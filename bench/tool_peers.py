@@ -15,7 +15,7 @@ pandas, numpy and scipy instead, timed in one run on the same files:
 Prints seconds (best of the repetitions, the whole process for the tool,
 the script's own work after its imports for the peer) and peer / ours.
 
-    bench/tool_peers.py TOOL [--rows 1000000] [--repetitions 3]
+    bench/tool_peers.py TOOL [--rows 1000000] [--repetitions 3] [--jobs fit,growth]
 """
 from __future__ import annotations
 
@@ -115,7 +115,9 @@ def main():
     parser.add_argument("tool")
     parser.add_argument("--rows", type=int, default=1000000)
     parser.add_argument("--repetitions", type=int, default=3)
+    parser.add_argument("--jobs", default="fit,growth", help="which jobs, comma-separated: fit, growth")
     a = parser.parse_args()
+    jobs = set(a.jobs.split(","))
     with tempfile.TemporaryDirectory() as folder:
         life = os.path.join(folder, "life.csv")
         growth = os.path.join(folder, "growth.csv")
@@ -129,6 +131,8 @@ def main():
         ]
         print("%-30s %9s %10s %12s %8s" % ("job", "rows", "tool s", "pandas s", "ratio"))
         for name, ours, peer in rows:
+            if name.split()[0] not in jobs:
+                continue
             o = best(a.repetitions, ours)
             p = best(a.repetitions, peer)
             print("%-30s %9d %10.3f %12.3f %8.2f" % (name, a.rows, o, p, p / o))

@@ -148,10 +148,19 @@ double std_quantile(Family f, double p)
     return 0;
 }
 
+namespace {
+
+// A suspension at time 0 of a log-time model carries no information.
+bool left_out(const Observation& o, bool log_time)
+{
+    return log_time && o.censoring == Censoring::right && o.lower == 0;
+}
+
+} // namespace
+
 bool group_of(const Observation& o, bool log_time, Group& g)
 {
-    // A suspension at time 0 of a log-time model carries no information.
-    if (log_time && o.censoring == Censoring::right && o.lower == 0)
+    if (left_out(o, log_time))
         return false;
     g.a = o.lower;
     g.b = o.upper;
@@ -167,14 +176,43 @@ bool group_of(const Observation& o, bool log_time, Group& g)
     return true;
 }
 
+Groups Groups::view_of(const Observation* first, std::size_t n, bool log_time)
+{
+    Groups g;
+    g.y_.reserve(n);
+    advise_large_pages(g.y_);
+    for (std::size_t i = 0; i < n; ++i)
+        g.y_.push_back(log_time ? std::log(first[i].lower) : first[i].lower);
+    g.viewed_ = first;
+    return g;
+}
+
 Problem make_problem(const LifeData& data, Family family, bool log_time)
 {
     Problem p;
     p.family = family;
     p.log_time = log_time;
-    p.groups.reserve(data.observations().size());
-    advise_large_pages(p.groups);
-    for (const Observation& o : data.observations()) {
+    const std::vector<Observation>& obs = data.observations();
+    // Exact failures and suspensions, any suspensions a log-time model
+    // leaves out all before the rest (as they are in the fits' order, at
+    // time 0): the data set's observations are viewed, not copied.
+    std::size_t skipped = 0;
+    bool viewable = true;
+    for (std::size_t i = 0; i < obs.size() && viewable; ++i) {
+        const Observation& o = obs[i];
+        p.units += static_cast<double>(o.count);
+        const bool kept = !left_out(o, log_time);
+        viewable = (o.censoring == Censoring::exact || o.censoring == Censoring::right) && (kept || skipped == i);
+        skipped += kept ? 0 : 1;
+    }
+    if (viewable) {
+        p.groups = Groups::view_of(obs.data() + skipped, obs.size() - skipped, log_time);
+        return p;
+    }
+    p.units = 0;
+    p.groups.reserve(obs.size());
+    advise_large_pages(p.groups.records());
+    for (const Observation& o : obs) {
         p.units += static_cast<double>(o.count);
         Group g;
         if (group_of(o, log_time, g))
@@ -301,16 +339,22 @@ NarrowTerm narrow_term(Family f, double m, double h)
 
 namespace {
 
+// The term of a sum is inlined into each loop over the groups (one over
+// records, one over a data set in place): called, it would pass each group
+// through memory.
+#if defined(__GNUC__)
+#define DRAVIK3_INLINE __attribute__((always_inline))
+#else
+#define DRAVIK3_INLINE
+#endif
+
 // The groups of a Problem, made once.
 struct StoredGroups {
-    const std::vector<Group>& groups;
+    const Groups& groups;
     template <class Term>
     bool each(Term&& term) const
     {
-        for (const Group& g : groups)
-            if (!term(g))
-                return false;
-        return true;
+        return groups.each(term);
     }
 };
 
@@ -343,7 +387,7 @@ bool evaluate_over(const Source& source, Family fam, bool log_time, const double
     const bool shifted = log_time && loc != 0;
     Accumulator acc{derivatives ? free : 0, isig, log_time, &out};
     double ll = 0;
-    bool finite = source.each([&](const Group& g) {
+    bool finite = source.each([&](const Group& g) DRAVIK3_INLINE {
         double ya = g.ya, yb = g.yb;
         double ta = 0, tb = 0; // 1/(t - location)
         Censoring c = g.c;

@@ -7,6 +7,7 @@
 #include "dravik3/life_data.h"
 
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace dravik3::detail {
@@ -30,10 +31,87 @@ struct Group {
     Censoring c = Censoring::exact;
 };
 
+// The groups of a Problem, in order: either records of their own, or, for a
+// data set of exact failures and suspensions only, the data set's
+// observations beside one stored transform each (8 bytes a group, against
+// 48 for a record; the data set must outlive the groups). Either way a
+// group is read as a Group value.
+class Groups {
+public:
+    // Views the observations [first, first + n) of a data set of exact
+    // failures and suspensions.
+    static Groups view_of(const Observation* first, std::size_t n, bool log_time);
+
+    std::size_t size() const { return viewed_ != nullptr ? y_.size() : own_.size(); }
+    bool empty() const { return size() == 0; }
+    Group operator[](std::size_t i) const { return viewed_ != nullptr ? viewed(i) : own_[i]; }
+    // Records of their own only.
+    void reserve(std::size_t n) { own_.reserve(n); }
+    void push_back(const Group& g) { own_.push_back(g); }
+    const std::vector<Group>& records() const { return own_; }
+
+    // Calls term(group) on each group in order while it returns true; false
+    // when a term stopped it.
+    template <class Term>
+    bool each(Term&& term) const
+    {
+        if (viewed_ == nullptr) {
+            for (const Group& g : own_)
+                if (!term(g))
+                    return false;
+            return true;
+        }
+        const Observation* const obs = viewed_;
+        const double* const y = y_.data();
+        const std::size_t n = y_.size();
+        for (std::size_t i = 0; i < n; ++i)
+            if (!term(group_at(obs[i], y[i])))
+                return false;
+        return true;
+    }
+
+    class const_iterator {
+    public:
+        using value_type = Group;
+        const_iterator(const Groups* groups, std::size_t i) : groups_(groups), i_(i) {}
+        Group operator*() const { return (*groups_)[i_]; }
+        const_iterator& operator++()
+        {
+            ++i_;
+            return *this;
+        }
+        bool operator!=(const const_iterator& o) const { return i_ != o.i_; }
+
+    private:
+        const Groups* groups_;
+        std::size_t i_;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    static Group group_at(const Observation& o, double y)
+    {
+        Group g;
+        g.a = o.lower;
+        g.b = o.upper;
+        g.ya = y;
+        g.yb = o.censoring == Censoring::exact ? y : std::numeric_limits<double>::infinity();
+        g.w = static_cast<double>(o.count);
+        g.c = o.censoring;
+        return g;
+    }
+    Group viewed(std::size_t i) const { return group_at(viewed_[i], y_[i]); }
+
+    std::vector<Group> own_;
+    const Observation* viewed_ = nullptr;
+    std::vector<double> y_; // the transforms of the viewed observations' times
+};
+
 struct Problem {
     Family family = Family::sev;
     bool log_time = true; // y = ln(t - location); false: y = t
-    std::vector<Group> groups;
+    Groups groups;
     double units = 0;
 };
 

@@ -89,7 +89,9 @@ bool subsample(const Problem& p, Problem& sub)
     sub.family = p.family;
     sub.log_time = p.log_time;
     sub.units = p.units;
-    sub.groups.assign(p.groups.begin(), p.groups.begin() + static_cast<std::ptrdiff_t>(head));
+    sub.groups.reserve(head + spread + 1);
+    for (std::size_t i = 0; i < head; ++i)
+        sub.groups.push_back(p.groups[i]);
     for (std::size_t i = head; i < n; i += k) {
         Group g = p.groups[i];
         g.w *= static_cast<double>(std::min(k, n - i));

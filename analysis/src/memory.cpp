@@ -16,6 +16,7 @@ DataSize size_of(const LifeData& data)
     s.observations = static_cast<std::int64_t>(data.observations().size());
     s.units = data.units();
     s.complete = true;
+    s.exact_and_right = true;
     for (const Observation& o : data.observations()) {
         for (double t : {o.lower, o.upper})
             if (t > 0 && std::isfinite(t)) {
@@ -23,6 +24,7 @@ DataSize size_of(const LifeData& data)
                 s.largest_time = std::max(s.largest_time, t);
             }
         s.complete = s.complete && o.censoring == Censoring::exact;
+        s.exact_and_right = s.exact_and_right && (o.censoring == Censoring::exact || o.censoring == Censoring::right);
     }
     s.in_order = detail::is_canonical(data);
     return s;
@@ -64,9 +66,11 @@ std::uint64_t fit_memory(const DataSize& size, const std::vector<Model>& models,
         // beside others is made again alone.
         bytes += units * 8 + units * 32;
     } else {
-        // One model family's groups of transformed times at a time, and for
-        // the three-parameter Weibull fit the logarithms of its search.
-        bytes += observations * group * (scaled ? 2 : 1);
+        // One model family's groups of transformed times at a time (for
+        // exact failures and suspensions, one transform an observation read
+        // beside the data set), and for the three-parameter Weibull fit the
+        // logarithms of its search.
+        bytes += observations * (size.exact_and_right ? sizeof(double) : group) * (scaled ? 2 : 1);
         if (std::find(models.begin(), models.end(), Model::weibull3) != models.end())
             bytes += observations * sizeof(double);
     }

@@ -237,6 +237,9 @@ struct DataSize {
     // The observations are in the order the fits take them (sorted, equal
     // ones merged): data given in any other order are copied into it.
     bool in_order = false;
+    // Exact failures and suspensions only (no left- or interval-censored
+    // observation): their likelihood reads the data set in place.
+    bool exact_and_right = false;
 };
 DRAVIK3_ANALYSIS_API DataSize size_of(const LifeData& data);
 

@@ -417,6 +417,31 @@ TEST(CensoringForms, SuspensionsAtTimeZeroCarryNoInformation)
     }
 }
 
+// Leaving those units out changes no bit of the estimate: exact failures
+// and suspensions, whose likelihood reads the data set in place, and data
+// with an interval, whose likelihood keeps groups of its own.
+TEST(CensoringForms, SuspensionsAtTimeZeroLeaveTheBitsAlone)
+{
+    LifeData plain = failures(bearings);
+    plain.add_suspension(70, 2);
+    LifeData with_interval = plain;
+    with_interval.add_interval(40, 45);
+    for (const LifeData* base : {&plain, &with_interval}) {
+        LifeData with_zero = *base;
+        with_zero.add_suspension(0, 3);
+        for (Model m : {Model::weibull2, Model::weibull3, Model::lognormal, Model::exponential}) {
+            SCOPED_TRACE(std::string(dravik3::name_of(m)) + (base == &plain ? "" : ", with an interval"));
+            const Fit a = dravik3::fit(with_zero, m, mle()), b = dravik3::fit(*base, m, mle());
+            ASSERT_EQ(a.parameters.size(), b.parameters.size());
+            for (std::size_t i = 0; i < a.parameters.size(); ++i) {
+                EXPECT_EQ(a.parameters[i].value, b.parameters[i].value) << a.parameters[i].name;
+                EXPECT_EQ(a.parameters[i].bounds.lower, b.parameters[i].bounds.lower);
+            }
+            EXPECT_EQ(a.loglik, b.loglik);
+        }
+    }
+}
+
 } // namespace
 
 namespace {

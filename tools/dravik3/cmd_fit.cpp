@@ -47,6 +47,7 @@ void check_memory(const LifeData& data, const FitChoice& choice, bool plot, bool
     size.observations = static_cast<std::int64_t>(data.keys.size() + data.groups.size() + data.intervals.size());
     size.units = units;
     size.complete = data.suspensions == 0 && data.censored_failures == 0;
+    size.exact_and_right = data.censored_failures == 0;
     // Sorted keys become observations in the fits' order; rows with counts
     // or intervals may not be.
     size.in_order = data.groups.empty() && data.intervals.empty();
