@@ -1,6 +1,8 @@
 // The fixed library's sample form and median ranks.
 #include "fixed_library.h"
 
+#include "fit_internal.h"
+
 #include "dravik3/error.h"
 #include "platform_services.h"
 
@@ -32,35 +34,19 @@ Sample sample_of(const LifeData& data, const char* what)
                                   {"interval", static_cast<double>(interval), ""}}});
     }
     const int units = count_of(data.units(), what);
-    const std::vector<Observation>& obs = data.observations();
-    auto before = [&](std::size_t a, std::size_t b) {
-        const Observation& x = obs[a];
-        const Observation& y = obs[b];
-        int cx = x.censoring == Censoring::exact ? 0 : 1;
-        int cy = y.censoring == Censoring::exact ? 0 : 1;
-        return x.lower < y.lower || (x.lower == y.lower && cx < cy);
-    };
-    bool in_order = true;
-    for (std::size_t i = 0; i < obs.size(); ++i) {
-        if (obs[i].censoring == Censoring::exact && obs[i].lower <= 0)
+    for (const Observation& o : data.observations())
+        if (o.censoring == Censoring::exact && o.lower <= 0)
             throw InvalidData(std::string(what) + " needs failure times above 0 (a failure at time 0 was given)",
                               Reason{ErrorCode::failure_at_zero, {}});
-        if (i > 0 && before(i, i - 1))
-            in_order = false;
-    }
-    // Data read in order (the usual case) need no index.
-    std::vector<std::size_t> index;
-    if (!in_order) {
-        index.resize(obs.size());
-        for (std::size_t i = 0; i < index.size(); ++i)
-            index[i] = i;
-        std::stable_sort(index.begin(), index.end(), before);
-    }
+    // In the fits' order (by time, a failure before a suspension at the same
+    // time), sorted by radix when the data are not in it already.
+    LifeData storage;
+    const std::vector<Observation>& obs = canonical(data, storage).observations();
     Sample s;
     s.values.reserve(static_cast<std::size_t>(units));
     advise_large_pages(s.values);
     for (std::size_t k = 0; k < obs.size(); ++k) {
-        const Observation& o = obs[in_order ? k : index[k]];
+        const Observation& o = obs[k];
         double v = o.censoring == Censoring::exact ? o.lower : -o.lower;
         if (o.count == 1)
             s.values.push_back(v);
