@@ -45,8 +45,7 @@ Sample sample_of(const LifeData& data, const char* what)
     Sample s;
     s.values.reserve(static_cast<std::size_t>(units));
     advise_large_pages(s.values);
-    for (std::size_t k = 0; k < obs.size(); ++k) {
-        const Observation& o = obs[k];
+    for (const Observation& o : obs) {
         double v = o.censoring == Censoring::exact ? o.lower : -o.lower;
         if (o.count == 1)
             s.values.push_back(v);
