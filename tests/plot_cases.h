@@ -139,9 +139,11 @@ inline PlotFit rank_regression_fit(const std::vector<double>& times, Distributio
     PlotFit f;
     f.distribution = d;
     f.method = "rank regression on X";
-    dravik3::Model model = d == Distribution::weibull  ? dravik3::Model::weibull2
-                           : d == Distribution::normal ? dravik3::Model::normal
-                                                       : dravik3::Model::lognormal;
+    dravik3::Model model = d == Distribution::weibull       ? dravik3::Model::weibull2
+                           : d == Distribution::normal      ? dravik3::Model::normal
+                           : d == Distribution::loglogistic ? dravik3::Model::loglogistic
+                           : d == Distribution::gumbel      ? dravik3::Model::gumbel
+                                                            : dravik3::Model::lognormal;
     try {
         dravik3::Fit fit = dravik3::fit(data, model);
         f.cdf = [fit](double t) { return fit.cdf(t); };
@@ -163,6 +165,14 @@ inline PlotFit rank_regression_fit(const std::vector<double>& times, Distributio
         case Distribution::lognormal:
             f.parameters = {line("\xce\xbc (log mean)", fit.parameter("mu")),
                             line("\xcf\x83 (log std. dev.)", fit.parameter("sigma"))};
+            break;
+        case Distribution::loglogistic:
+            f.parameters = {line("\xce\xb1 (scale)", fit.parameter("scale")),
+                            line("\xce\xb2 (shape)", fit.parameter("shape"))};
+            break;
+        case Distribution::gumbel:
+            f.parameters = {line("\xce\xbc (location)", fit.parameter("location")),
+                            line("\xcf\x83 (scale)", fit.parameter("scale"))};
             break;
         }
         f.parameters.push_back(line("r\xc2\xb2", fit.r * fit.r));

@@ -108,13 +108,23 @@ bool build(const Core& c, const Quantity& q, double psi, double n, double loc, d
 {
     th[2] = loc;
     if (c.info.free == 1) {
+        // The exponential models, of ln(t - loc): sigma is 1.
         th[1] = 0;
         switch (q.kind) {
-        case Kind::quantile: th[0] = psi - q.zp; return true;
+        case Kind::quantile:
+            if (loc != 0) {
+                const double Q = std::exp(psi);
+                if (!(Q > loc))
+                    return false;
+                th[0] = std::log(Q - loc) - q.zp;
+                return true;
+            }
+            th[0] = psi - q.zp;
+            return true;
         case Kind::zvalue:
-            if (q.t <= 0)
+            if (!(q.t > loc))
                 return false;
-            th[0] = std::log(q.t) - psi;
+            th[0] = std::log(q.t - loc) - psi;
             return true;
         case Kind::mu:
         case Kind::s:
@@ -272,7 +282,7 @@ double profile(const Core& c, const Quantity& q, double psi, double& warm)
 {
     double th[3];
     if (c.free == 1) {
-        if (!build(c, q, psi, 0, 0, th))
+        if (!build(c, q, psi, 0, c.th[2], th))
             return -inf;
         return loglik(c.prob(), th);
     }
@@ -542,6 +552,20 @@ std::vector<Quantity> quantities_of(const Core& c, const std::vector<double>& b_
              {"mean", Kind::ln_mean, Map::exp, 0, 0},
              {"sd", Kind::ln_sd, Map::exp, 0, 0}};
         break;
+    case Model::loglogistic:
+        q = {{"scale", Kind::mu, Map::exp, 0, 0}, {"shape", Kind::s, Map::exp_neg, 0, 0}};
+        break;
+    case Model::gumbel: q = {{"location", Kind::mu, Map::identity, 0, 0}, {"scale", Kind::s, Map::exp, 0, 0}}; break;
+    case Model::lognormal3:
+        q = {{"mu", Kind::mu, Map::identity, 0, 0},
+             {"sigma", Kind::s, Map::exp, 0, 0},
+             {"location", Kind::location, Map::identity, 0, 0}};
+        break;
+    case Model::exponential2:
+        q = {{"rate", Kind::mu, Map::exp_neg, 0, 0},
+             {"mean", Kind::mu, Map::exp, 0, 0},
+             {"location", Kind::location, Map::identity, 0, 0}};
+        break;
     }
     for (double b : b_percent) {
         Quantity bq;
@@ -575,11 +599,26 @@ void theta_from_parameters(const Fit& fit, int exponent, Core& c)
         c.th[1] = std::log(std::ldexp(p("sd"), -exponent));
         break;
     case Model::lognormal:
+    case Model::lognormal3:
         c.th[0] = p("mu") - shift;
         c.th[1] = std::log(p("sigma"));
+        c.th[2] = fit.model == Model::lognormal3 ? std::ldexp(p("location"), -exponent) : 0.0;
+        break;
+    case Model::loglogistic:
+        c.th[0] = std::log(p("scale")) - shift;
+        c.th[1] = std::log(1 / p("shape"));
+        break;
+    case Model::gumbel:
+        c.th[0] = std::ldexp(p("location"), -exponent);
+        c.th[1] = std::log(std::ldexp(p("scale"), -exponent));
+        break;
+    case Model::exponential2:
+        c.th[0] = std::log(p("mean")) - shift;
+        c.th[2] = std::ldexp(p("location"), -exponent);
         break;
     }
-    c.free = fit.model == Model::weibull3 && c.th[2] == 0 ? 2 : c.info.free;
+    // A location at its boundary 0 is held; so is the exponential's always.
+    c.free = info_of(fit.model).has_location && c.th[2] == 0 ? std::min(2, c.info.free) : c.info.free;
 }
 
 std::vector<CurvePoint> curve_bounds(const LifeData* data, const Fit& fit, const FitOptions& options,

@@ -171,16 +171,17 @@ const char* dravik3_reason_name(int reason)
 int dravik3_models(dravik3_model_info* models, size_t room, size_t* n_models, dravik3_status* status)
 {
     return guarded(status, [&] {
-        static const char* const papers[] = {"weibull", "normal", "lognormal"};
         hand_out(dravik3::models(), models, room, n_models, "models", [](const dravik3::ModelInfo& m) {
             dravik3_model_info c{};
             copy_text(c.name, m.name);
             copy_text(c.title, m.title);
             copy_text(c.short_title, m.short_title);
-            copy_text(c.paper, papers[static_cast<int>(m.paper)]);
+            copy_text(c.paper, dravik3::name_of(m.paper));
             c.log_time = m.log_time ? 1 : 0;
             c.has_location = m.has_location ? 1 : 0;
             c.estimated = m.estimated;
+            c.rank_regression = m.rank_regression ? 1 : 0;
+            c.in_all = m.in_all ? 1 : 0;
             if (m.parameters.size() > sizeof c.parameters / sizeof c.parameters[0])
                 refuse(DRAVIK3_INTERNAL_ERROR, "a model has more parameters than the C table holds",
                        DRAVIK3_REASON_NONE);

@@ -139,9 +139,11 @@ void fill_result(dravik3_fit_result& to, const Fit& from)
     result.has_covariance = from.covariance.available ? 1 : 0;
     result.n_free = from.covariance.free;
     result.time_exponent = from.covariance.time_exponent;
-    for (int i = 0; i < 3; ++i) {
+    static_assert(dravik3::FitCovariance::max_coordinates == DRAVIK3_MAX_COORDINATES,
+                  "the C result holds the fit's estimate");
+    for (int i = 0; i < DRAVIK3_MAX_COORDINATES; ++i) {
         result.theta[i] = from.covariance.theta[i];
-        for (int j = 0; j < 3; ++j)
+        for (int j = 0; j < DRAVIK3_MAX_COORDINATES; ++j)
             result.covariance[i][j] = from.covariance.v[i][j];
     }
     to = result;
@@ -205,12 +207,14 @@ Fit fit_of(const dravik3_fit_result& c)
     fit.covariance.available = c.has_covariance != 0;
     fit.covariance.free = c.n_free;
     fit.covariance.time_exponent = c.time_exponent;
-    if (fit.covariance.available && !(c.n_free >= 1 && c.n_free <= 3))
-        refuse(DRAVIK3_INVALID_ARGUMENT, "the result's n_free = " + std::to_string(c.n_free) + " is not 1, 2 or 3",
+    if (fit.covariance.available && !(c.n_free >= 1 && c.n_free <= DRAVIK3_MAX_COORDINATES))
+        refuse(DRAVIK3_INVALID_ARGUMENT,
+               "the result's n_free = " + std::to_string(c.n_free) + " is not between 1 and " +
+                   std::to_string(DRAVIK3_MAX_COORDINATES),
                DRAVIK3_REASON_WRONG_COUNT);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < DRAVIK3_MAX_COORDINATES; ++i) {
         fit.covariance.theta[i] = c.theta[i];
-        for (int j = 0; j < 3; ++j)
+        for (int j = 0; j < DRAVIK3_MAX_COORDINATES; ++j)
             fit.covariance.v[i][j] = c.covariance[i][j];
     }
     return fit;

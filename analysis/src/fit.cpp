@@ -9,6 +9,8 @@
 
 #include <Dravik3DLL.h>
 
+#include <boost/math/distributions/fisher_f.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -84,6 +86,43 @@ Core core_of(Prepared& raw, Prepared& work, int exponent, Model model, const Fit
                        Reason{ErrorCode::not_finite, {{"quantity", std::nan(""), name}}});
 }
 
+// The models whose rank-regression line comes from Dravik3DLL's fits (the
+// others' lines are least squares of Dravik3DLL's median ranks here).
+bool fitted_by_fixed_library(Model m)
+{
+    switch (m) {
+    case Model::weibull2:
+    case Model::weibull3:
+    case Model::exponential:
+    case Model::normal:
+    case Model::lognormal: return true;
+    default: return false;
+    }
+}
+
+// The two-parameter exponential's location, from the exact distribution of
+// its estimate for complete (or failure-censored) data: n1 (t1 - location)
+// (r - 1) / T follows the F distribution with 2 and 2 (r - 1) degrees of
+// freedom, T the time beyond the first failure t1 and n1 the units at risk
+// there. Made on the working scale, given back with the rest.
+void exponential2_location_bounds(const Core& c, const FitOptions& o, Fit& f)
+{
+    const ThresholdSums& s = c.threshold;
+    const boost::math::fisher_f_distribution<double> F(2, 2 * (s.failures - 1));
+    const double unit = s.total / (s.at_risk * (s.failures - 1));
+    auto location_at = [&](double p) { return std::max(0.0, c.t1 - unit * boost::math::quantile(F, p)); };
+    for (Estimate& e : f.parameters) {
+        if (e.name != "location")
+            continue;
+        switch (o.sides) {
+        case Sides::two_sided: e.bounds = {location_at((1 + o.level) / 2), location_at((1 - o.level) / 2)}; break;
+        case Sides::lower: e.bounds = {location_at(o.level), inf}; break;
+        case Sides::upper: e.bounds = {0, location_at(1 - o.level)}; break;
+        }
+        e.has_bounds = true;
+    }
+}
+
 // A rank-regression fit reports Dravik3DLL's parameters as it wrote them
 // (the log parameters of the likelihood would move their last bits), the
 // log-normal mu and sigma from the mean and deviation of t, and its B lives
@@ -96,6 +135,8 @@ void report_as_written(const Core& c, Fit& f, const std::vector<double>& b_perce
                 e.value = v;
     };
     double first = c.raw_first, second = c.raw_second;
+    if (!fitted_by_fixed_library(c.model))
+        return;
     switch (c.model) {
     case Model::weibull2:
     case Model::weibull3:
@@ -119,6 +160,7 @@ void report_as_written(const Core& c, Fit& f, const std::vector<double>& b_perce
         set("mu", std::log(first) - sigma * sigma / 2);
         break;
     }
+    default: break;
     }
     for (std::size_t i = 0; i < f.b_lives.size() && i < b_percent.size(); ++i) {
         Estimate& e = f.b_lives[i];
@@ -191,13 +233,24 @@ Fit fit_prepared(Prepared& prepared, Model model, const FitOptions& options)
     f.aicc = -2 * f.loglik + 2 * k + (n - k - 1 > 0 ? 2 * k * (k + 1) / (n - k - 1) : inf);
     f.bic = -2 * f.loglik + k * std::log(n);
     if (c.boundary) {
+        const std::string plain = std::string("the ") + title_of(without_location(model)) + " fit";
         f.note = options.method == Method::likelihood
-                     ? "the likelihood has no interior maximum in the location: the boundary result at "
-                       "location 0 (the two-parameter Weibull fit) is given"
+                     ? (model == Model::exponential2
+                            ? "the location corrected for its bias falls below 0: the boundary result at "
+                              "location 0 (" + plain + ") is given"
+                            : "the likelihood has no interior maximum in the location: the boundary result at "
+                              "location 0 (" + plain + ") is given")
                      : (c.th[2] == 0 ? "the correlation has no interior maximum in the location: the boundary "
                                        "result at location 0 is given"
                                      : "the correlation rises towards the first failure: the location is at its "
                                        "upper limit");
+    } else if (model == Model::exponential2 && options.method == Method::likelihood) {
+        f.note = c.threshold.available
+                     ? "the location is the first failure less the mean over the units at risk there, and the mean "
+                       "is the time beyond the first failure over the failures less one (the estimates corrected "
+                       "for their bias); the log-likelihood is that of the maximum, at the first failure; bounds "
+                       "other than the location's hold the location at its estimate"
+                     : "bounds other than the location's hold the location at its estimate";
     }
 
     std::vector<Quantity> quantities = quantities_of(c, options.b_percent);
@@ -239,6 +292,8 @@ Fit fit_prepared(Prepared& prepared, Model model, const FitOptions& options)
             beyond_range(q.name, model, true);
         (i < n_parameters ? f.parameters : f.b_lives).push_back(e);
     }
+    if (bounds && model == Model::exponential2 && c.threshold.available)
+        exponential2_location_bounds(c, options, f);
     if (options.method == Method::rank_regression)
         report_as_written(c, f, options.b_percent);
     if (bounds) {
@@ -333,6 +388,16 @@ FitCdf::FitCdf(const Fit& f)
     case Model::exponential: *this = FitCdf{Family::sev, true, std::log(f.parameter("mean")), 1, 0}; return;
     case Model::normal: *this = FitCdf{Family::normal, false, f.parameter("mean"), f.parameter("sd"), 0}; return;
     case Model::lognormal: *this = FitCdf{Family::normal, true, f.parameter("mu"), f.parameter("sigma"), 0}; return;
+    case Model::loglogistic:
+        *this = FitCdf{Family::logistic, true, std::log(f.parameter("scale")), 1 / f.parameter("shape"), 0};
+        return;
+    case Model::gumbel: *this = FitCdf{Family::sev, false, f.parameter("location"), f.parameter("scale"), 0}; return;
+    case Model::lognormal3:
+        *this = FitCdf{Family::normal, true, f.parameter("mu"), f.parameter("sigma"), f.parameter("location")};
+        return;
+    case Model::exponential2:
+        *this = FitCdf{Family::sev, true, std::log(f.parameter("mean")), 1, f.parameter("location")};
+        return;
     }
 }
 
@@ -398,6 +463,7 @@ double Fit::quantile(double p) const
             case Model::exponential: return detail::fixed::exponential_quantile(p, parameter("rate"));
             case Model::normal: return Dravik3StatFuncs::NormalInvCDF(p, parameter("mean"), parameter("sd"));
             case Model::lognormal: return Dravik3StatFuncs::LogNormalInvCDF(p, parameter("mu"), parameter("sigma"));
+            default: break; // the lines made here: their own quantiles, below
             }
         } catch (int) {
             throw NotEstimable(std::string("Dravik3DLL refused the quantile of the ") + detail::title_of(model) +

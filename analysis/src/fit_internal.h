@@ -233,6 +233,15 @@ struct Quantity {
 double apply(Map m, double psi);
 bool positive(Map m);
 
+// The sums of a two-parameter exponential fit of exact failures and
+// suspensions, from which its location's exact bounds are made.
+struct ThresholdSums {
+    double total = 0;    // the time of all units beyond the first failure
+    double failures = 0; // r
+    double at_risk = 0;  // the units at risk at the first failure
+    bool available = false;
+};
+
 // The fit's estimate on its working scale, with what its bounds need.
 struct Core {
     Model model = Model::weibull2;
@@ -250,6 +259,7 @@ struct Core {
     double raw_first = 0, raw_second = 0;
     // What a search that fits at many locations keeps between the fits.
     ProfileWork* logs = nullptr;
+    ThresholdSums threshold;
 
     const Problem& prob() const { return *problem; }
     // A time of the working scale in the data's units, for messages.
@@ -257,6 +267,9 @@ struct Core {
 };
 
 const char* title_of(Model m); // "two-parameter Weibull", ...
+// The model without its location: weibull3 -> weibull2, lognormal3 ->
+// lognormal, exponential2 -> exponential (others: themselves).
+Model without_location(Model m);
 
 // ---------------------------------------------------------------------------
 // Maximum likelihood (likelihood_fit.cpp).

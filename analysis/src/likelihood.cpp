@@ -37,6 +37,21 @@ struct D2 {
     double v, d1, d2;
 };
 
+// The standard logistic: F(z) = 1 / (1 + e^-z) and S(z) = F(-z), each from
+// the side where it does not round to 1, and ln(1 + e^x) without overflow.
+double logistic_cdf(double z)
+{
+    if (z >= 0)
+        return 1 / (1 + std::exp(-z));
+    const double e = std::exp(z);
+    return e / (1 + e);
+}
+
+double softplus(double x)
+{
+    return std::max(x, 0.0) + std::log1p(std::exp(-std::fabs(x)));
+}
+
 // ln S(z) of the standard normal, with the hazard f/S, accurate far in the
 // upper tail (S from erfc; beyond its range, the asymptotic series of the
 // Mills ratio).
@@ -66,6 +81,10 @@ D2 log_pdf(Family f, double z)
         return D2{z - ez, 1 - ez, -ez};
     }
     case Family::normal: return D2{-0.5 * z * z - ln_sqrt_2pi, -z, -1};
+    case Family::logistic: {
+        const double F = logistic_cdf(z), S = logistic_cdf(-z);
+        return D2{z - 2 * softplus(z), S - F, -2 * F * S};
+    }
     }
     return D2{0, 0, 0};
 }
@@ -78,6 +97,10 @@ D2 log_sf(Family f, double z)
         return D2{-ez, -ez, -ez};
     }
     case Family::normal: return normal_log_sf(z);
+    case Family::logistic: {
+        const double F = logistic_cdf(z), S = logistic_cdf(-z);
+        return D2{-softplus(z), -F, -F * S};
+    }
     }
     return D2{0, 0, 0};
 }
@@ -96,6 +119,10 @@ D2 log_cdf(Family f, double z)
         D2 s = normal_log_sf(-z);
         return D2{s.v, -s.d1, s.d2};
     }
+    case Family::logistic: {
+        const double F = logistic_cdf(z), S = logistic_cdf(-z);
+        return D2{-softplus(-z), S, -F * S};
+    }
     }
     return D2{0, 0, 0};
 }
@@ -106,6 +133,7 @@ double std_dpdf(Family f, double z)
     switch (f) {
     case Family::sev: return std_pdf(f, z) * (1 - std::exp(z));
     case Family::normal: return -z * std_pdf(f, z);
+    case Family::logistic: return std_pdf(f, z) * (logistic_cdf(-z) - logistic_cdf(z));
     }
     return 0;
 }
@@ -117,6 +145,7 @@ double std_cdf(Family f, double z)
     switch (f) {
     case Family::sev: return -std::expm1(-std::exp(z));
     case Family::normal: return 0.5 * erfc(-z * sqrt1_2);
+    case Family::logistic: return logistic_cdf(z);
     }
     return 0;
 }
@@ -126,6 +155,7 @@ double std_sf(Family f, double z)
     switch (f) {
     case Family::sev: return std::exp(-std::exp(z));
     case Family::normal: return 0.5 * erfc(z * sqrt1_2);
+    case Family::logistic: return logistic_cdf(-z);
     }
     return 0;
 }
@@ -135,6 +165,10 @@ double std_pdf(Family f, double z)
     switch (f) {
     case Family::sev: return std::exp(z - std::exp(z));
     case Family::normal: return std::exp(-0.5 * z * z - ln_sqrt_2pi);
+    case Family::logistic: {
+        const double e = std::exp(-std::fabs(z));
+        return e / ((1 + e) * (1 + e));
+    }
     }
     return 0;
 }
@@ -144,6 +178,7 @@ double std_quantile(Family f, double p)
     switch (f) {
     case Family::sev: return std::log(-std::log1p(-p));
     case Family::normal: return boost::math::quantile(boost::math::normal_distribution<double>(), p);
+    case Family::logistic: return std::log(p) - std::log1p(-p);
     }
     return 0;
 }
@@ -296,6 +331,15 @@ void density_ratios(Family f, double z, double p[5])
         p[4] = z2 * (z2 - 6) + 3;
         break;
     }
+    case Family::logistic: {
+        // f = F (1 - F): each derivative is f times a polynomial in u = F.
+        const double u = logistic_cdf(z), v = 1 - 2 * u, q = 1 - 12 * u * (1 - u);
+        p[1] = v;
+        p[2] = 1 - 6 * u * (1 - u);
+        p[3] = v * q;
+        p[4] = v * v * q + u * (1 - u) * (-14 + 72 * u * (1 - u));
+        break;
+    }
     }
 }
 
@@ -304,6 +348,7 @@ double log_density(Family f, double z)
     switch (f) {
     case Family::sev: return z - std::exp(z);
     case Family::normal: return -0.5 * z * z - ln_sqrt_2pi;
+    case Family::logistic: return z - 2 * softplus(z);
     }
     return 0;
 }

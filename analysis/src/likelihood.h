@@ -14,8 +14,9 @@ namespace dravik3::detail {
 
 // The standard distribution of z = (y - mu) / sigma.
 enum class Family {
-    sev,   // smallest extreme value, F(z) = 1 - exp(-e^z): Weibull and exponential in ln t
-    normal // standard normal: log-normal in ln t, normal in t
+    sev,     // smallest extreme value, F(z) = 1 - exp(-e^z): Weibull and exponential in ln t, Gumbel in t
+    normal,  // standard normal: log-normal in ln t, normal in t
+    logistic // standard logistic, F(z) = 1 / (1 + e^-z): log-logistic in ln t
 };
 
 double std_cdf(Family f, double z);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace dravik3::detail {
 
@@ -36,8 +37,15 @@ void start_of(const Problem& p, double loc, double th[3])
     double m = s1 / sw;
     double v = s2 / sw - m * m;
     double sd = v > 0 ? std::sqrt(v) : (std::fabs(m) > 0 ? 0.1 * std::fabs(m) : 1.0);
-    th[0] = m + (p.family == Family::sev ? 0.5772 * sd : 0.0);
-    th[1] = std::log(sd);
+    switch (p.family) {
+    case Family::sev:
+        th[0] = m + 0.5772 * sd;
+        th[1] = std::log(sd);
+        break;
+    case Family::normal: th[0] = m; th[1] = std::log(sd); break;
+    // The logistic's standard deviation is pi / sqrt(3) sigma.
+    case Family::logistic: th[0] = m; th[1] = std::log(sd * 0.55132889542179204); break;
+    }
 }
 
 bool exact_and_right(const Problem& p)
@@ -103,9 +111,10 @@ bool subsample(const Problem& p, Problem& sub)
 [[noreturn]] void unbounded(const Core& c)
 {
     const double t1 = c.in_data_units(c.t1);
-    throw NotEstimable("the three-parameter Weibull likelihood grows without bound as the location "
-                       "approaches the first failure (" + text(t1) +
-                           "): it has no maximum; fit the two-parameter Weibull model instead",
+    throw NotEstimable(std::string("the ") + title_of(c.model) +
+                           " likelihood grows without bound as the location approaches the first failure (" +
+                           text(t1) + "): it has no maximum; fit the " + title_of(without_location(c.model)) +
+                           " model instead",
                        Reason{ErrorCode::unbounded_likelihood, {{"first_failure", t1, ""}}});
 }
 
@@ -137,7 +146,7 @@ bool fit_at(const Core& c, double loc, double th[3], double& ll)
         ll = loglik(p, th);
         return std::isfinite(ll);
     }
-    if (c.info.family == Family::sev && exact_and_right(p)) {
+    if (c.info.family == Family::sev && c.info.log_time && exact_and_right(p)) {
         if (!weibull_profile_fit(p, loc, th, c.logs))
             return false;
         ll = loglik(p, th);
@@ -168,9 +177,62 @@ bool fit_at(const Core& c, double loc, double th[3], double& ll)
     return std::isfinite(ll);
 }
 
+namespace {
+
+// The two-parameter exponential model of exact failures and suspensions:
+// the likelihood rises with the location up to the first failure t1, where
+// it peaks with the mean T / r (T the time of all units beyond t1, r the
+// failures). Reported are the estimates corrected for their bias (unbiased
+// for complete data): the mean T / (r - 1) and the location t1 less that
+// mean over n1, the units at risk at t1; the log-likelihood is the maximum's.
+// A corrected location below 0 gives the fit at location 0 (a boundary).
+void exponential2_core(Core& c)
+{
+    const Problem& p = c.prob();
+    const double t1 = c.t1;
+    double total = 0, r = 0, n1 = 0, total0 = 0;
+    for (const Group& g : p.groups) {
+        if (g.a >= t1) {
+            n1 += g.w;
+            total += g.w * (g.a - t1);
+        }
+        total0 += g.w * g.a;
+        if (g.c == Censoring::exact)
+            r += g.w;
+    }
+    if (!(total > 0) || !(r >= 2) || !std::isfinite(total0))
+        throw NotEstimable(std::string("maximum likelihood for the ") + title_of(c.model) +
+                               " model did not converge: " + no_maximum_text,
+                           Reason{ErrorCode::no_maximum, {}});
+    c.threshold = ThresholdSums{total, r, n1, true};
+    const double mean = total / (r - 1);
+    const double location = t1 - mean / n1;
+    c.free = 1;
+    if (location <= 0) {
+        c.th[0] = std::log(total0 / r);
+        c.th[1] = 0;
+        c.th[2] = 0;
+        c.ll = loglik(p, c.th);
+        c.boundary = true;
+        c.threshold.available = false;
+        return;
+    }
+    c.th[0] = std::log(mean);
+    c.th[1] = 0;
+    c.th[2] = location;
+    const double mle_mean = total / r;
+    c.ll = -r * std::log(mle_mean) - r;
+}
+
+} // namespace
+
 void mle_core(Core& c)
 {
-    if (c.model != Model::weibull3) {
+    if (c.model == Model::exponential2 && exact_and_right(c.prob())) {
+        exponential2_core(c);
+        return;
+    }
+    if (!info_of(c.model).has_location) {
         double ll = 0;
         if (!fit_at(c, 0, c.th, ll)) {
             if ((c.model == Model::exponential || c.model == Model::normal) && sums_overflow(c))
@@ -198,9 +260,8 @@ void mle_core(Core& c)
     double th0[3];
     double ll0 = 0;
     if (!fit_at(c, 0, th0, ll0))
-        throw NotEstimable(std::string("maximum likelihood for the three-parameter Weibull model did not "
-                                       "converge: ") +
-                               no_maximum_text,
+        throw NotEstimable(std::string("maximum likelihood for the ") + title_of(c.model) +
+                               " model did not converge: " + no_maximum_text,
                            Reason{ErrorCode::no_maximum, {}});
     // On large data the search for the location's neighbourhood runs on a
     // subsample (the first failures one by one, where the location acts,
@@ -282,6 +343,37 @@ void mle_core(Core& c)
     double th[3];
     double ll = 0;
     fit_at(c, at, th, ll);
+    if (c.info.free == 1) {
+        // The exponential's location and mean: the location polished by
+        // Newton's method on the profile (its slope is the likelihood's in
+        // the location at the mean's maximum, its curvature the Schur
+        // complement of the mean), the mean at the maximum there; bounds
+        // hold the location.
+        for (int iteration = 0; iteration < 30; ++iteration) {
+            Evaluation e;
+            if (!evaluate(c.prob(), th, 3, true, e) || !(e.h[0][0] < 0))
+                break;
+            const double curvature = e.h[2][2] - e.h[0][2] * e.h[0][2] / e.h[0][0];
+            if (!(curvature < 0))
+                break;
+            const double step = -e.g[2] / curvature;
+            const double next = th[2] + step;
+            double tn[3];
+            double lln = 0;
+            // The gain of the last steps is below the log-likelihood's
+            // rounding: a step is taken while it loses no more than that.
+            if (!(next > 0 && next < hi) || !fit_at(c, next, tn, lln) || !(lln >= ll - 1e-12 * std::fabs(ll)))
+                break;
+            std::copy(tn, tn + 3, th);
+            ll = lln;
+            if (std::fabs(step) <= 4 * std::numeric_limits<double>::epsilon() * th[2])
+                break;
+        }
+        std::copy(th, th + 3, c.th);
+        c.ll = ll;
+        c.free = 1;
+        return;
+    }
     // Polish all three together; this also checks for a maximum.
     Evaluation e;
     double polished[3] = {th[0], th[1], th[2]};

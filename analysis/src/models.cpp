@@ -16,6 +16,7 @@ namespace {
 #define LAMBDA "\xce\xbb"
 #define MU "\xce\xbc"
 #define SIGMA "\xcf\x83"
+#define ALPHA "\xce\xb1"
 
 const ParameterInfo scale{"scale", ETA, "scale", "scale " ETA, "scale " ETA, ETA " (scale)", TimeScaling::times,
                           true, false};
@@ -24,30 +25,50 @@ const ParameterInfo shape{"shape", BETA, "shape", "shape " BETA, "shape " BETA, 
 const ParameterInfo location{"location", GAMMA, "location", "location " GAMMA, "location " GAMMA,
                              GAMMA " (location)", TimeScaling::times, false, false};
 
+const ParameterInfo rate{"rate", LAMBDA, "rate", "rate " LAMBDA, "rate " LAMBDA, LAMBDA " (rate)",
+                         TimeScaling::per_time, true, false};
+const ParameterInfo mean_of_t{"mean", "", "mean", "mean", "mean", "mean", TimeScaling::times, true, false};
+const ParameterInfo log_mu{"mu", MU, "mean of ln t", MU " of ln t", MU, MU " (log mean)", TimeScaling::log_shift,
+                           false, true};
+const ParameterInfo log_sigma{"sigma", SIGMA, "standard deviation of ln t", SIGMA " of ln t", SIGMA,
+                              SIGMA " (log std. dev.)", TimeScaling::none, true, true};
+
 const std::vector<ModelInfo>& table()
 {
     static const std::vector<ModelInfo> rows = {
-        {Model::weibull2, "weibull", "two-parameter Weibull", "Weibull", Paper::weibull, true, false, 2,
+        {Model::weibull2, "weibull", "two-parameter Weibull", "Weibull", Paper::weibull, true, false, 2, true, true,
          {scale, shape}, {0, 1}},
-        {Model::weibull3, "weibull3", "three-parameter Weibull", "Weibull 3-p", Paper::weibull, true, true, 3,
-         {scale, shape, location}, {0, 1, 2}},
-        {Model::exponential, "exponential", "exponential", "Exponential", Paper::weibull, true, false, 1,
-         {{"rate", LAMBDA, "rate", "rate " LAMBDA, "rate " LAMBDA, LAMBDA " (rate)", TimeScaling::per_time, true,
-           false},
-          {"mean", "", "mean", "mean", "mean", "mean", TimeScaling::times, true, false}},
-         {1, 0}},
-        {Model::normal, "normal", "normal", "Normal", Paper::normal, false, false, 2,
+        {Model::weibull3, "weibull3", "three-parameter Weibull", "Weibull 3-p", Paper::weibull, true, true, 3, true,
+         true, {scale, shape, location}, {0, 1, 2}},
+        {Model::exponential, "exponential", "exponential", "Exponential", Paper::weibull, true, false, 1, true, true,
+         {rate, mean_of_t}, {1, 0}},
+        {Model::normal, "normal", "normal", "Normal", Paper::normal, false, false, 2, true, true,
          {{"mean", MU, "mean", "mean " MU, "mean " MU, MU " (mean)", TimeScaling::times, false, false},
           {"sd", SIGMA, "standard deviation", "sd " SIGMA, "std. dev. " SIGMA, SIGMA " (std. dev.)",
            TimeScaling::times, true, false}},
          {0, 1}},
-        {Model::lognormal, "lognormal", "log-normal", "Log-normal", Paper::lognormal, true, false, 2,
-         {{"mu", MU, "mean of ln t", MU " of ln t", MU, MU " (log mean)", TimeScaling::log_shift, false, true},
-          {"sigma", SIGMA, "standard deviation of ln t", SIGMA " of ln t", SIGMA, SIGMA " (log std. dev.)",
-           TimeScaling::none, true, true},
+        {Model::lognormal, "lognormal", "log-normal", "Log-normal", Paper::lognormal, true, false, 2, true, true,
+         {log_mu, log_sigma,
           {"mean", "", "mean of t", "mean", "mean", "", TimeScaling::times, true, false},
           {"sd", "", "standard deviation of t", "sd", "std. dev.", "", TimeScaling::times, true, false}},
          {2, 3, 0, 1}},
+        {Model::loglogistic, "loglogistic", "log-logistic", "Log-logistic", Paper::loglogistic, true, false, 2, true,
+         false,
+         {{"scale", ALPHA, "scale (the median)", "scale " ALPHA, "scale " ALPHA, ALPHA " (scale)", TimeScaling::times,
+           true, false},
+          shape},
+         {0, 1}},
+        {Model::gumbel, "gumbel", "Gumbel (smallest extreme value)", "Gumbel", Paper::gumbel, false, false, 2, true,
+         false,
+         {{"location", MU, "location (the 63.2 % life)", "location " MU, "location " MU, MU " (location)",
+           TimeScaling::times, false, false},
+          {"scale", SIGMA, "scale", "scale " SIGMA, "scale " SIGMA, SIGMA " (scale)", TimeScaling::times, true,
+           false}},
+         {0, 1}},
+        {Model::lognormal3, "lognormal3", "three-parameter log-normal", "Log-normal 3-p", Paper::lognormal, true, true,
+         3, true, false, {log_mu, log_sigma, location}, {0, 1, 2}},
+        {Model::exponential2, "exponential2", "two-parameter exponential", "Exponential 2-p", Paper::weibull, true,
+         true, 2, true, false, {rate, mean_of_t, location}, {1, 0, 2}},
     };
     return rows;
 }
@@ -58,6 +79,7 @@ const std::vector<ModelInfo>& table()
 #undef LAMBDA
 #undef MU
 #undef SIGMA
+#undef ALPHA
 
 } // namespace
 
@@ -108,6 +130,28 @@ Model model_from_name(const std::string& name)
     throw InvalidArgument("unknown model \"" + name + "\" (known: " + model_names() + ")",
                           Reason{ErrorCode::unknown_name,
                                  {{"name", std::nan(""), name}, {"known", std::nan(""), model_names()}}});
+}
+
+std::vector<Model> all_models()
+{
+    std::vector<Model> out;
+    for (const ModelInfo& m : table())
+        if (m.in_all)
+            out.push_back(m.model);
+    return out;
+}
+
+const char* name_of(Paper paper)
+{
+    switch (paper) {
+    case Paper::weibull: return "weibull";
+    case Paper::normal: return "normal";
+    case Paper::lognormal: return "lognormal";
+    case Paper::loglogistic: return "loglogistic";
+    case Paper::gumbel: return "gumbel";
+    case Paper::gamma: return "gamma";
+    }
+    return "";
 }
 
 double rescale(double value, TimeScaling scaling, int exponent)

@@ -22,7 +22,11 @@ inline bool known(Model m)
     case Model::weibull3:
     case Model::exponential:
     case Model::normal:
-    case Model::lognormal: return true;
+    case Model::lognormal:
+    case Model::loglogistic:
+    case Model::gumbel:
+    case Model::lognormal3:
+    case Model::exponential2: return true;
     }
     return false;
 }

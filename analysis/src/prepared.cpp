@@ -21,6 +21,11 @@ ModelTerms terms_of(Model m)
     case Model::exponential: return {Family::sev, true, 1};
     case Model::normal: return {Family::normal, false, 2};
     case Model::lognormal: return {Family::normal, true, 2};
+    case Model::loglogistic: return {Family::logistic, true, 2};
+    case Model::gumbel: return {Family::sev, false, 2};
+    case Model::lognormal3: return {Family::normal, true, 3};
+    // The scale and the location; the shape is that of the exponential.
+    case Model::exponential2: return {Family::sev, true, 1};
     }
     return {Family::sev, true, 2};
 }
@@ -33,7 +38,11 @@ WorkingScale working_scale_of(Model m, Method method)
     case Model::weibull3: return WorkingScale::largest_time_if_kept;
     case Model::exponential: return rr ? WorkingScale::largest_time : WorkingScale::largest_time_if_kept;
     case Model::normal: return WorkingScale::largest_time;
-    case Model::lognormal: return rr ? WorkingScale::largest_time_if_kept : WorkingScale::as_given;
+    case Model::lognormal:
+    case Model::loglogistic: return rr ? WorkingScale::largest_time_if_kept : WorkingScale::as_given;
+    case Model::gumbel:
+    case Model::exponential2: return WorkingScale::largest_time;
+    case Model::lognormal3: return WorkingScale::largest_time_if_kept;
     }
     return WorkingScale::as_given;
 }
@@ -41,6 +50,16 @@ WorkingScale working_scale_of(Model m, Method method)
 const char* title_of(Model m)
 {
     return info_of(m).title;
+}
+
+Model without_location(Model m)
+{
+    switch (m) {
+    case Model::weibull3: return Model::weibull2;
+    case Model::lognormal3: return Model::lognormal;
+    case Model::exponential2: return Model::exponential;
+    default: return m;
+    }
 }
 
 double Core::in_data_units(double t) const

@@ -1,10 +1,12 @@
 // Rank regression through Dravik3DLL: median ranks and least squares on the
-// model's probability paper; the exponential line through the origin; the
-// three-parameter Weibull location where the plot's correlation peaks.
+// model's probability paper (Dravik3DLL's own fits for its three papers, its
+// least squares of its median ranks for the others); the exponential line
+// through the origin; the three-parameter models' location where the
+// plot's correlation peaks.
 #include "fit_internal.h"
 
 #include "platform_services.h"
-#include "weibull3_location.h"
+#include "rr_location.h"
 
 #include <Dravik3DLL.h>
 
@@ -22,6 +24,138 @@ const char* const falling_line_text =
 {
     throw NotEstimable(std::string("rank regression for the ") + title_of(m) + " model: " + falling_line_text,
                        Reason{ErrorCode::falling_line, {}});
+}
+
+// A straight line of the time axis x against the rank axis y of a paper,
+// x = intercept + slope y, by Dravik3DLL's least squares in the direction
+// asked for (on X: x regressed on y), with its correlation.
+struct Line {
+    double intercept = 0, slope = 0, r = 0;
+};
+
+Line line_of(int direction, std::vector<double>& x, std::vector<double>& y)
+{
+    using Quorvel::Dravik3MathFuncs;
+    double a = 0, b = 0, r = 0;
+    Dravik3MathFuncs::calcLeastSquaresAndCorrelation(direction, x.data(), y.data(), static_cast<int>(x.size()), &a,
+                                                     &b, &r);
+    if (direction == 2)
+        return {a, b, r};
+    return {-a / b, 1 / b, r}; // y = a + b x
+}
+
+bool rising(const Line& l)
+{
+    return std::isfinite(l.intercept) && std::isfinite(l.slope) && l.slope > 0 && std::isfinite(l.r) && l.r > 0;
+}
+
+// The papers whose lines are made here: the failures' median ranks by
+// Dravik3DLL, each failure's time and rank on the paper's axes, the line.
+void paper_core(Prepared& prepared, Core& c, int direction, double& r)
+{
+    using Quorvel::Dravik3MathFuncs;
+    Sample& s = prepared.sample();
+    std::lock_guard<std::mutex> hold(prepared.rank_arrays());
+    auto ranks = large_vector<double>(static_cast<std::size_t>(s.failures));
+    auto times = large_vector<double>(static_cast<std::size_t>(s.failures));
+    Dravik3MathFuncs::calcBarnerdsRanks(s.values.data(), s.n, ranks.data());
+    Dravik3MathFuncs::GetPositiveElement(s.values.data(), s.n, times.data());
+    switch (c.model) {
+    case Model::loglogistic:
+        // ln t against ln(F / (1 - F)).
+        for (std::size_t i = 0; i < ranks.size(); ++i) {
+            times[i] = std::log(times[i]);
+            ranks[i] = std::log(ranks[i]) - std::log1p(-ranks[i]);
+        }
+        break;
+    case Model::gumbel:
+        for (double& F : ranks)
+            F = weibull_rank_axis(F);
+        break;
+    case Model::exponential2:
+        for (double& F : ranks)
+            F = -std::log1p(-F);
+        break;
+    case Model::lognormal3: {
+        // The location first, where the plot of ln(t - g) is straightest.
+        auto work = large_vector<double>(s.values.size());
+        double at = rr_location(s.values.data(), s.values.size(), ranks.data(), ranks.size(), c.t1 * (1 - 1e-9),
+                                normal_rank_axis, work.data());
+        for (double& F : ranks)
+            F = normal_rank_axis(F);
+        auto shifted = [&](double g) {
+            std::vector<double> x(times.size());
+            for (std::size_t i = 0; i < times.size(); ++i)
+                x[i] = std::log(times[i] - g);
+            return line_of(direction, x, ranks);
+        };
+        Line best = shifted(0);
+        c.th[2] = 0;
+        if (at >= c.t1 * 1e-6) {
+            Line l = shifted(at);
+            if (rising(l) && l.r > best.r) {
+                best = l;
+                c.th[2] = at;
+                if (at > c.t1 * (1 - 1e-5))
+                    c.boundary = true;
+            }
+        }
+        if (c.th[2] == 0)
+            c.boundary = true;
+        if (!rising(best))
+            falling(c.model);
+        c.th[0] = best.intercept;
+        c.th[1] = std::log(best.slope);
+        r = best.r;
+        return;
+    }
+    default: break;
+    }
+    Line l = line_of(direction, times, ranks);
+    r = l.r;
+    if (c.model == Model::exponential2) {
+        // t = location + mean (-ln(1 - F)); a location below 0 gives the
+        // line through the origin (a boundary).
+        if (!(std::isfinite(l.intercept) && std::isfinite(l.slope) && l.slope > 0 && std::isfinite(l.r) && l.r > 0))
+            falling(c.model);
+        if (l.intercept < 0) {
+            double sty = 0, syy = 0, stt = 0;
+            for (std::size_t i = 0; i < ranks.size(); ++i) {
+                sty += times[i] * ranks[i];
+                syy += ranks[i] * ranks[i];
+                stt += times[i] * times[i];
+            }
+            const double mean = direction == 2 ? sty / syy : stt / sty;
+            if (!std::isfinite(mean) || !(mean > 0))
+                falling(c.model);
+            l = Line{0, mean, l.r};
+            c.boundary = true;
+        } else if (!(l.intercept < c.t1)) {
+            // The line meets the time axis at or beyond the first failure:
+            // the location at its upper limit, the mean of the line from
+            // there.
+            const double at = c.t1 * (1 - 1e-9);
+            double sxy = 0, syy = 0, sxx = 0;
+            for (std::size_t i = 0; i < ranks.size(); ++i) {
+                sxy += (times[i] - at) * ranks[i];
+                syy += ranks[i] * ranks[i];
+                sxx += (times[i] - at) * (times[i] - at);
+            }
+            const double mean = direction == 2 ? sxy / syy : sxx / sxy;
+            if (!std::isfinite(mean) || !(mean > 0))
+                falling(c.model);
+            l = Line{at, mean, l.r};
+            c.boundary = true;
+        }
+        c.th[0] = std::log(l.slope);
+        c.th[1] = 0;
+        c.th[2] = l.intercept;
+        return;
+    }
+    if (!rising(l))
+        falling(c.model);
+    c.th[0] = l.intercept;
+    c.th[1] = std::log(l.slope);
 }
 
 } // namespace
@@ -98,8 +232,8 @@ void rr_core(Prepared& prepared, Core& c, Regression regression, double& r)
             // The search's working values, then the sample shifted to the
             // location found.
             auto work = large_vector<double>(s.values.size());
-            double at = weibull3_rr_location(s.values.data(), s.values.size(), ranks.data(), ranks.size(),
-                                             c.t1 * (1 - 1e-9), work.data());
+            double at = rr_location(s.values.data(), s.values.size(), ranks.data(), ranks.size(), c.t1 * (1 - 1e-9),
+                                    weibull_rank_axis, work.data());
             // Dravik3DLL's fit at a location, whose correlation decides
             // between it and the location 0 (the sample as it is).
             auto fit_shifted = [&](double loc, double& scale, double& shape, double& rr) {
@@ -141,6 +275,10 @@ void rr_core(Prepared& prepared, Core& c, Regression regression, double& r)
             c.th[2] = loc;
             break;
         }
+        case Model::loglogistic:
+        case Model::gumbel:
+        case Model::lognormal3:
+        case Model::exponential2: paper_core(prepared, c, direction, r); break;
         }
     } catch (int) {
         throw NotEstimable(std::string("Dravik3DLL refused the rank-regression fit of the ") + title_of(c.model) +

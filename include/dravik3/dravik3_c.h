@@ -114,13 +114,17 @@ DRAVIK3_ANALYSIS_API const char* dravik3_status_name(int code);
    The life models and the distributions, as the library defines them, so
    that a binding takes its names from here. */
 
+#define DRAVIK3_NAME_SIZE 24      /* of a model's, parameter's or estimate's name */
+#define DRAVIK3_MAX_PARAMETERS 8  /* of a model */
+#define DRAVIK3_MAX_COORDINATES 5 /* of a fit's estimate theta (see dravik3_fit_result) */
+
 #define DRAVIK3_SCALING_NONE 0      /* unchanged when the times are multiplied by c */
 #define DRAVIK3_SCALING_TIMES 1     /* multiplied by c */
 #define DRAVIK3_SCALING_PER_TIME 2  /* divided by c */
 #define DRAVIK3_SCALING_LOG_SHIFT 3 /* moved by ln c */
 
 typedef struct dravik3_parameter_info {
-    char name[16];    /* "scale": its name in dravik3_fit_result */
+    char name[DRAVIK3_NAME_SIZE]; /* "scale": its name in dravik3_fit_result */
     char symbol[8];   /* UTF-8, "" for none */
     char meaning[48]; /* "scale", "mean of ln t", ... */
     int scaling;      /* DRAVIK3_SCALING_... */
@@ -128,15 +132,17 @@ typedef struct dravik3_parameter_info {
 } dravik3_parameter_info;
 
 typedef struct dravik3_model_info {
-    char name[16];        /* "weibull" */
+    char name[DRAVIK3_NAME_SIZE]; /* "weibull" */
     char title[48];       /* "two-parameter Weibull" */
     char short_title[24]; /* "Weibull" */
-    char paper[16];       /* "weibull", "normal" or "lognormal" */
+    char paper[16];       /* "weibull", "normal", "lognormal", "loglogistic", "gumbel" or "gamma" */
     int log_time;
     int has_location;
     int estimated;        /* parameters estimated */
+    int rank_regression;  /* 1: fitted by rank regression too (else by likelihood only) */
+    int in_all;           /* 1: among the models "all" stands for */
     size_t n_parameters;
-    dravik3_parameter_info parameters[4];
+    dravik3_parameter_info parameters[DRAVIK3_MAX_PARAMETERS];
 } dravik3_model_info;
 
 /* Writes the models, at most room of them, and their number to *n_models
@@ -240,9 +246,7 @@ DRAVIK3_ANALYSIS_API int dravik3_duane(const double* times_between, size_t n, dr
    The _times variants take times and a failed flag instead (failed null:
    all failed; a unit not failed is a suspension at its time). */
 
-#define DRAVIK3_MAX_PARAMETERS 4
 #define DRAVIK3_MAX_B_LIVES 16
-#define DRAVIK3_NAME_SIZE 16
 
 /* Methods, regressions, bound types and sides. */
 #define DRAVIK3_METHOD_RANK_REGRESSION 0
@@ -308,8 +312,8 @@ typedef struct dravik3_fit_result {
     int has_covariance;
     int n_free;
     int time_exponent;
-    double theta[3];
-    double covariance[3][3];
+    double theta[DRAVIK3_MAX_COORDINATES];
+    double covariance[DRAVIK3_MAX_COORDINATES][DRAVIK3_MAX_COORDINATES];
 } dravik3_fit_result;
 
 /* Fits one model ("weibull", "weibull3", "exponential", "normal",

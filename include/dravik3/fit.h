@@ -77,11 +77,12 @@ struct Estimate {
 // observed information there. The location is held (not free) when a
 // three-parameter Weibull fit stops at location 0.
 struct FitCovariance {
+    static constexpr int max_coordinates = 5;
     bool available = false;
     int free = 0;
     int time_exponent = 0;
-    double theta[3] = {0, 0, 0};
-    double v[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    double theta[max_coordinates] = {};
+    double v[max_coordinates][max_coordinates] = {};
 };
 
 struct DRAVIK3_ANALYSIS_API Fit {

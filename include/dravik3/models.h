@@ -16,7 +16,17 @@
 
 namespace dravik3 {
 
-enum class Model { weibull2, weibull3, exponential, normal, lognormal };
+enum class Model {
+    weibull2,
+    weibull3,
+    exponential,
+    normal,
+    lognormal,
+    loglogistic,         // ln t logistic
+    gumbel,              // smallest extreme value of t itself
+    lognormal3,          // log-normal of t - location
+    exponential2,        // exponential of t - location
+};
 
 // How a quantity changes when every time is multiplied by c > 0.
 enum class TimeScaling {
@@ -27,8 +37,8 @@ enum class TimeScaling {
 };
 
 // The probability paper a model's fit is drawn on: its axes linearise the
-// model's two-parameter form.
-enum class Paper { weibull, normal, lognormal };
+// model's two-parameter form (the gamma model's at the fitted shape).
+enum class Paper { weibull, normal, lognormal, loglogistic, gumbel, gamma };
 
 struct ParameterInfo {
     const char* name;    // the key of Fit::parameters, JSON and Python: "scale"
@@ -51,6 +61,8 @@ struct ModelInfo {
     bool log_time;           // a location-scale model of ln(t - location)
     bool has_location;       // the location (threshold) is a parameter
     int estimated;           // parameters estimated (k of AICc and BIC)
+    bool rank_regression;    // fitted by rank regression too (else by likelihood only)
+    bool in_all;             // among the models "all" fits (the others are asked for by name)
     std::vector<ParameterInfo> parameters; // in the order of Fit::parameters
     // The order in which reports show the parameters (indices into parameters).
     std::vector<std::size_t> display_order;
@@ -63,13 +75,18 @@ struct ModelInfo {
 DRAVIK3_ANALYSIS_API const std::vector<ModelInfo>& models();
 DRAVIK3_ANALYSIS_API const ModelInfo& info_of(Model model);
 
-// "weibull", "weibull3", "exponential", "normal", "lognormal"; and the
-// inverse, throwing InvalidArgument (unknown_name, with the known names) for
-// anything else.
+// "weibull", "weibull3", "exponential", ...; and the inverse, throwing
+// InvalidArgument (unknown_name, with the known names) for anything else.
 DRAVIK3_ANALYSIS_API const char* name_of(Model model);
 DRAVIK3_ANALYSIS_API Model model_from_name(const std::string& name);
-// "weibull, weibull3, exponential, normal, lognormal".
+// "weibull, weibull3, exponential, ...": every model's name, in the table's order.
 DRAVIK3_ANALYSIS_API std::string model_names();
+// The models "all" stands for: the five of the textbook case (both Weibull
+// models, the exponential, the normal and the log-normal).
+DRAVIK3_ANALYSIS_API std::vector<Model> all_models();
+// The name of a paper: "weibull", "normal", "lognormal", "loglogistic",
+// "gumbel", "gamma".
+DRAVIK3_ANALYSIS_API const char* name_of(Paper paper);
 
 // A quantity's value at times multiplied by 2^exponent, from its value at
 // the times as they were: exact for times and per_time (a power of two),

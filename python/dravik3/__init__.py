@@ -23,11 +23,11 @@ from ._library import Dravik3Error, version
 from .distributions import Distribution, exponential, lognormal, normal, weibull
 from .growth import CrowAmsaaResult, DuaneResult, GroupedGrowthResult, crow_amsaa, crow_amsaa_grouped, duane
 from .distributions import DISTRIBUTIONS
-from .life import (MODEL_NAMES, FitResult, KaplanMeier, LineFit, ModelInfo, ParameterInfo, Ranked, fit, fit_and_rank,
+from .life import (ALL_MODELS, MODEL_NAMES, FitResult, KaplanMeier, LineFit, ModelInfo, ParameterInfo, Ranked, fit, fit_and_rank,
                    fit_intervals, kaplan_meier, median_ranks, models, rank_regression)
 
 __all__ = [
-    "DISTRIBUTIONS", "MODEL_NAMES", "ModelInfo", "ParameterInfo", "models",
+    "ALL_MODELS", "DISTRIBUTIONS", "MODEL_NAMES", "ModelInfo", "ParameterInfo", "models",
     "CrowAmsaaResult", "Distribution", "Dravik3Error", "DuaneResult", "GroupedGrowthResult", "crow_amsaa",
     "crow_amsaa_grouped", "FitResult", "KaplanMeier", "LineFit", "duane", "exponential",
     "fit", "fit_and_rank", "fit_intervals", "Ranked", "kaplan_meier", "lognormal", "median_ranks", "normal", "rank_regression", "version",

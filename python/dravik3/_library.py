@@ -16,8 +16,9 @@ from . import _location
 ABI = 2
 
 MESSAGE_SIZE = 256
-NAME_SIZE = 16
-MAX_PARAMETERS = 4
+NAME_SIZE = 24
+MAX_PARAMETERS = 8
+MAX_COORDINATES = 5
 MAX_B_LIVES = 16
 
 OK = 0
@@ -50,7 +51,7 @@ class Dravik3Error(ValueError):
 
 class ParameterInfo(ctypes.Structure):
     _fields_ = [
-        ("name", ctypes.c_char * 16),
+        ("name", ctypes.c_char * NAME_SIZE),
         ("symbol", ctypes.c_char * 8),
         ("meaning", ctypes.c_char * 48),
         ("scaling", ctypes.c_int),
@@ -60,15 +61,17 @@ class ParameterInfo(ctypes.Structure):
 
 class ModelInfo(ctypes.Structure):
     _fields_ = [
-        ("name", ctypes.c_char * 16),
+        ("name", ctypes.c_char * NAME_SIZE),
         ("title", ctypes.c_char * 48),
         ("short_title", ctypes.c_char * 24),
         ("paper", ctypes.c_char * 16),
         ("log_time", ctypes.c_int),
         ("has_location", ctypes.c_int),
         ("estimated", ctypes.c_int),
+        ("rank_regression", ctypes.c_int),
+        ("in_all", ctypes.c_int),
         ("n_parameters", ctypes.c_size_t),
-        ("parameters", ParameterInfo * 4),
+        ("parameters", ParameterInfo * MAX_PARAMETERS),
     ]
 
 
@@ -145,8 +148,8 @@ class FitResult(ctypes.Structure):
         ("has_covariance", ctypes.c_int),
         ("n_free", ctypes.c_int),
         ("time_exponent", ctypes.c_int),
-        ("theta", ctypes.c_double * 3),
-        ("covariance", (ctypes.c_double * 3) * 3),
+        ("theta", ctypes.c_double * MAX_COORDINATES),
+        ("covariance", (ctypes.c_double * MAX_COORDINATES) * MAX_COORDINATES),
     ]
 
 

@@ -86,6 +86,10 @@ class ModelInfo:
     log_time: bool
     has_location: bool
     estimated: int
+    rank_regression: bool
+    """Fitted by rank regression too (else by likelihood only)."""
+    in_all: bool
+    """Among the models compared by default (:data:`ALL_MODELS`)."""
     parameters: Tuple[ParameterInfo, ...]
 
 
@@ -97,12 +101,18 @@ def models() -> List[ModelInfo]:
             ParameterInfo(_text(p.name), _text(p.symbol), _text(p.meaning), _SCALINGS.get(p.scaling, str(p.scaling)),
                           bool(p.positive)) for p in row.parameters[:row.n_parameters])
         out.append(ModelInfo(_text(row.name), _text(row.title), _text(row.short_title), _text(row.paper),
-                             bool(row.log_time), bool(row.has_location), int(row.estimated), parameters))
+                             bool(row.log_time), bool(row.has_location), int(row.estimated),
+                             bool(row.rank_regression), bool(row.in_all), parameters))
     return out
 
 
 MODEL_NAMES: Tuple[str, ...] = tuple(m.name for m in models())
 """The names of the library's life models."""
+
+ALL_MODELS: Tuple[str, ...] = tuple(m.name for m in models() if m.in_all)
+"""The models :func:`fit_and_rank` compares unless told otherwise (the
+tool's ``--dist all``): both Weibull models, the exponential, the normal and
+the log-normal."""
 
 
 @dataclass
@@ -354,7 +364,7 @@ class Ranked:
 
 def fit_and_rank(times: npt.ArrayLike, failed: Optional[npt.ArrayLike] = None,
                  counts: Optional[npt.ArrayLike] = None,
-                 dists: Sequence[str] = MODEL_NAMES,
+                 dists: Sequence[str] = ALL_MODELS,
                  method: str = "rr", rank_by: Optional[str] = None, ci: Optional[float] = 0.90,
                  bounds: str = "fisher", sides: str = "two-sided", b: Sequence[float] = (1, 10, 50),
                  regression: str = "x") -> List[Ranked]:
@@ -365,7 +375,8 @@ def fit_and_rank(times: npt.ArrayLike, failed: Optional[npt.ArrayLike] = None,
     times, failed, counts, method, ci, bounds, sides, b, regression
         As for :func:`fit`.
     dists : sequence of str
-        The models to compare.
+        The models to compare (by default :data:`ALL_MODELS`; any of
+        :data:`MODEL_NAMES`).
     rank_by : {None, "r", "loglik", "aicc", "bic", "ad"}
         The criterion; None is r for rank regression and AICc for likelihood.
 

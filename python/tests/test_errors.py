@@ -83,7 +83,7 @@ needs_fits = pytest.mark.skipif(not _has_life_fits(), reason="this build of the 
     (dict(times=[1.0, NAN, 3.0]), "observation 1"),
     (dict(times=[1.0, -2.0, 3.0]), "observation 1"),
     (dict(times=[1.0, 2.0, 3.0], counts=[1, -4, 1]), "observation 1"),
-    (dict(times=[1.0, 2.0, 3.0], dist="gumbel"), "gumbel"),
+    (dict(times=[1.0, 2.0, 3.0], dist="frechet"), "frechet"),
     (dict(times=[1.0, 2.0, 3.0], ci=1.5), ""),
 ])
 def test_bad_fit_input_raises_value_error(kwargs, message, capfd):

@@ -261,7 +261,7 @@ static void life_data_fit(void)
     CHECK(dravik3_fit_times("weibull", times, failed, counts, 6, &options, &by_times, &status) ==
           DRAVIK3_INVALID_DATA);
     CHECK(contains(status.message, "observation 2"));
-    CHECK(dravik3_fit_times("gumbel", times, failed, NULL, 6, &options, &by_times, &status) ==
+    CHECK(dravik3_fit_times("frechet", times, failed, NULL, 6, &options, &by_times, &status) ==
           DRAVIK3_INVALID_ARGUMENT);
     {
         /* Edges a host reaches: a level within rounding of 1 and unit totals

@@ -27,6 +27,8 @@ int main(void)
     FIELD(dravik3_model_info, log_time);
     FIELD(dravik3_model_info, has_location);
     FIELD(dravik3_model_info, estimated);
+    FIELD(dravik3_model_info, rank_regression);
+    FIELD(dravik3_model_info, in_all);
     FIELD(dravik3_model_info, n_parameters);
     FIELD(dravik3_model_info, parameters);
 

@@ -147,7 +147,8 @@ printf '%s\n' 1e-300 2e-300 3e-300 5e-300 >"$work/tiny_times.csv"
     && pass || fail "rescaled time in a fit's problem"
 "$tool" fit --method mle --ci 0.999999999 --dist weibull | grep -q '^Method:  maximum likelihood, 99.9999999 % two-sided' \
     && pass || fail "a level just below 1 is not shown as 100 %"
-expect_error "unknown distribution" 2 "--dist: gamma not in" fit --dist gamma
+expect_error "unknown distribution" 2 "--dist: unknown model \"frechet\" (known: weibull, weibull3" fit --dist frechet
+expect_error "unknown model in a list" 2 "unknown model \"weibul\"" fit --dist all,weibul
 expect_error "unknown regression" 2 "--rr: z not in" fit --rr z
 expect_error "unknown option" 2 "--bogus" fit --bogus
 expect_error "no subcommand" 2 "A subcommand is required" 

@@ -31,6 +31,50 @@
 namespace dravik3_tool {
 namespace {
 
+// --dist: model names and "all" (the five of all_models()), comma-separated,
+// each model once in the order first named.
+std::vector<dravik3::Model> models_of(const std::string& list)
+{
+    std::vector<dravik3::Model> out;
+    auto add = [&out](dravik3::Model m) {
+        if (std::find(out.begin(), out.end(), m) == out.end())
+            out.push_back(m);
+    };
+    std::size_t from = 0;
+    while (from <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', from), list.size());
+        const std::string item = list.substr(from, comma - from);
+        if (item == "all")
+            for (dravik3::Model m : dravik3::all_models())
+                add(m);
+        else
+            add(dravik3::model_from_name(item));
+        from = comma + 1;
+    }
+    return out;
+}
+
+std::string model_choice_help()
+{
+    std::string all, others;
+    for (const dravik3::ModelInfo& m : dravik3::models()) {
+        std::string& to = m.in_all ? all : others;
+        to += (to.empty() ? "" : ", ") + std::string(m.name);
+    }
+    return "the models to fit and rank (by --rank-by), comma-separated: all (" + all + "), or any of\n" + all +
+           ", " + others;
+}
+
+std::string check_models(const std::string& list)
+{
+    try {
+        models_of(list);
+        return "";
+    } catch (const dravik3::Error& e) {
+        return e.what();
+    }
+}
+
 std::string megabytes(std::uint64_t bytes)
 {
     return std::to_string((bytes + (1U << 20) - 1) >> 20) + " MB";
@@ -167,11 +211,7 @@ ReportSettings settings_of(const FitOptions& o, FitChoice& choice)
     }
     choice.options = f;
     choice.criterion = s.criterion;
-    if (o.dist == "all")
-        for (const dravik3::ModelInfo& m : dravik3::models())
-            choice.models.push_back(m.model);
-    else
-        choice.models = {dravik3::model_from_name(o.dist)};
+    choice.models = models_of(o.dist);
     return s;
 }
 
@@ -286,8 +326,8 @@ Command add_fit_command(CLI::App& app)
     fit_cmd->add_option("--method", o.method, "rr: rank regression (median ranks, least squares); mle: maximum likelihood")
         ->check(CLI::IsMember({"rr", "mle"}))
         ->capture_default_str();
-    fit_cmd->add_option("--dist", o.dist, "weibull, weibull3, exponential, normal, lognormal, or all (ranked by --rank-by)")
-        ->check(CLI::IsMember({"weibull", "weibull3", "exponential", "normal", "lognormal", "all"}))
+    fit_cmd->add_option("--dist", o.dist, model_choice_help())
+        ->check(CLI::Validator(check_models, "MODEL[,MODEL...]"))
         ->capture_default_str();
     o.rr_option = fit_cmd->add_option("--rr", o.rr, "rank regression on x (time regressed on the rank axis) or on y")
         ->check(CLI::IsMember({"x", "y"}))

@@ -27,25 +27,11 @@ std::string pad(const std::string& s, std::size_t width)
 }
 
 // The symbol shown after a parameter's name.
+// A parameter's label in the table of estimates, from the model table.
 std::string symbol(Model m, const std::string& name)
 {
-    if (name == "scale")
-        return "scale \xce\xb7";
-    if (name == "shape")
-        return "shape \xce\xb2";
-    if (name == "location")
-        return "location \xce\xb3";
-    if (name == "rate")
-        return "rate \xce\xbb";
-    if (m == Model::normal && name == "mean")
-        return "mean \xce\xbc";
-    if (m == Model::normal && name == "sd")
-        return "sd \xcf\x83";
-    if (name == "mu")
-        return "\xce\xbc of ln t";
-    if (name == "sigma")
-        return "\xcf\x83 of ln t";
-    return name;
+    const dravik3::ParameterInfo* p = dravik3::info_of(m).parameter(name);
+    return p != nullptr ? p->label : name;
 }
 
 double value_of(const dravik3::Fit& f, const char* name)
@@ -56,23 +42,21 @@ double value_of(const dravik3::Fit& f, const char* name)
     return std::nan("");
 }
 
-// The parameters column of the rank-regression table.
+// The parameters column of the rank-regression table, in the model table's
+// order of display: "scale η = 80.97, shape β = 2.248"; the parameters of
+// ln t after the others, in parentheses: "(log scale μ = 4.15, σ = 0.52)".
 std::string parameter_text(const dravik3::Fit& f)
 {
-    switch (f.model) {
-    case Model::weibull2:
-        return "scale \xce\xb7 = " + g(value_of(f, "scale")) + ", shape \xce\xb2 = " + g(value_of(f, "shape"));
-    case Model::weibull3:
-        return "scale \xce\xb7 = " + g(value_of(f, "scale")) + ", shape \xce\xb2 = " + g(value_of(f, "shape")) +
-               ", location \xce\xb3 = " + g(value_of(f, "location"));
-    case Model::exponential: return "mean = " + g(value_of(f, "mean")) + ", rate \xce\xbb = " + g(value_of(f, "rate"));
-    case Model::normal:
-        return "mean \xce\xbc = " + g(value_of(f, "mean")) + ", std. dev. \xcf\x83 = " + g(value_of(f, "sd"));
-    case Model::lognormal:
-        return "mean = " + g(value_of(f, "mean")) + ", std. dev. = " + g(value_of(f, "sd")) +
-               " (log scale \xce\xbc = " + g(value_of(f, "mu")) + ", \xcf\x83 = " + g(value_of(f, "sigma")) + ")";
+    const dravik3::ModelInfo& info = dravik3::info_of(f.model);
+    std::string plain, logs;
+    for (std::size_t i : info.display_order) {
+        const dravik3::ParameterInfo& p = info.parameters[i];
+        std::string& out = p.log_scale ? logs : plain;
+        out += (out.empty() ? "" : ", ") + std::string(p.summary) + " = " + g(value_of(f, p.name));
     }
-    return "";
+    if (logs.empty())
+        return plain;
+    return plain + (plain.empty() ? "" : " ") + "(log scale " + logs + ")";
 }
 
 std::string sides_text(dravik3::Sides s)

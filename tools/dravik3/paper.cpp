@@ -8,8 +8,11 @@ const char* name_of(Distribution d)
     switch (d) {
     case Distribution::weibull: return "weibull";
     case Distribution::normal: return "normal";
-    default: return "lognormal";
+    case Distribution::lognormal: return "lognormal";
+    case Distribution::loglogistic: return "loglogistic";
+    case Distribution::gumbel: return "gumbel";
     }
+    return "";
 }
 
 const char* title_of(Distribution d)
@@ -17,8 +20,11 @@ const char* title_of(Distribution d)
     switch (d) {
     case Distribution::weibull: return "Weibull";
     case Distribution::normal: return "Normal";
-    default: return "Log-normal";
+    case Distribution::lognormal: return "Log-normal";
+    case Distribution::loglogistic: return "Log-logistic";
+    case Distribution::gumbel: return "Gumbel";
     }
+    return "";
 }
 
 } // namespace dravik3_tool

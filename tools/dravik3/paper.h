@@ -4,10 +4,10 @@
 
 namespace dravik3_tool {
 
-enum class Distribution { weibull, normal, lognormal };
+enum class Distribution { weibull, normal, lognormal, loglogistic, gumbel };
 
-const char* name_of(Distribution d);       // "weibull", "normal", "lognormal"
-const char* title_of(Distribution d);      // "Weibull", "Normal", "Log-normal"
+const char* name_of(Distribution d);  // "weibull", "normal", "lognormal", "loglogistic", "gumbel"
+const char* title_of(Distribution d); // "Weibull", "Normal", "Log-normal", "Log-logistic", "Gumbel"
 
 } // namespace dravik3_tool
 

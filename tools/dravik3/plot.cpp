@@ -201,14 +201,19 @@ public:
 // The probability scale of a distribution's paper.
 double paper_y(Distribution d, double F)
 {
-    if (d == Distribution::weibull)
-        return std::log(-std::log1p(-F));
+    switch (d) {
+    case Distribution::weibull:
+    case Distribution::gumbel: return std::log(-std::log1p(-F));
+    case Distribution::loglogistic: return std::log(F) - std::log1p(-F);
+    case Distribution::normal:
+    case Distribution::lognormal: break;
+    }
     return Dravik3StatFuncs::NormalInvCDF(F, 0.0, 1.0);
 }
 
 bool log_time(Distribution d)
 {
-    return d != Distribution::normal;
+    return d != Distribution::normal && d != Distribution::gumbel;
 }
 
 void require(bool ok, const std::string& what)
@@ -371,6 +376,8 @@ std::vector<LegendRow> panel_legend(const std::vector<PlotSample>& samples, Dist
     }
     if (d == Distribution::weibull)
         rows.push_back({Key::dashed, 6, 0, "63.2 %: unreliability at the characteristic life \xce\xb7"});
+    if (d == Distribution::gumbel)
+        rows.push_back({Key::dashed, 6, 0, "63.2 %: unreliability at the location \xce\xbc"});
     return rows;
 }
 
@@ -498,7 +505,7 @@ void draw_panel(Svg& svg, const std::vector<PlotSample>& samples, const PlotOpti
         if (!t.label.empty())
             svg.text("tick-label y", frame.x - 6, y + 4, "end", tick_font, t.label);
     }
-    if (d == Distribution::weibull) {
+    if (d == Distribution::weibull || d == Distribution::gumbel) {
         double y = Y(py(1 - std::exp(-1.0)));
         svg.line("characteristic-life", frame.x, y, frame.x + frame.w, y, palette[6], 1, "6 4");
         svg.text("tick-label y right", frame.x + frame.w + 4, y + 4, "start", tick_font, "63.2");

@@ -70,6 +70,9 @@ Distribution paper_of(dravik3::Model m)
     case dravik3::Paper::weibull: return Distribution::weibull;
     case dravik3::Paper::normal: return Distribution::normal;
     case dravik3::Paper::lognormal: return Distribution::lognormal;
+    case dravik3::Paper::loglogistic: return Distribution::loglogistic;
+    case dravik3::Paper::gumbel: return Distribution::gumbel;
+    case dravik3::Paper::gamma: break; // drawn on Weibull paper until its own is made
     }
     return Distribution::weibull;
 }

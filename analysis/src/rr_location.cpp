@@ -1,5 +1,7 @@
-// The rank-regression location of the three-parameter Weibull model.
-#include "weibull3_location.h"
+// The rank-regression location of the three-parameter models.
+#include "rr_location.h"
+
+#include <boost/math/distributions/normal.hpp>
 
 #include <boost/math/tools/minima.hpp>
 #include <boost/math/tools/toms748_solve.hpp>
@@ -189,13 +191,13 @@ double peak_within(const Failures& failures, bool on_subsample, double a, double
 }
 
 // The search on the times multiplied by `scale`, hi among them.
-double weibull3_rr_location_scaled(const double* sample, std::size_t n, const double* ranks, std::size_t m, double hi,
-                                   double scale, double* work)
+double rr_location_scaled(const double* sample, std::size_t n, const double* ranks, std::size_t m, double hi,
+                          double scale, RankAxis rank_axis, double* work)
 {
     // y on the ranks' Weibull scale, centred on its mean.
     double mean = 0;
     for (std::size_t k = 0; k < m; ++k) {
-        work[k] = std::log(-std::log1p(-ranks[k]));
+        work[k] = rank_axis(ranks[k]);
         mean += work[k];
     }
     mean /= static_cast<double>(m);
@@ -273,8 +275,18 @@ double weibull3_rr_location_scaled(const double* sample, std::size_t n, const do
 
 } // namespace
 
-double weibull3_rr_location(const double* sample, std::size_t n, const double* ranks, std::size_t m, double hi,
-                            double* work)
+double weibull_rank_axis(double F)
+{
+    return std::log(-std::log1p(-F));
+}
+
+double normal_rank_axis(double F)
+{
+    return boost::math::quantile(boost::math::normal_distribution<double>(), F);
+}
+
+double rr_location(const double* sample, std::size_t n, const double* ranks, std::size_t m, double hi,
+                   RankAxis rank_axis, double* work)
 {
     if (m == 0 || !(hi > 0))
         return 0;
@@ -287,8 +299,8 @@ double weibull3_rr_location(const double* sample, std::size_t n, const double* r
     const double scale =
         hi < 0x1p-900 || hi > 0x1p+1000 ? std::ldexp(1.0, std::min(-std::ilogb(hi), 1023)) : 1.0;
     if (scale != 1)
-        return weibull3_rr_location_scaled(sample, n, ranks, m, hi * scale, scale, work) / scale;
-    return weibull3_rr_location_scaled(sample, n, ranks, m, hi, 1.0, work);
+        return rr_location_scaled(sample, n, ranks, m, hi * scale, scale, rank_axis, work) / scale;
+    return rr_location_scaled(sample, n, ranks, m, hi, 1.0, rank_axis, work);
 }
 
 } // namespace dravik3::detail
