@@ -489,6 +489,42 @@ DRAVIK3_ANALYSIS_API int dravik3_crow_amsaa_grouped(const double* interval_ends,
                                                     dravik3_grouped_growth_fit* result, double* expected,
                                                     dravik3_status* status);
 
+/* ---- Nonparametric estimates: Turnbull's, Nelson-Aalen -----------------
+
+   (The Kaplan-Meier estimate is dravik3_kaplan_meier above.) */
+
+/* The self-consistency iteration's defaults: it stops when the largest
+   change of a mass in one iteration is at most the tolerance. */
+#define DRAVIK3_TURNBULL_TOLERANCE 1e-12
+#define DRAVIK3_TURNBULL_MAX_ITERATIONS 100000
+
+/* Turnbull's nonparametric maximum likelihood estimate from observations in
+   the form of dravik3_fit (lower == upper an exact failure, upper = +inf a
+   suspension, lower = 0 left-censored, else (lower, upper]; counts may be
+   null). Writes the innermost intervals, at most n, ascending: their ends
+   (an exact failure time is [t, t]; the last upper end may be +inf), their
+   masses and the survival just after each, and their number to
+   *n_intervals; each of those arrays has room for n values. iterations and
+   log_likelihood may be null. An iteration that has not converged after
+   max_iterations is refused (DRAVIK3_NOT_ESTIMABLE, DRAVIK3_REASON_NO_MAXIMUM). */
+DRAVIK3_ANALYSIS_API int dravik3_turnbull(const double* lower, const double* upper, const dravik3_int64* counts,
+                                          size_t n, double tolerance, dravik3_int64 max_iterations,
+                                          double* interval_lower, double* interval_upper, double* mass,
+                                          double* survival, size_t* n_intervals, dravik3_int64* iterations,
+                                          double* log_likelihood, dravik3_status* status);
+
+/* The Nelson-Aalen cumulative hazard of right-censored times (failed and
+   counts may be null): one step per distinct failure time, at most n, with
+   the units at risk and failed, the cumulative hazard, its standard error,
+   its bounds at level on the log scale and the reliability exp(-H). Writes
+   the number of steps to *n_steps (0 when every unit is suspended); each
+   output array has room for n values. */
+DRAVIK3_ANALYSIS_API int dravik3_nelson_aalen(const double* times, const unsigned char* failed,
+                                              const dravik3_int64* counts, size_t n, double level,
+                                              double* step_times, dravik3_int64* at_risk, dravik3_int64* failures,
+                                              double* cumulative_hazard, double* se, double* lower, double* upper,
+                                              double* reliability, size_t* n_steps, dravik3_status* status);
+
 #ifdef __cplusplus
 }
 #endif

@@ -33,3 +33,8 @@ __all__ = [
     "fit", "fit_and_rank", "fit_intervals", "Ranked", "kaplan_meier", "lognormal", "median_ranks", "normal", "rank_regression", "version",
     "weibull",
 ]
+
+# The nonparametric estimates: Turnbull's and the Nelson-Aalen cumulative hazard.
+from .nonparametric import NelsonAalen, Turnbull, nelson_aalen, turnbull  # noqa: E402
+
+__all__ += ["NelsonAalen", "Turnbull", "nelson_aalen", "turnbull"]

@@ -286,6 +286,13 @@ _SIGNATURES = {
     "dravik3_status_name": [ctypes.c_int],
     "dravik3_reason_name": [ctypes.c_int],
 }
+# The nonparametric estimates (nonparametric.py).
+_SIGNATURES.update({
+    "dravik3_turnbull": [_double_p, _double_p, _int64_p, ctypes.c_size_t, ctypes.c_double, ctypes.c_int64,
+                         _double_p, _double_p, _double_p, _double_p, _size_p, _int64_p, _double_p, _status_p],
+    "dravik3_nelson_aalen": [_double_p, _uchar_p, _int64_p, ctypes.c_size_t, ctypes.c_double, _double_p, _int64_p,
+                             _int64_p, _double_p, _double_p, _double_p, _double_p, _double_p, _size_p, _status_p],
+})
 _RESULT_TYPES = {
     "dravik3_version": ctypes.c_char_p,
     "dravik3_status_name": ctypes.c_char_p,

@@ -283,6 +283,38 @@ static void life_data_fit(void)
 }
 #endif
 
+#ifdef DRAVIK3_TEST_LIFE_FITS
+static void nonparametric_estimates(void)
+{
+    /* Two units failed by 1.5, one at 2, one in (1, 3], one suspended at
+       2.5: masses 1/2, 1/4, 1/4 on (1, 1.5], [2, 2], (2.5, 3]. */
+    static const double lower[4] = {0, 2, 1, 2.5};
+    double upper[4];
+    static const dravik3_int64 counts[4] = {2, 1, 1, 1};
+    static const double times[4] = {1, 3, 3, 5};
+    static const unsigned char failed[4] = {1, 1, 0, 0};
+    double lo[4], hi[4], mass[4], survival[4], loglik = 0;
+    double t[4], h[4], se[4], bl[4], bu[4], r[4];
+    dravik3_int64 iterations = 0, at_risk[4], died[4];
+    size_t k = 0;
+    dravik3_status status;
+    upper[0] = 1.5;
+    upper[1] = 2;
+    upper[2] = 3;
+    upper[3] = HUGE_VAL;
+    CHECK(dravik3_turnbull(lower, upper, counts, 4, DRAVIK3_TURNBULL_TOLERANCE, DRAVIK3_TURNBULL_MAX_ITERATIONS, lo,
+                           hi, mass, survival, &k, &iterations, &loglik, &status) == DRAVIK3_OK);
+    CHECK(k == 3 && lo[1] == 2 && hi[1] == 2 && fabs(mass[0] - 0.5) < 1e-12 && survival[2] == 0);
+    CHECK(fabs(loglik + 6 * log(2.0)) < 1e-12 && iterations >= 1);
+    CHECK(dravik3_nelson_aalen(times, failed, NULL, 4, 0.9, t, at_risk, died, h, se, bl, bu, r, &k, &status) ==
+          DRAVIK3_OK);
+    CHECK(k == 2 && at_risk[1] == 3 && fabs(h[1] - (0.25 + 1.0 / 3)) < 1e-15 && fabs(r[0] - exp(-0.25)) < 1e-15);
+    CHECK(dravik3_nelson_aalen(times, failed, NULL, 4, 0.0, t, at_risk, died, h, se, bl, bu, r, &k, &status) ==
+          DRAVIK3_INVALID_ARGUMENT);
+    CHECK(status.reason == DRAVIK3_REASON_LEVEL_OUT_OF_RANGE && k == 2);
+}
+#endif
+
 int main(void)
 {
     version_is_three_numbers();
@@ -297,6 +329,7 @@ int main(void)
 #endif
 #ifdef DRAVIK3_TEST_LIFE_FITS
     life_data_fit();
+    nonparametric_estimates();
 #endif
     if (failures == 0)
         printf("c_api_test: all checks passed\n");

@@ -1171,5 +1171,74 @@ if [ -e "$(dirname "$tool")/dravik3_png.so" ]; then
         ! ldd "$tool" | grep -q librsvg && pass || fail "the tool links librsvg at start-up"
     fi
 fi
+# --- nonparametric estimates ------------------------------------------------------
+np_reference=$here/../reference/nonparametric
+life_reference=$here/../reference/life
+STDIN=$np_reference/cracks.csv expect_output "nonparametric: Turnbull's estimate of cracks, table" \
+    "$golden/nonparametric_cracks.txt" nonparametric -
+STDIN=$life_reference/aml.csv expect_output "nonparametric: Nelson-Aalen of aml, table" "$golden/nonparametric_aml.txt" \
+    nonparametric --estimate nelson-aalen -
+# The values against R: Turnbull's against the closed form (cracks), the
+# isotonic regression (turbine) and R's tight iteration (smokedfish), within
+# the accuracy of the default tolerance; Nelson-Aalen against survfit.
+for set in nonparametric/cracks nonparametric/turbine life/smokedfish; do
+    "$tool" nonparametric --json "$here/../reference/$set.csv" | python3 -c '
+import json, math, sys
+j = json.load(sys.stdin)
+assert j["estimate"] == "turnbull", j["estimate"]
+ref = [l.rstrip("\n").split("\t") for l in open(sys.argv[1])]
+ref = [r for r in ref if r[0] == sys.argv[2] and r[1] != "survfit"]
+assert len(ref) == len(j["intervals"]), (len(ref), len(j["intervals"]))
+for r, k in zip(ref, j["intervals"]):
+    lower, upper, mass, survival = map(float, r[2:6])
+    assert k["lower"] == lower and (k["upper"] if k["upper"] is not None else math.inf) == upper, (k, r)
+    assert abs(k["mass"] - mass) <= 1e-8 and abs(k["survival"] - survival) <= 1e-8, (k, r)
+' "$np_reference/turnbull.tsv" "${set#*/}" && pass || fail "nonparametric: Turnbull's estimate of $set against R"
+done
+"$tool" nonparametric --json --estimate nelson-aalen --level 0.95 "$life_reference/aml.csv" | python3 -c '
+import json, sys
+j = json.load(sys.stdin)
+ref = [l.rstrip("\n").split("\t") for l in open(sys.argv[1]) if l.startswith("aml\t0.95\t")]
+assert j["estimate"] == "nelson-aalen" and j["level"] == 0.95 and len(ref) == len(j["steps"])
+for r, k in zip(ref, j["steps"]):
+    t, n, d = float(r[2]), int(r[3]), int(r[4])
+    assert k["time"] == t and k["at_risk"] == n and k["failed"] == d, (k, r)
+    for key, want in zip(("cumulative_hazard", "se", "lower", "upper", "reliability"), map(float, r[5:])):
+        assert abs(k[key] - want) <= 1e-13 * max(abs(want), 1), (t, key, k[key], want)
+' "$np_reference/nelson_aalen.tsv" && pass || fail "nonparametric: Nelson-Aalen of aml against R"
+# The default: Kaplan-Meier for exact failures and suspensions, the same
+# steps as fit --km; Turnbull's as soon as one unit is interval-censored.
+km_fit=$("$tool" fit --json --km --dist weibull "$life_reference/aml.csv" | python3 -c 'import json, sys; print(json.dumps(json.load(sys.stdin)["kaplan_meier"]))')
+km_np=$("$tool" nonparametric --json "$life_reference/aml.csv" | python3 -c '
+import json, sys; j = json.load(sys.stdin); assert j["estimate"] == "km"; print(json.dumps(j["steps"]))')
+[ -n "$km_np" ] && [ "$km_fit" = "$km_np" ] && pass || fail "nonparametric: the default for right-censored data is not fit --km's estimate"
+printf 'lower,upper\n5,5\n7,7\n6,9\n10,\n' >"$work/np_one_interval.csv"
+"$tool" nonparametric --json "$work/np_one_interval.csv" | grep -q '"estimate":"turnbull"' && pass || fail "nonparametric: the default for interval data"
+# Columns chosen by name, as fit takes them: the same estimate.
+awk -F, 'NR == 1 { print "from,to,units" } NR > 1 { print $1 "," $2 "," $3 }' "$np_reference/cracks.csv" >"$work/np_named.csv"
+[ "$("$tool" nonparametric --json --lower from --upper to --count units "$work/np_named.csv" | sed 's/.*"estimate"/"estimate"/')" = \
+  "$("$tool" nonparametric --json "$np_reference/cracks.csv" | sed 's/.*"estimate"/"estimate"/')" ] \
+    && pass || fail "nonparametric: columns chosen by name give another estimate"
+printf '%s\n' -3 -5 >"$work/np_suspended.csv"
+"$tool" nonparametric --estimate nelson-aalen "$work/np_suspended.csv" | grep -q '^No unit failed: the cumulative hazard is 0' \
+    && pass || fail "nonparametric: Nelson-Aalen of suspensions only"
+"$tool" nonparametric --estimate turnbull --json "$work/np_suspended.csv" | grep -q '"intervals":\[{"lower":5.0,"upper":null,"mass":1.0,"survival":0.0}\]' \
+    && pass || fail "nonparametric: Turnbull's estimate of suspensions only"
+expect_error "nonparametric: Kaplan-Meier of interval data" 1 \
+    "the data hold 94 left- or interval-censored units: the Kaplan-Meier estimate takes exact failures and suspensions only; give --estimate turnbull" \
+    nonparametric --estimate km "$np_reference/cracks.csv"
+expect_error "nonparametric: Nelson-Aalen of interval data" 1 "the Nelson-Aalen estimate takes exact failures and suspensions only" \
+    nonparametric --estimate nelson-aalen "$np_reference/cracks.csv"
+expect_error "nonparametric: Kaplan-Meier of suspensions only" 1 "the Kaplan-Meier estimate needs at least one failure" \
+    nonparametric "$work/np_suspended.csv"
+expect_error "nonparametric: --level with Turnbull's" 2 "--level sets the bounds of km and nelson-aalen" \
+    nonparametric --level 0.95 "$np_reference/cracks.csv"
+expect_error "nonparametric: --level out of range" 2 "--level: must lie strictly between 0 and 1" nonparametric --level 1.5
+expect_error "nonparametric: unknown estimate" 2 "--estimate: kaplan not in" nonparametric --estimate kaplan
+expect_error "nonparametric: columns of the built-in sample" 2 "choose the columns of a FILE" nonparametric --time 1
+expect_error "nonparametric: missing file" 1 "cannot read '$work/np_missing.csv'" nonparametric "$work/np_missing.csv"
+: >"$work/np_empty.csv"
+expect_error "nonparametric: empty file" 1 "$work/np_empty.csv: " nonparametric "$work/np_empty.csv"
+
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

@@ -1,7 +1,8 @@
 // dravik3: life-data analysis from the command line, on the Dravik3DLL
 // library and its analysis library. Subcommands: fit (rank-regression and
 // likelihood fits with bounds, probability plots),
-// growth (Duane / Crow-AMSAA growth fit and plot), dist (distribution values).
+// growth (Duane / Crow-AMSAA growth fit and plot), dist (distribution values),
+// nonparametric (Kaplan-Meier, Turnbull's and Nelson-Aalen estimates).
 //
 // This file builds the command line, lets each command module (cmd_fit,
 // cmd_growth, cmd_dist) add its subcommand, parses, runs the subcommand
@@ -10,6 +11,7 @@
 #include "cmd_dist.h"
 #include "cmd_fit.h"
 #include "cmd_growth.h"
+#include "cmd_nonparametric.h"
 #include "command.h"
 #include "files.h"
 #include "tool_errors.h"
@@ -74,7 +76,8 @@ int run(int argc, char** argv)
                "standard output), 2 a usage error.");
 
     // In this order in the help.
-    const std::vector<Command> commands = {add_fit_command(app), add_growth_command(app), add_dist_command(app)};
+    const std::vector<Command> commands = {add_fit_command(app), add_growth_command(app),
+                                           add_nonparametric_command(app), add_dist_command(app)};
 
     try {
         app.parse(argc, argv);
