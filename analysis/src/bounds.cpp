@@ -566,6 +566,11 @@ std::vector<Quantity> quantities_of(const Core& c, const std::vector<double>& b_
              {"mean", Kind::mu, Map::exp, 0, 0},
              {"location", Kind::location, Map::identity, 0, 0}};
         break;
+    case Model::gamma:
+    case Model::weibull_mixture:
+    case Model::weibull_competing:
+    case Model::weibull_defective:
+    case Model::lognormal_defective: break; // general_fit.cpp's own
     }
     for (double b : b_percent) {
         Quantity bq;
@@ -616,6 +621,11 @@ void theta_from_parameters(const Fit& fit, int exponent, Core& c)
         c.th[0] = std::log(p("mean")) - shift;
         c.th[2] = std::ldexp(p("location"), -exponent);
         break;
+    case Model::gamma:
+    case Model::weibull_mixture:
+    case Model::weibull_competing:
+    case Model::weibull_defective:
+    case Model::lognormal_defective: break; // general_curve_bounds's own
     }
     // A location at its boundary 0 is held; so is the exponential's always.
     c.free = info_of(fit.model).has_location && c.th[2] == 0 ? std::min(2, c.info.free) : c.info.free;
@@ -668,6 +678,8 @@ std::vector<CurvePoint> curve_bounds(const LifeData* data, const Fit& fit, const
                                  : "the fit carries no covariance (it was made without bounds): its curve bounds "
                                    "need the data it was made from",
                               Reason{ErrorCode::options_disagree, {}});
+    if (general_model_of(fit.model) != nullptr)
+        return general_curve_bounds(data, fit, options, times);
     Core c;
     c.model = fit.model;
     c.info = terms_of(fit.model);

@@ -35,6 +35,8 @@ static_assert(DRAVIK3_REASON_NO_MAXIMUM == static_cast<int>(ErrorCode::no_maximu
 static_assert(DRAVIK3_REASON_FIXED_LIBRARY_REFUSED == static_cast<int>(ErrorCode::fixed_library_refused), "");
 static_assert(DRAVIK3_REASON_LEVEL_OUT_OF_RANGE == static_cast<int>(ErrorCode::level_out_of_range), "");
 static_assert(DRAVIK3_REASON_OPTION_OUT_OF_RANGE == static_cast<int>(ErrorCode::option_out_of_range), "");
+static_assert(DRAVIK3_REASON_BOUNDARY_MAXIMUM == static_cast<int>(ErrorCode::boundary_maximum), "");
+static_assert(DRAVIK3_REASON_METHOD_NOT_FOR_MODEL == static_cast<int>(ErrorCode::method_not_for_model), "");
 
 // The fixed library's code of a rank-regression distribution.
 int line_code(const char* distribution)

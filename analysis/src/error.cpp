@@ -31,6 +31,7 @@ const char* name_of(ErrorCode code)
     case ErrorCode::times_too_large: return "times_too_large";
     case ErrorCode::not_enough_memory: return "not_enough_memory";
     case ErrorCode::fixed_library_refused: return "fixed_library_refused";
+    case ErrorCode::boundary_maximum: return "boundary_maximum";
     case ErrorCode::level_out_of_range: return "level_out_of_range";
     case ErrorCode::level_too_close_to_one: return "level_too_close_to_one";
     case ErrorCode::one_sided_level: return "one_sided_level";
@@ -45,6 +46,7 @@ const char* name_of(ErrorCode code)
     case ErrorCode::criterion_not_for_method: return "criterion_not_for_method";
     case ErrorCode::not_a_time: return "not_a_time";
     case ErrorCode::option_out_of_range: return "option_out_of_range";
+    case ErrorCode::method_not_for_model: return "method_not_for_model";
     }
     return "unspecified";
 }

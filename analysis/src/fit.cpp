@@ -25,10 +25,31 @@ namespace {
 
 Core core_of(Prepared& raw, Prepared& work, int exponent, Model model, const FitOptions& o, double& r)
 {
-    const LifeData& data = raw.data();
     Core c;
     c.model = model;
     c.info = terms_of(model);
+    check_fittable(raw, model, o, c.info.log_time);
+    c.exponent = exponent;
+    c.t1 = work.first_failure();
+    // Rank regression asks the likelihood once, at its estimate, and reads
+    // the data for it directly.
+    if (o.method == Method::likelihood)
+        c.problem = &work.problem(c.info.family, c.info.log_time);
+    switch (o.method) {
+    case Method::rank_regression: rr_core(work, c, o.regression, r); break;
+    case Method::likelihood: mle_core(c); break;
+    }
+    if (!std::isfinite(c.th[0]) || !std::isfinite(c.th[1]))
+        throw NotEstimable(std::string("the ") + title_of(model) + " fit gave no finite estimate",
+                           Reason{ErrorCode::not_finite, {{"quantity", std::nan(""), "estimate"}}});
+    return c;
+}
+
+} // namespace
+
+void check_fittable(Prepared& raw, Model model, const FitOptions& o, bool positive_times)
+{
+    const LifeData& data = raw.data();
     std::int64_t failures = raw.failures();
     if (data.units() == 0)
         throw InvalidData("the data set is empty: there are no units to fit", Reason{ErrorCode::empty_data, {}});
@@ -59,25 +80,13 @@ Core core_of(Prepared& raw, Prepared& work, int exponent, Model model, const Fit
         throw InvalidData("the fit is degenerate (the failures are all at one time, to 12 significant digits, so "
                           "they do not spread out)",
                           Reason{ErrorCode::no_spread, {}});
-    if (c.info.log_time && raw.zero_failure())
+    if (positive_times && raw.zero_failure())
         throw InvalidData(std::string("the ") + title_of(model) +
                               " model needs failure times above 0 (a failure at time 0 was given)",
                           Reason{ErrorCode::failure_at_zero, {}});
-    c.exponent = exponent;
-    c.t1 = work.first_failure();
-    // Rank regression asks the likelihood once, at its estimate, and reads
-    // the data for it directly.
-    if (o.method == Method::likelihood)
-        c.problem = &work.problem(c.info.family, c.info.log_time);
-    switch (o.method) {
-    case Method::rank_regression: rr_core(work, c, o.regression, r); break;
-    case Method::likelihood: mle_core(c); break;
-    }
-    if (!std::isfinite(c.th[0]) || !std::isfinite(c.th[1]))
-        throw NotEstimable(std::string("the ") + title_of(model) + " fit gave no finite estimate",
-                           Reason{ErrorCode::not_finite, {{"quantity", std::nan(""), "estimate"}}});
-    return c;
 }
+
+namespace {
 
 [[noreturn]] void beyond_range(const std::string& name, Model model, bool underflow = false)
 {
@@ -214,6 +223,8 @@ void give_back(Fit& f, int exponent, std::int64_t exact_failures, const std::vec
 Fit fit_prepared(Prepared& prepared, Model model, const FitOptions& options)
 {
     check_known(model, "the model");
+    if (general_model_of(model) != nullptr)
+        return general_fit(prepared, model, options);
     const LifeData& data = prepared.data();
     const int exponent = working_exponent(model, options.method, prepared);
     Prepared& work = prepared.scaled(exponent);
@@ -377,6 +388,13 @@ namespace detail {
 FitCdf::FitCdf(const Fit& f)
 {
     check_known(f.model, "the fit's model");
+    if ((general = general_model_of(f.model)) != nullptr) {
+        if (!general_coordinates(f, u))
+            throw InvalidArgument(std::string("the fit's parameters are not those of a ") + title_of(f.model) +
+                                      " model",
+                                  Reason{ErrorCode::parameter_out_of_range, {}});
+        return;
+    }
     switch (f.model) {
     case Model::weibull2:
         *this = FitCdf{Family::sev, true, std::log(f.parameter("scale")), 1 / f.parameter("shape"), 0};
@@ -398,11 +416,18 @@ FitCdf::FitCdf(const Fit& f)
     case Model::exponential2:
         *this = FitCdf{Family::sev, true, std::log(f.parameter("mean")), 1, f.parameter("location")};
         return;
+    case Model::gamma:
+    case Model::weibull_mixture:
+    case Model::weibull_competing:
+    case Model::weibull_defective:
+    case Model::lognormal_defective: return; // above
     }
 }
 
 double FitCdf::operator()(double t) const
 {
+    if (general != nullptr)
+        return general->cdf(u.data(), t);
     if (std::isinf(t))
         return t > 0 ? 1 : 0;
     if (log_time) {
@@ -413,8 +438,21 @@ double FitCdf::operator()(double t) const
     return std_cdf(family, (t - mu) / sigma);
 }
 
+double FitCdf::log_sf(double t) const
+{
+    if (general != nullptr)
+        return std::log(general->sf(u.data(), t));
+    if (log_time && t - loc > 0) {
+        const double z = (std::log(t - loc) - mu) / sigma;
+        return family == Family::sev ? -std::exp(z) : std::log(std_sf(family, z));
+    }
+    return std::log1p(-(*this)(t));
+}
+
 double FitCdf::pdf(double t) const
 {
+    if (general != nullptr)
+        return general->pdf(u.data(), t);
     if (std::isinf(t))
         return 0;
     if (log_time) {
@@ -472,6 +510,15 @@ double Fit::quantile(double p) const
         }
     }
     const detail::FitCdf q(*this);
+    if (q.general != nullptr) {
+        const double t = detail::general_quantile(*q.general, q.u.data(), p);
+        if (std::isinf(t))
+            throw NotEstimable("the unreliability of the " + std::string(detail::title_of(model)) + " fit never reaches " +
+                                   text(p) + ": at most " + text(q.general->ceiling(q.u.data())) +
+                                   " of the units fail",
+                               Reason{ErrorCode::not_finite, {{"quantity", std::nan(""), "quantile"}}});
+        return t;
+    }
     double z = detail::std_quantile(q.family, p);
     double t = q.log_time ? q.loc + std::exp(q.mu + q.sigma * z) : q.mu + q.sigma * z;
     if (!std::isfinite(t))

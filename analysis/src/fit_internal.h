@@ -13,7 +13,9 @@
 #include "dravik3/fit.h"
 
 #include "fixed_library.h"
+#include "general_model.h"
 #include "likelihood.h"
+#include "small_matrix.h"
 #include "number_text.h"
 
 #include <boost/math/tools/minima.hpp>
@@ -317,11 +319,16 @@ struct FitCdf {
     Family family = Family::sev;
     bool log_time = true;
     double mu = 0, sigma = 1, loc = 0;
+    // A general model's distribution at its coordinates (the fields above
+    // unused).
+    const GeneralModel* general = nullptr;
+    Coordinates u{};
 
     FitCdf(Family f, bool log, double m, double s, double l) : family(f), log_time(log), mu(m), sigma(s), loc(l) {}
     explicit FitCdf(const Fit& f);
     double operator()(double t) const; // F(t), t not NaN
     double pdf(double t) const;
+    double log_sf(double t) const; // ln S(t)
 };
 
 // The model's parameters as quantities, then the B lives at the percentages.
@@ -339,6 +346,24 @@ bool anderson_darling(const Core& c, const Fit& f, Prepared& prepared, double& a
 // One fit (fit.cpp).
 
 Fit fit_prepared(Prepared& prepared, Model model, const FitOptions& options);
+
+// The checks every fit makes of its data before it fits: units, failures,
+// enough of them for the model, their spread, and (for models of positive
+// times) none at time 0.
+void check_fittable(Prepared& raw, Model model, const FitOptions& o, bool positive_times);
+
+// ---------------------------------------------------------------------------
+// The general models (general_fit.cpp).
+
+Fit general_fit(Prepared& prepared, Model model, const FitOptions& options);
+std::vector<CurvePoint> general_curve_bounds(const LifeData* data, const Fit& fit, const FitOptions& options,
+                                             const std::vector<double>& times);
+// The time at which the model's F at u reaches p: +inf at or beyond its
+// ceiling, 0 below the smallest double.
+double general_quantile(const GeneralModel& m, const double* u, double p);
+// A general fit's coordinates from its reported parameters; false for
+// another model or values no coordinates give.
+bool general_coordinates(const Fit& f, Coordinates& u);
 
 // Maximum of f over [lo, hi] by Brent's method; writes the place. The
 // search runs on u in [0, 1], x = lo + (hi - lo) u, so that its tolerance is

@@ -22,7 +22,9 @@ bool anderson_darling(const Core& c, const Fit& f, Prepared& prepared, double& a
         const double F = cdf(t);
         double lf = std::log(F);
         double ls;
-        if (c.info.log_time && t - c.th[2] > 0) {
+        if (cdf.general != nullptr) {
+            ls = cdf.log_sf(t);
+        } else if (c.info.log_time && t - c.th[2] > 0) {
             double z = (std::log(t - c.th[2]) - c.th[0]) / std::exp(c.th[1]);
             ls = c.info.family == Family::sev ? -std::exp(z) : std::log(std_sf(c.info.family, z));
         } else {

@@ -3,6 +3,7 @@
 #include "likelihood.h"
 
 #include "platform_services.h"
+#include "small_matrix.h"
 
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/special_functions/erf.hpp>
@@ -139,6 +140,13 @@ double std_dpdf(Family f, double z)
 }
 
 } // namespace
+
+void normal_log_sf_of(double z, double& value, double& slope)
+{
+    const D2 d = normal_log_sf(z);
+    value = d.v;
+    slope = d.d1;
+}
 
 double std_cdf(Family f, double z)
 {
@@ -603,67 +611,6 @@ double loglik(const Problem& p, const double theta[3])
     if (!evaluate(p, theta, 0, false, e))
         return -inf;
     return e.loglik;
-}
-
-namespace {
-
-// Cholesky factor of the k x k matrix m into l; false unless positive definite.
-bool cholesky(const double m[3][3], int k, double l[3][3])
-{
-    for (int i = 0; i < k; ++i) {
-        for (int j = 0; j <= i; ++j) {
-            double sum = m[i][j];
-            for (int q = 0; q < j; ++q)
-                sum -= l[i][q] * l[j][q];
-            if (i == j) {
-                if (!(sum > 0) || !std::isfinite(sum))
-                    return false;
-                l[i][i] = std::sqrt(sum);
-            } else {
-                l[i][j] = sum / l[j][j];
-            }
-        }
-    }
-    return true;
-}
-
-void cholesky_solve(const double l[3][3], int k, const double b[3], double x[3])
-{
-    double y[3];
-    for (int i = 0; i < k; ++i) {
-        double sum = b[i];
-        for (int q = 0; q < i; ++q)
-            sum -= l[i][q] * y[q];
-        y[i] = sum / l[i][i];
-    }
-    for (int i = k - 1; i >= 0; --i) {
-        double sum = y[i];
-        for (int q = i + 1; q < k; ++q)
-            sum -= l[q][i] * x[q];
-        x[i] = sum / l[i][i];
-    }
-}
-
-} // namespace
-
-bool invert_spd(const double m[3][3], int k, double inv[3][3])
-{
-    double l[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-    if (!cholesky(m, k, l))
-        return false;
-    for (int j = 0; j < k; ++j) {
-        double e[3] = {0, 0, 0};
-        e[j] = 1;
-        double x[3];
-        cholesky_solve(l, k, e, x);
-        for (int i = 0; i < k; ++i)
-            inv[i][j] = x[i];
-    }
-    for (int i = 0; i < k; ++i)
-        for (int j = 0; j < k; ++j)
-            if (!std::isfinite(inv[i][j]))
-                return false;
-    return true;
 }
 
 bool maximise(const Problem& p, double theta[3], int free, Evaluation& at)

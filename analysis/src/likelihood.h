@@ -23,6 +23,9 @@ double std_cdf(Family f, double z);
 double std_sf(Family f, double z);
 double std_pdf(Family f, double z);
 double std_quantile(Family f, double p);
+// ln S(z) of the standard normal and its slope in z, accurate far into the
+// upper tail.
+void normal_log_sf_of(double z, double& value, double& slope);
 
 // One group of units, with its times and their logarithms computed once.
 struct Group {
@@ -155,9 +158,6 @@ struct ProfileWork {
 };
 bool weibull_profile_fit(const Problem& p, double location, double theta[3], ProfileWork* workspace = nullptr);
 
-// Inverts the k x k matrix m (symmetric, positive definite) into inv by
-// Cholesky's method; false when it is not positive definite.
-bool invert_spd(const double m[3][3], int k, double inv[3][3]);
 
 } // namespace dravik3::detail
 

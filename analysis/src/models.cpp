@@ -4,6 +4,8 @@
 #include "dravik3/error.h"
 
 #include <cmath>
+#include <memory>
+#include <string>
 
 namespace dravik3 {
 
@@ -17,6 +19,7 @@ namespace {
 #define MU "\xce\xbc"
 #define SIGMA "\xcf\x83"
 #define ALPHA "\xce\xb1"
+#define THETA "\xce\xb8"
 
 const ParameterInfo scale{"scale", ETA, "scale", "scale " ETA, "scale " ETA, ETA " (scale)", TimeScaling::times,
                           true, false};
@@ -32,6 +35,33 @@ const ParameterInfo log_mu{"mu", MU, "mean of ln t", MU " of ln t", MU, MU " (lo
                            false, true};
 const ParameterInfo log_sigma{"sigma", SIGMA, "standard deviation of ln t", SIGMA " of ln t", SIGMA,
                               SIGMA " (log std. dev.)", TimeScaling::none, true, true};
+
+// A proportion: of the first population, of the units that can fail.
+const ParameterInfo proportion1{"proportion", "p", "proportion of population 1", "proportion p", "p",
+                                "p (population 1)", TimeScaling::none, true, false};
+const ParameterInfo defective{"proportion", "p", "proportion that can fail", "proportion p", "p",
+                              "p (can fail)", TimeScaling::none, true, false};
+
+// A parameter of one of two populations or modes: "scale1", "η1", ...
+ParameterInfo numbered(const char* name, const char* symbol, const char* meaning, bool time = true)
+{
+    // The labels live as long as the table: one string each, made once.
+    static std::vector<std::unique_ptr<std::string>> texts;
+    auto keep = [](std::string s) {
+        texts.push_back(std::make_unique<std::string>(std::move(s)));
+        return texts.back()->c_str();
+    };
+    const std::string word = time ? "scale " : "shape ";
+    return {name,
+            symbol,
+            meaning,
+            keep(word + symbol),
+            keep(word + symbol),
+            keep(std::string(symbol) + " (" + meaning + ")"),
+            time ? TimeScaling::times : TimeScaling::none,
+            true,
+            false};
+}
 
 const std::vector<ModelInfo>& table()
 {
@@ -69,6 +99,30 @@ const std::vector<ModelInfo>& table()
          3, true, false, {log_mu, log_sigma, location}, {0, 1, 2}},
         {Model::exponential2, "exponential2", "two-parameter exponential", "Exponential 2-p", Paper::weibull, true,
          true, 2, true, false, {rate, mean_of_t, location}, {1, 0, 2}},
+        {Model::gamma, "gamma", "gamma", "Gamma", Paper::gamma, false, false, 2, false, false,
+         {{"shape", "k", "shape", "shape k", "shape k", "k (shape)", TimeScaling::none, true, false},
+          {"scale", THETA, "scale", "scale " THETA, "scale " THETA, THETA " (scale)", TimeScaling::times, true,
+           false},
+          {"mean", "", "mean", "mean", "mean", "", TimeScaling::times, true, false},
+          {"sd", "", "standard deviation", "sd", "std. dev.", "", TimeScaling::times, true, false}},
+         {0, 1, 2, 3}},
+        {Model::weibull_mixture, "weibull_mixture", "mixture of two Weibull populations", "Weibull mixture",
+         Paper::weibull, false, false, 5, false, false,
+         {proportion1, numbered("scale1", ETA "1", "scale of population 1"),
+          numbered("shape1", BETA "1", "shape of population 1", false),
+          numbered("scale2", ETA "2", "scale of population 2"),
+          numbered("shape2", BETA "2", "shape of population 2", false)},
+         {0, 1, 2, 3, 4}},
+        {Model::weibull_competing, "weibull_competing", "two Weibull failure modes in series",
+         "Weibull competing", Paper::weibull, false, false, 4, false, false,
+         {numbered("scale1", ETA "1", "scale of mode 1"), numbered("shape1", BETA "1", "shape of mode 1", false),
+          numbered("scale2", ETA "2", "scale of mode 2"), numbered("shape2", BETA "2", "shape of mode 2", false)},
+         {0, 1, 2, 3}},
+        {Model::weibull_defective, "weibull_defective", "Weibull of a defective subpopulation",
+         "Weibull defective", Paper::weibull, false, false, 3, false, false, {defective, scale, shape}, {0, 1, 2}},
+        {Model::lognormal_defective, "lognormal_defective", "log-normal of a defective subpopulation",
+         "Log-normal defective", Paper::lognormal, false, false, 3, false, false, {defective, log_mu, log_sigma},
+         {0, 1, 2}},
     };
     return rows;
 }
@@ -80,6 +134,7 @@ const std::vector<ModelInfo>& table()
 #undef MU
 #undef SIGMA
 #undef ALPHA
+#undef THETA
 
 } // namespace
 

@@ -26,7 +26,12 @@ inline bool known(Model m)
     case Model::loglogistic:
     case Model::gumbel:
     case Model::lognormal3:
-    case Model::exponential2: return true;
+    case Model::exponential2:
+    case Model::gamma:
+    case Model::weibull_mixture:
+    case Model::weibull_competing:
+    case Model::weibull_defective:
+    case Model::lognormal_defective: return true;
     }
     return false;
 }

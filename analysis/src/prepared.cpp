@@ -26,6 +26,12 @@ ModelTerms terms_of(Model m)
     case Model::lognormal3: return {Family::normal, true, 3};
     // The scale and the location; the shape is that of the exponential.
     case Model::exponential2: return {Family::sev, true, 1};
+    // The general models' likelihoods are their own (general_model.h).
+    case Model::gamma:
+    case Model::weibull_mixture:
+    case Model::weibull_competing:
+    case Model::weibull_defective:
+    case Model::lognormal_defective: return {Family::sev, false, general_model_of(m)->k()};
     }
     return {Family::sev, true, 2};
 }
@@ -43,6 +49,12 @@ WorkingScale working_scale_of(Model m, Method method)
     case Model::gumbel:
     case Model::exponential2: return WorkingScale::largest_time;
     case Model::lognormal3: return WorkingScale::largest_time_if_kept;
+    // Their coordinates take the time scale by its logarithm.
+    case Model::gamma:
+    case Model::weibull_mixture:
+    case Model::weibull_competing:
+    case Model::weibull_defective:
+    case Model::lognormal_defective: return WorkingScale::as_given;
     }
     return WorkingScale::as_given;
 }

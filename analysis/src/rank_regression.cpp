@@ -279,6 +279,12 @@ void rr_core(Prepared& prepared, Core& c, Regression regression, double& r)
         case Model::gumbel:
         case Model::lognormal3:
         case Model::exponential2: paper_core(prepared, c, direction, r); break;
+        // Refused before (fitted by likelihood only).
+        case Model::gamma:
+        case Model::weibull_mixture:
+        case Model::weibull_competing:
+        case Model::weibull_defective:
+        case Model::lognormal_defective: falling(c.model);
         }
     } catch (int) {
         throw NotEstimable(std::string("Dravik3DLL refused the rank-regression fit of the ") + title_of(c.model) +

@@ -46,6 +46,8 @@ enum class ErrorCode {
     times_too_large = 26,      // sums of the times overflow a double
     not_enough_memory = 27,    // a fit reported short of memory (in a ranking)
     fixed_library_refused = 28,
+    boundary_maximum = 29,     // the likelihood is largest on the boundary of the model (a proportion at
+                               // 0 or 1, two populations that are one): a simpler model fits as well
 
     // The arguments (InvalidArgument).
     level_out_of_range = 40,      // fields: "level"
@@ -62,6 +64,7 @@ enum class ErrorCode {
     criterion_not_for_method = 51,
     not_a_time = 52,              // NaN where a time is needed; fields: "value"
     option_out_of_range = 53,     // fields: "option" (text), "value"
+    method_not_for_model = 54,    // rank regression asked of a model fitted by likelihood only
 };
 
 // "too_few_failures", ...: the code's name, as the C interface and Python

@@ -26,6 +26,11 @@ enum class Model {
     gumbel,              // smallest extreme value of t itself
     lognormal3,          // log-normal of t - location
     exponential2,        // exponential of t - location
+    gamma,               // gamma of t
+    weibull_mixture,     // two Weibull populations in proportions p, 1 - p
+    weibull_competing,   // two Weibull failure modes in series
+    weibull_defective,   // Weibull, a proportion of the units only can fail
+    lognormal_defective, // log-normal, a proportion of the units only can fail
 };
 
 // How a quantity changes when every time is multiplied by c > 0.

@@ -290,8 +290,8 @@ TEST(Refusals, EachHasItsTypeAndMessage)
         {"B0", [&] { dravik3::fit(two, Model::weibull2, bad_b); }, Refusal::argument, "between 0 and 100"},
         {"one-sided at 0.5", [&] { dravik3::fit(two, Model::weibull2, one_sided_half); }, Refusal::argument,
          "above 0.5"},
-        {"unknown model", [] { dravik3::model_from_name("gamma"); }, Refusal::argument,
-         "unknown model \"gamma\""},
+        {"unknown model", [] { dravik3::model_from_name("frechet"); }, Refusal::argument,
+         "unknown model \"frechet\""},
         {"unknown parameter", [&] { dravik3::fit(failures(bearings), Model::normal).parameter("shape"); },
          Refusal::argument, "no parameter \"shape\""},
         {"negative time", [] { LifeData().add_failure(-1); }, Refusal::data, "must not be negative"},
@@ -478,7 +478,22 @@ TEST(Order, TheSameUnitsGiveTheSameBits)
             SCOPED_TRACE(m.name);
             FitOptions o = mle();
             o.bounds = b;
-            const Fit a = dravik3::fit(sorted, m.model, o), c = dravik3::fit(shuffled, m.model, o);
+            Fit a, c;
+            std::string refused_a, refused_c;
+            try {
+                a = dravik3::fit(sorted, m.model, o);
+            } catch (const dravik3::NotEstimable& e) {
+                refused_a = e.what();
+            }
+            try {
+                c = dravik3::fit(shuffled, m.model, o);
+            } catch (const dravik3::NotEstimable& e) {
+                refused_c = e.what();
+            }
+            // A model these data do not support (a mixture) is refused alike.
+            EXPECT_EQ(refused_a, refused_c);
+            if (!refused_a.empty())
+                continue;
             for (std::size_t i = 0; i < a.parameters.size(); ++i) {
                 EXPECT_EQ(a.parameters[i].value, c.parameters[i].value) << a.parameters[i].name;
                 EXPECT_EQ(a.parameters[i].bounds.lower, c.parameters[i].bounds.lower);

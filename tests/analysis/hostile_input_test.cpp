@@ -257,29 +257,29 @@ TEST(HostileInput, OutOfRangeEnumeratorsAreAnInvalidArgument)
          "the bound type = 3 is not one of"},
         {"sides", [&] { dravik3::fit(d, Model::weibull2, with([](FitOptions& o) { o.sides = dravik3::Sides(9); })); },
          "the sides = 9 is not one of"},
-        {"model", [&] { dravik3::fit(d, Model(9), mle()); }, "the model = 9 is not one of"},
+        {"model", [&] { dravik3::fit(d, Model(99), mle()); }, "the model = 99 is not one of"},
         {"negative model", [&] { dravik3::fit(d, Model(-1), mle()); }, "the model = -1 is not one of"},
         {"criterion", [&] { dravik3::fit_and_rank(d, {Model::weibull2}, mle(), dravik3::Criterion(6)); },
          "the criterion = 6 is not one of"},
-        {"model to rank", [&] { dravik3::fit_and_rank(d, {Model::weibull2, Model(9)}, mle(), dravik3::Criterion::aicc); },
-         "the model = 9 is not one of"},
+        {"model to rank", [&] { dravik3::fit_and_rank(d, {Model::weibull2, Model(99)}, mle(), dravik3::Criterion::aicc); },
+         "the model = 99 is not one of"},
         {"bounds' sides",
          [&] { dravik3::unreliability_bounds(d, good, with([](FitOptions& o) { o.sides = dravik3::Sides(9); }), {50}); },
          "the sides = 9 is not one of"},
         {"fit's model",
          [&] {
              Fit f = good;
-             f.model = Model(9);
+             f.model = Model(99);
              dravik3::unreliability_bounds(d, f, mle(), {50});
          },
-         "the fit's model = 9 is not one of"},
+         "the fit's model = 99 is not one of"},
         {"fit's model for the cdf",
          [&] {
              Fit f = good;
-             f.model = Model(9);
+             f.model = Model(99);
              f.cdf(50);
          },
-         "the fit's model = 9 is not one of"},
+         "the fit's model = 99 is not one of"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

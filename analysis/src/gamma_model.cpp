@@ -1,0 +1,164 @@
+// The gamma model: density t^(k-1) e^(-t/theta) / (Gamma(k) theta^k), on
+// coordinates u = (ln k, ln theta); theta is the time scale. Its tails are
+// the regularised incomplete gamma functions P(k, t/theta) and Q(k, t/theta)
+// (Boost.Math), their logarithms taken from an asymptotic form where the
+// function itself underflows; their derivative in k, which has no closed
+// form, by central differences.
+#include "general_terms.h"
+
+#include <boost/math/special_functions/digamma.hpp>
+#include <boost/math/special_functions/gamma.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+namespace dravik3::detail {
+
+namespace {
+
+using in_double = boost::math::policies::policy<boost::math::policies::promote_double<false>>;
+
+// ln Q(a, x) (upper) or ln P(a, x) (lower).
+double log_tail(double a, double x, bool upper)
+{
+    const double v = upper ? boost::math::gamma_q(a, x, in_double()) : boost::math::gamma_p(a, x, in_double());
+    if (v > 1e-300)
+        return std::log(v);
+    const double lg = boost::math::lgamma(a, in_double());
+    if (upper) {
+        // x far above a: Q = x^(a-1) e^-x / Gamma(a) (1 + (a-1)/x + (a-1)(a-2)/x^2 + ...).
+        double term = 1, sum = 1;
+        for (int n = 1; n < 30; ++n) {
+            term *= (a - n) / x;
+            sum += term;
+            if (std::fabs(term) < 1e-17 * std::fabs(sum))
+                break;
+        }
+        return (a - 1) * std::log(x) - x - lg + std::log(sum);
+    }
+    // x far below a: P = x^a e^-x / Gamma(a + 1) (1 + x/(a+1) + x^2/((a+1)(a+2)) + ...).
+    double term = 1, sum = 1;
+    for (int n = 1; n < 200; ++n) {
+        term *= x / (a + n);
+        sum += term;
+        if (term < 1e-17 * sum)
+            break;
+    }
+    return a * std::log(x) - x - lg - std::log(a) + std::log(sum);
+}
+
+// The tail's logarithm of either number type, with its derivatives in the
+// shape a and in x.
+template <class T>
+T log_tail_of(const T& a, const T& x, bool upper)
+{
+    const double av = value_of(a), xv = value_of(x);
+    const double v = log_tail(av, xv, upper);
+    const double lg = boost::math::lgamma(av, in_double());
+    // d/dx ln P = x^(a-1) e^-x / (Gamma(a) P); ln Q falls as fast.
+    const double density = std::exp((av - 1) * std::log(xv) - xv - lg - v);
+    const double dx = upper ? -density : density;
+    double da = 0;
+    if (!std::is_same<T, double>::value) {
+        // Central differences at h and 2h, Richardson-extrapolated (error of
+        // order h^4, near 1e-12 of the value).
+        const double h = 1e-3 * av;
+        const double d1 = log_tail(av + h, xv, upper) - log_tail(av - h, xv, upper);
+        const double d2 = log_tail(av + 2 * h, xv, upper) - log_tail(av - 2 * h, xv, upper);
+        da = (8 * d1 - d2) / (12 * h);
+    }
+    return chain2(a, x, v, da, dx);
+}
+
+template <class T>
+struct GammaAt {
+    T shape, log_scale, inverse_scale, log_gamma;
+
+    explicit GammaAt(const T* u)
+        : shape(exp_of(u[0])), log_scale(u[1]), inverse_scale(exp_of(-u[1])),
+          log_gamma(chain(shape, boost::math::lgamma(value_of(shape), in_double()),
+                          boost::math::digamma(value_of(shape), in_double())))
+    {
+    }
+    T log_pdf(double t) const
+    {
+        return (shape - 1.0) * std::log(t) - inverse_scale * t - log_gamma - shape * log_scale;
+    }
+    T log_sf(double t) const { return log_tail_of(shape, inverse_scale * t, true); }
+    T log_cdf(double t) const { return log_tail_of(shape, inverse_scale * t, false); }
+};
+
+class Gamma final : public TermsModel<GammaAt, 2> {
+public:
+    Model model() const override { return Model::gamma; }
+    int scale_coordinate() const override { return 1; }
+
+    // shape, scale, mean, sd
+    double quantity(const double* u, std::size_t parameter, double* grad) const override
+    {
+        const double k = std::exp(u[0]), theta = std::exp(u[1]);
+        double v = 0, d0 = 0, d1 = 0;
+        switch (parameter) {
+        case 0: v = k; d0 = k; break;
+        case 1: v = theta; d1 = theta; break;
+        case 2: v = k * theta; d0 = v; d1 = v; break;
+        default: v = std::sqrt(k) * theta; d0 = v / 2; d1 = v; break;
+        }
+        if (grad != nullptr) {
+            grad[0] = d0;
+            grad[1] = d1;
+        }
+        return v;
+    }
+    GeneralQuantity form_of(std::size_t parameter) const override
+    {
+        if (parameter == 0)
+            return {QuantityForm::of_coordinate, 0, BoundScale::log};
+        return {QuantityForm::time, 1, BoundScale::log};
+    }
+    bool coordinates_of(const std::vector<double>& p, double* u) const override
+    {
+        if (p.size() < 2 || !(p[0] > 0) || !(p[1] > 0))
+            return false;
+        u[0] = std::log(p[0]);
+        u[1] = std::log(p[1]);
+        return std::isfinite(u[0]) && std::isfinite(u[1]);
+    }
+    std::vector<Coordinates> starts(const StartData& d) const override
+    {
+        // The moments of the failure times, and shapes a factor 3 either side.
+        // Moments of t / mean, so that times of any size keep their squares
+        // in range.
+        double w = 0, m = 0, m2 = 0;
+        for (const auto& [t, c] : d.failures) {
+            w += c;
+            m += c * (t / d.failures.back().first);
+        }
+        m = m / w * d.failures.back().first;
+        for (const auto& [t, c] : d.failures)
+            m2 += c * (t / m) * (t / m);
+        const double k = 1 / std::max(m2 / w - 1, 1e-6);
+        std::vector<Coordinates> out;
+        for (double f : {1.0, 3.0, 1.0 / 3})
+            out.push_back({std::log(k * f), std::log(m / (k * f)), 0, 0, 0});
+        return out;
+    }
+    Degenerate degenerate(const double* u, const StartData&) const override
+    {
+        if (u[0] > std::log(1e7))
+            return {"the gamma shape grows without bound (the failures do not spread out enough for a gamma model)",
+                    false};
+        return {};
+    }
+};
+
+} // namespace
+
+const GeneralModel& gamma_model()
+{
+    static const Gamma m;
+    return m;
+}
+
+} // namespace dravik3::detail

@@ -1,0 +1,259 @@
+// The maximiser of the general models' likelihoods, their Hessian, and the
+// registry of the general models.
+#include "general_likelihood.h"
+
+#include "small_matrix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace dravik3::detail {
+
+namespace {
+
+constexpr int N = max_coordinates;
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+double largest_of(const double* g, int n)
+{
+    double m = 0;
+    for (int i = 0; i < n; ++i)
+        m = std::max(m, std::fabs(g[i]));
+    return m;
+}
+
+// Newton's steps from u with the Hessian of central differences: the last
+// digits of a maximum BFGS has found. Near the maximum the log-likelihood
+// changes by less than its rounding, so a step is judged by the gradient:
+// it is taken when it shrinks the Newton decrement g' H^-1 g and does not
+// lower f beyond its rounding.
+void newton_polish(const Objective& f, int n, double* u, double& value, double* grad)
+{
+    double previous = inf;
+    for (int round = 0; round < 12; ++round) {
+        double h[N][N] = {};
+        if (!hessian_of(f, n, u, h))
+            return;
+        double m[N][N] = {};
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                m[i][j] = -h[i][j];
+        double l[N][N] = {};
+        if (!cholesky(m, n, l))
+            return;
+        double b[N] = {}, step[N] = {};
+        for (int i = 0; i < n; ++i)
+            b[i] = grad[i];
+        cholesky_solve(l, n, b, step);
+        double decrement = 0;
+        for (int i = 0; i < n; ++i)
+            decrement += b[i] * step[i];
+        if (!(decrement < previous) || decrement < 1e-30)
+            return;
+        previous = decrement;
+        double trial[N], tv = 0, tg[N];
+        bool moved = false;
+        const double noise = 1e-12 * (1 + std::fabs(value));
+        for (double a = 1; a > 1e-3; a /= 2) {
+            for (int i = 0; i < n; ++i)
+                trial[i] = u[i] + a * step[i];
+            if (f(trial, tv, tg) && tv >= value - noise) {
+                moved = true;
+                break;
+            }
+        }
+        if (!moved)
+            return;
+        const double size = largest_of(step, n);
+        std::copy(trial, trial + n, u);
+        std::copy(tg, tg + n, grad);
+        value = tv;
+        if (size < 1e-13)
+            return;
+    }
+}
+
+} // namespace
+
+bool maximise_general(const Objective& f, int n, double* u, double& value, int iterations)
+{
+    double g[N] = {};
+    if (!f(u, value, g))
+        return false;
+    // The inverse of the negative Hessian, first a multiple of the identity
+    // that makes the first step at most 0.5 in any coordinate.
+    double H[N][N] = {};
+    const double g0 = largest_of(g, n);
+    for (int i = 0; i < n; ++i)
+        H[i][i] = g0 > 0 ? 0.5 / g0 : 1;
+    for (int it = 0; it < iterations; ++it) {
+        double d[N] = {};
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                d[i] += H[i][j] * g[j];
+        double slope = 0;
+        for (int i = 0; i < n; ++i)
+            slope += d[i] * g[i];
+        if (!(slope > 0)) {
+            // Not an ascent direction: start again from the gradient.
+            for (int i = 0; i < n; ++i) {
+                for (int j = 0; j < n; ++j)
+                    H[i][j] = 0;
+                H[i][i] = 0.5 / std::max(largest_of(g, n), 1e-300);
+                d[i] = H[i][i] * g[i];
+            }
+            slope = 0;
+            for (int i = 0; i < n; ++i)
+                slope += d[i] * g[i];
+            if (!(slope > 0))
+                break;
+        }
+        // No coordinate moves by more than 2 at once (a factor e^2 on a scale).
+        const double longest = largest_of(d, n);
+        const double cap = longest > 2 ? 2 / longest : 1;
+        double a = cap, next[N], nv = 0, ng[N];
+        bool accepted = false;
+        for (int k = 0; k < 60; ++k, a /= 2) {
+            for (int i = 0; i < n; ++i)
+                next[i] = u[i] + a * d[i];
+            if (f(next, nv, ng) && nv >= value + 1e-4 * a * slope) {
+                accepted = true;
+                break;
+            }
+        }
+        if (!accepted)
+            break;
+        double s[N], y[N], sy = 0;
+        for (int i = 0; i < n; ++i) {
+            s[i] = next[i] - u[i];
+            y[i] = g[i] - ng[i]; // the change of the gradient of -f
+            sy += s[i] * y[i];
+        }
+        const double rise = nv - value;
+        std::copy(next, next + n, u);
+        std::copy(ng, ng + n, g);
+        value = nv;
+        if (sy > 1e-300) {
+            // H <- (I - rho s y') H (I - rho y s') + rho s s'
+            const double rho = 1 / sy;
+            double Hy[N] = {};
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    Hy[i] += H[i][j] * y[j];
+            double yHy = 0;
+            for (int i = 0; i < n; ++i)
+                yHy += y[i] * Hy[i];
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    H[i][j] += -rho * (s[i] * Hy[j] + Hy[i] * s[j]) + (rho * rho * yHy + rho) * s[i] * s[j];
+        }
+        if (rise <= 1e-15 * (1 + std::fabs(value)) && largest_of(s, n) < 1e-9)
+            break;
+    }
+    newton_polish(f, n, u, value, g);
+    return true;
+}
+
+bool hessian_of(const Objective& f, int n, const double* u, double (&h)[max_coordinates][max_coordinates])
+{
+    // Central differences of the gradient at steps 2e-3 and 1e-3, combined
+    // by Richardson's rule (error of order step^4). The steps are absolute:
+    // each coordinate is a logarithm or a logit, and the scale coordinate
+    // then moves by the same amount whatever the units of the times, so
+    // that the covariance does not depend on them.
+    auto difference = [&](double step, int j, double* d) {
+        double up[N], down[N], gu[N], gd[N], v = 0;
+        std::copy(u, u + n, up);
+        std::copy(u, u + n, down);
+        up[j] += step;
+        down[j] -= step;
+        if (!f(up, v, gu) || !f(down, v, gd))
+            return false;
+        for (int i = 0; i < n; ++i)
+            d[i] = (gu[i] - gd[i]) / (2 * step);
+        return true;
+    };
+    for (int j = 0; j < n; ++j) {
+        double wide[N], narrow[N];
+        if (!difference(2e-3, j, wide) || !difference(1e-3, j, narrow))
+            return false;
+        for (int i = 0; i < n; ++i)
+            h[i][j] = (4 * narrow[i] - wide[i]) / 3;
+    }
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < i; ++j)
+            h[i][j] = h[j][i] = 0.5 * (h[i][j] + h[j][i]);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (!std::isfinite(h[i][j]))
+                return false;
+    return true;
+}
+
+bool covariance_from(const double (&h)[max_coordinates][max_coordinates], int n,
+                     double (&v)[max_coordinates][max_coordinates])
+{
+    double m[N][N] = {};
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            m[i][j] = -h[i][j];
+    return invert_spd(m, n, v);
+}
+
+const GeneralModel* general_model_of(Model m)
+{
+    switch (m) {
+    case Model::gamma: return &gamma_model();
+    case Model::weibull_mixture: return &weibull_mixture_model();
+    case Model::weibull_competing: return &weibull_competing_model();
+    case Model::weibull_defective: return &weibull_defective_model();
+    case Model::lognormal_defective: return &lognormal_defective_model();
+    default: return nullptr;
+    }
+}
+
+namespace {
+
+// The weighted mean and standard deviation of ln t over failures[from, to).
+void log_moments(const std::vector<std::pair<double, double>>& failures, std::size_t from, std::size_t to,
+                 double& mean, double& sd)
+{
+    double w = 0, m = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        w += failures[i].second;
+        m += failures[i].second * std::log(failures[i].first);
+    }
+    mean = w > 0 ? m / w : 0;
+    double ss = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const double d = std::log(failures[i].first) - mean;
+        ss += failures[i].second * d * d;
+    }
+    sd = w > 0 ? std::sqrt(ss / w) : 0;
+    // Failures at one time (or one failure): a spread of a tenth of ln t's unit.
+    sd = std::max(sd, 0.1);
+}
+
+} // namespace
+
+void weibull_start(const std::vector<std::pair<double, double>>& failures, std::size_t from, std::size_t to,
+                   double& log_scale, double& log_shape)
+{
+    double mean = 0, sd = 0;
+    log_moments(failures, from, to, mean, sd);
+    // ln t of a Weibull variable: sd pi / (beta sqrt 6), mean ln eta - 0.5772 / beta.
+    const double beta = 1.2825498301618641 / sd;
+    log_shape = std::log(beta);
+    log_scale = mean + 0.57721566490153286 / beta;
+}
+
+void lognormal_start(const std::vector<std::pair<double, double>>& failures, std::size_t from, std::size_t to,
+                     double& mu, double& log_sigma)
+{
+    double sd = 0;
+    log_moments(failures, from, to, mu, sd);
+    log_sigma = std::log(sd);
+}
+
+} // namespace dravik3::detail
