@@ -236,7 +236,7 @@ Target curve_target(const GeneralModel& m, double at)
             return false;
         u[s] = std::log(at) - std::log(q);
         for (int i = 0; i < k; ++i)
-            d[i] = g[i];
+            d[i] = -g[i];
         return true;
     };
     return t;
@@ -577,13 +577,18 @@ Fit general_fit(Prepared& prepared, Model model, const FitOptions& options)
         bound(parameter_target(m, info.parameters[i], i), e);
         f.parameters.push_back(e);
     }
-    const double ceiling = m.ceiling(u);
+    // The B lives' values from the coordinates of the parameters as
+    // reported, as Fit::quantile and Fit::cdf take them (the same bits).
+    Coordinates reported{};
+    if (!general_coordinates(f, reported))
+        reported = proper->u;
+    const double ceiling = m.ceiling(reported.data());
     std::vector<std::string> never;
     for (double b : options.b_percent) {
         Estimate e;
         e.name = b_life_name(b);
         const double p = b / 100;
-        e.value = general_quantile(m, u, p);
+        e.value = general_quantile(m, reported.data(), p);
         if (std::isinf(e.value)) {
             never.push_back(e.name);
         } else {
