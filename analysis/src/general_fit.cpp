@@ -477,19 +477,28 @@ Fit general_fit(Prepared& prepared, Model model, const FitOptions& options)
     for (Coordinates u : m.starts(starting)) {
         Candidate c;
         c.u = u;
-        if (!maximise_general(search, k, c.u.data(), c.ll))
+        if (!maximise_general(search, k, c.u.data(), c.ll, 400, nullptr, true))
             continue;
         m.relabel(c.u.data());
         found.push_back(c);
     }
     // The best of them, polished on all the data when searched on a part.
     std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.ll > b.ll; });
+    // A candidate the subsample already shows outside the model is not
+    // polished: the subsample is every stride-th unit of the sorted data.
+    int polished = 0;
     auto finish_candidate = [&](Candidate& c) {
-        if (sampled) {
-            maximise_general(full, k, c.u.data(), c.ll);
-            m.relabel(c.u.data());
-        }
         c.why = m.degenerate(c.u.data(), starting);
+        if (sampled && c.why.why.empty()) {
+            ++polished;
+            // The subsample's counts stand for all the units: its curvature
+            // is the data's, a first inverse Hessian for the search on them.
+            double h[N][N] = {}, v[N][N] = {};
+            const bool curved = hessian_of(search, k, c.u.data(), h, true) && covariance_from(h, k, v);
+            maximise_general(full, k, c.u.data(), c.ll, 400, curved ? v : nullptr);
+            m.relabel(c.u.data());
+            c.why = m.degenerate(c.u.data(), starting);
+        }
     };
     Candidate* best = nullptr;
     Candidate* proper = nullptr;
@@ -502,7 +511,7 @@ Fit general_fit(Prepared& prepared, Model model, const FitOptions& options)
             break;
         }
         // Polishing on all the data costs a search each: the best few.
-        if (sampled && &c - found.data() >= 3)
+        if (polished >= 3)
             break;
     }
     if (best == nullptr)

@@ -76,7 +76,8 @@ void newton_polish(const Objective& f, int n, double* u, double& value, double* 
 
 } // namespace
 
-bool maximise_general(const Objective& f, int n, double* u, double& value, int iterations)
+bool maximise_general(const Objective& f, int n, double* u, double& value, int iterations,
+                      const double (*inverse)[max_coordinates], bool ridge)
 {
     double g[N] = {};
     if (!f(u, value, g))
@@ -87,6 +88,11 @@ bool maximise_general(const Objective& f, int n, double* u, double& value, int i
     const double g0 = largest_of(g, n);
     for (int i = 0; i < n; ++i)
         H[i][i] = g0 > 0 ? 0.5 / g0 : 1;
+    if (inverse != nullptr)
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                H[i][j] = inverse[i][j];
+    int flat = 0;
     for (int it = 0; it < iterations; ++it) {
         double d[N] = {};
         for (int i = 0; i < n; ++i)
@@ -150,12 +156,16 @@ bool maximise_general(const Objective& f, int n, double* u, double& value, int i
         }
         if (rise <= 1e-15 * (1 + std::fabs(value)) && largest_of(s, n) < 1e-9)
             break;
+        flat = rise <= 1e-10 * (1 + std::fabs(value)) ? flat + 1 : 0;
+        if (ridge && flat >= 10)
+            break;
     }
     newton_polish(f, n, u, value, g);
     return true;
 }
 
-bool hessian_of(const Objective& f, int n, const double* u, double (&h)[max_coordinates][max_coordinates])
+bool hessian_of(const Objective& f, int n, const double* u, double (&h)[max_coordinates][max_coordinates],
+                bool quick)
 {
     // Central differences of the gradient at steps 2e-3 and 1e-3, combined
     // by Richardson's rule (error of order step^4). The steps are absolute:
@@ -176,6 +186,13 @@ bool hessian_of(const Objective& f, int n, const double* u, double (&h)[max_coor
     };
     for (int j = 0; j < n; ++j) {
         double wide[N], narrow[N];
+        if (quick) {
+            if (!difference(1e-4, j, narrow))
+                return false;
+            for (int i = 0; i < n; ++i)
+                h[i][j] = narrow[i];
+            continue;
+        }
         if (!difference(2e-3, j, wide) || !difference(1e-3, j, narrow))
             return false;
         for (int i = 0; i < n; ++i)

@@ -19,12 +19,21 @@ using Objective = std::function<bool(const double* u, double& value, double* gra
 // Maximises f over R^n (n <= max_coordinates) from u, which is left at the
 // best point found and value at f there; false when f is not finite at the
 // start. `iterations` bounds the BFGS steps.
-bool maximise_general(const Objective& f, int n, double* u, double& value, int iterations = 400);
+// `inverse`, when given, is the first approximation of the inverse of the
+// negative Hessian (that of a subsample's likelihood, say). `ridge` ends the
+// search on a ridge that rises ever less (ten steps gaining less than 1e-10
+// of f: towards a boundary of the model, where a proportion runs to 1), for
+// a search whose end the caller judges.
+bool maximise_general(const Objective& f, int n, double* u, double& value, int iterations = 400,
+                      const double (*inverse)[max_coordinates] = nullptr, bool ridge = false);
 
 // The Hessian of f at u by central differences of its gradient (absolute
 // steps of 2e-3 and 1e-3 in each coordinate, Richardson-extrapolated),
 // symmetrised; false where f is not finite.
-bool hessian_of(const Objective& f, int n, const double* u, double (&h)[max_coordinates][max_coordinates]);
+// `quick` takes one central difference at 1e-4 instead (Newton's steps
+// need no more).
+bool hessian_of(const Objective& f, int n, const double* u, double (&h)[max_coordinates][max_coordinates],
+                bool quick = false);
 
 // The inverse of the negative of h (n by n), when that is positive definite.
 bool covariance_from(const double (&h)[max_coordinates][max_coordinates], int n,
