@@ -123,8 +123,11 @@ std::ptrdiff_t resolve(const std::string& option, const std::string& value, cons
     std::ptrdiff_t found = -1;
     for (std::size_t i = 0; i < first.size(); ++i)
         if (same_name(first[i], value)) {
-            if (found >= 0)
-                throw UsageError(option + " " + value + ": two columns have that name; give the column's number");
+            if (found >= 0) {
+                std::string message = option;
+                message += " " + value + ": two columns have that name; give the column's number";
+                throw UsageError(message);
+            }
             found = static_cast<std::ptrdiff_t>(i);
         }
     if (found < 0) {
