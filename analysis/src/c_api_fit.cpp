@@ -385,3 +385,24 @@ int dravik3_fit_evaluate(const dravik3_fit_result* fit, const char* function, co
 }
 
 } // extern "C"
+
+// For the C wrappers of other files (c_api_fit.h): the options, results and
+// fits as this file converts them.
+namespace dravik3::c_api {
+
+FitOptions fit_options_of(const dravik3_fit_options* options)
+{
+    return options_of(options);
+}
+
+void fill_fit_result(dravik3_fit_result& to, const Fit& from)
+{
+    fill_result(to, from);
+}
+
+Fit fit_of_result(const dravik3_fit_result& result)
+{
+    return fit_of(result);
+}
+
+} // namespace dravik3::c_api

@@ -527,6 +527,62 @@ DRAVIK3_ANALYSIS_API int dravik3_nelson_aalen(const double* times, const unsigne
                                               double* cumulative_hazard, double* se, double* lower, double* upper,
                                               double* reliability, size_t* n_steps, dravik3_status* status);
 
+/* ---- Competing failure modes known per unit ---------------------------
+
+   Observations in the form of dravik3_fit, each failure with the name of
+   its failure mode: modes[i] a NUL-terminated name (at most
+   DRAVIK3_MODE_NAME_SIZE - 1 bytes), or null or "" for a suspension (upper
+   == +inf). Each mode is fitted by its own model with the other modes'
+   failures as suspensions at the lowest time the unit is known to have lived
+   (an interval failure's lower end, 0 for a left-censored one); the system
+   of the modes in series has S(t) = prod S_i(t), with Fisher bounds on
+   ln(-ln S) (the library's dravik3/competing.h and docs/analysis.md). */
+
+#define DRAVIK3_MODE_NAME_SIZE 64
+
+typedef struct dravik3_mode_fit {
+    char mode[DRAVIK3_MODE_NAME_SIZE];
+    dravik3_int64 failures;          /* of this mode */
+    dravik3_fit_result fit;          /* the mode's fit to its data set */
+} dravik3_mode_fit;
+
+typedef struct dravik3_competing_result {
+    int method;
+    size_t n_modes;
+    size_t n_b_lives;
+    dravik3_estimate b_lives[DRAVIK3_MAX_B_LIVES]; /* the system's, Fisher bounds when has_bounds */
+    int has_bounds;
+    double level;
+    int sides;
+    double loglik;                   /* the modes' log-likelihoods summed */
+    int estimated;                   /* parameters, summed over the modes */
+    dravik3_int64 units;
+} dravik3_competing_result;
+
+/* Fits every mode: model (e.g. "weibull") for each mode not named in
+   mode_names[0..n_mode_models-1], whose models are mode_models[k].
+   mode_fits has room for `room` modes, written in the order of the sorted
+   mode names; with too little room the call is refused (WRONG_COUNT) and
+   result->n_modes is the room needed. Likelihood-ratio bounds are refused
+   (INVALID_ARGUMENT, OPTION_OUT_OF_RANGE): the system's are Fisher only. */
+DRAVIK3_ANALYSIS_API int dravik3_fit_competing(const double* lower, const double* upper,
+                                               const dravik3_int64* counts, const char* const* modes, size_t n,
+                                               const char* model, const char* const* mode_names,
+                                               const char* const* mode_models, size_t n_mode_models,
+                                               const dravik3_fit_options* options,
+                                               dravik3_competing_result* result, dravik3_mode_fit* mode_fits,
+                                               size_t room, dravik3_status* status);
+
+/* The system's unreliability at at[0..m-1] and its bounds (equal to it when
+   the result has no bounds), from a result and its result->n_modes mode
+   fits as dravik3_fit_competing wrote them; the options' method, level and
+   bound type must be the result's. */
+DRAVIK3_ANALYSIS_API int dravik3_competing_unreliability(const dravik3_competing_result* result,
+                                                         const dravik3_mode_fit* mode_fits,
+                                                         const dravik3_fit_options* options, const double* at,
+                                                         size_t m, double* unreliability, double* lower,
+                                                         double* upper, dravik3_status* status);
+
 #ifdef __cplusplus
 }
 #endif

@@ -38,3 +38,8 @@ __all__ = [
 from .nonparametric import NelsonAalen, Turnbull, nelson_aalen, turnbull  # noqa: E402
 
 __all__ += ["NelsonAalen", "Turnbull", "nelson_aalen", "turnbull"]
+
+# Competing failure modes known per unit.
+from .competing import CompetingResult, fit_modes  # noqa: E402
+
+__all__ += ["CompetingResult", "fit_modes"]

@@ -20,6 +20,7 @@ NAME_SIZE = 24
 MAX_PARAMETERS = 8
 MAX_COORDINATES = 5
 MAX_B_LIVES = 16
+MODE_NAME_SIZE = 64
 
 OK = 0
 INVALID_ARGUMENT = 1
@@ -242,6 +243,29 @@ class Ranked(ctypes.Structure):
     ]
 
 
+class ModeFit(ctypes.Structure):
+    _fields_ = [
+        ("mode", ctypes.c_char * MODE_NAME_SIZE),
+        ("failures", ctypes.c_int64),
+        ("fit", FitResult),
+    ]
+
+
+class CompetingResult(ctypes.Structure):
+    _fields_ = [
+        ("method", ctypes.c_int),
+        ("n_modes", ctypes.c_size_t),
+        ("n_b_lives", ctypes.c_size_t),
+        ("b_lives", Estimate * MAX_B_LIVES),
+        ("has_bounds", ctypes.c_int),
+        ("level", ctypes.c_double),
+        ("sides", ctypes.c_int),
+        ("loglik", ctypes.c_double),
+        ("estimated", ctypes.c_int),
+        ("units", ctypes.c_int64),
+    ]
+
+
 _double_p = ctypes.POINTER(ctypes.c_double)
 _int64_p = ctypes.POINTER(ctypes.c_int64)
 _uchar_p = ctypes.POINTER(ctypes.c_ubyte)
@@ -292,6 +316,16 @@ _SIGNATURES.update({
                          _double_p, _double_p, _double_p, _double_p, _size_p, _int64_p, _double_p, _status_p],
     "dravik3_nelson_aalen": [_double_p, _uchar_p, _int64_p, ctypes.c_size_t, ctypes.c_double, _double_p, _int64_p,
                              _int64_p, _double_p, _double_p, _double_p, _double_p, _double_p, _size_p, _status_p],
+})
+# The competing failure modes (competing.py).
+_SIGNATURES.update({
+    "dravik3_fit_competing": [_double_p, _double_p, _int64_p, ctypes.POINTER(ctypes.c_char_p), ctypes.c_size_t,
+                              ctypes.c_char_p, ctypes.POINTER(ctypes.c_char_p), ctypes.POINTER(ctypes.c_char_p),
+                              ctypes.c_size_t, ctypes.POINTER(FitOptions), ctypes.POINTER(CompetingResult),
+                              ctypes.POINTER(ModeFit), ctypes.c_size_t, _status_p],
+    "dravik3_competing_unreliability": [ctypes.POINTER(CompetingResult), ctypes.POINTER(ModeFit),
+                                        ctypes.POINTER(FitOptions), _double_p, ctypes.c_size_t, _double_p,
+                                        _double_p, _double_p, _status_p],
 })
 _RESULT_TYPES = {
     "dravik3_version": ctypes.c_char_p,

@@ -20,6 +20,8 @@ STRUCTS = {
     "dravik3_estimate": _library.Estimate,
     "dravik3_fit_result": _library.FitResult,
     "dravik3_ranked": _library.Ranked,
+    "dravik3_mode_fit": _library.ModeFit,
+    "dravik3_competing_result": _library.CompetingResult,
     "dravik3_growth_options": _library.GrowthOptions,
     "dravik3_growth_at": _library.GrowthAt,
     "dravik3_bound": _library.Bound,

@@ -104,6 +104,23 @@ int main(void)
     FIELD(dravik3_ranked, problem);
     FIELD(dravik3_ranked, reason);
 
+    SIZE(dravik3_mode_fit);
+    FIELD(dravik3_mode_fit, mode);
+    FIELD(dravik3_mode_fit, failures);
+    FIELD(dravik3_mode_fit, fit);
+
+    SIZE(dravik3_competing_result);
+    FIELD(dravik3_competing_result, method);
+    FIELD(dravik3_competing_result, n_modes);
+    FIELD(dravik3_competing_result, n_b_lives);
+    FIELD(dravik3_competing_result, b_lives);
+    FIELD(dravik3_competing_result, has_bounds);
+    FIELD(dravik3_competing_result, level);
+    FIELD(dravik3_competing_result, sides);
+    FIELD(dravik3_competing_result, loglik);
+    FIELD(dravik3_competing_result, estimated);
+    FIELD(dravik3_competing_result, units);
+
     SIZE(dravik3_growth_options);
     FIELD(dravik3_growth_options, time_terminated);
     FIELD(dravik3_growth_options, end);

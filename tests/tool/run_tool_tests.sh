@@ -1240,5 +1240,74 @@ expect_error "nonparametric: missing file" 1 "cannot read '$work/np_missing.csv'
 : >"$work/np_empty.csv"
 expect_error "nonparametric: empty file" 1 "$work/np_empty.csv: " nonparametric "$work/np_empty.csv"
 
+# --- competing failure modes (fit --mode) ------------------------------------------
+modes_reference=$here/../reference/modes
+STDIN=$modes_reference/pump.csv expect_output "fit --mode: three modes, one log-normal, table" "$golden/modes_pump.txt" \
+    fit - --mode mode --method mle --dist weibull,controller=lognormal
+# The modes' fits and the system's B lives with their Fisher bounds against R.
+for case in weibull:weibull mixed:weibull,controller=lognormal; do
+    "$tool" fit --json --mode mode --method mle --dist "${case#*:}" "$modes_reference/pump.csv" | python3 -c '
+import json, sys
+want = {}
+for line in open(sys.argv[1]).read().splitlines()[1:]:
+    d, c, q, w, v = line.split("\t")
+    if d == "pump" and c == sys.argv[2]:
+        want[(q, w)] = float(v)
+got = json.load(sys.stdin)
+close = lambda a, b, tol: abs(a - b) <= tol * abs(b)
+ok = True
+for m in got["modes"]:
+    fit = m["report"]["fits"][0]
+    for (q, w), v in want.items():
+        if q == m["mode"] and w in fit["parameters"]:
+            ok &= close(fit["parameters"][w], v, 1e-6)
+s = got["system"]
+for b in ("B1", "B10", "B50"):
+    ok &= close(s[b], want[("system", b)], 1e-6)
+    ok &= close(s["bounds"][b][0], want[("system", b + ".lower")], 1e-5)
+    ok &= close(s["bounds"][b][1], want[("system", b + ".upper")], 1e-5)
+ok &= close(s["loglik"], want[("system", "loglik")], 1e-9)
+sys.exit(0 if ok else 1)
+' "$modes_reference/modes.tsv" "${case%%:*}" && pass || fail "fit --mode: the $case fit against R"
+done
+# The same units with the columns named otherwise, a state column, counts and
+# the rows in another order give the same system.
+{ echo 'failure mode;hours;status;n'
+  tail -n +2 "$modes_reference/pump.csv" | sort -t, -k1,1gr | awk -F, '{ print $2 ";" $1 ";" ($2 == "" ? "S" : "F") ";1" }'
+} >"$work/modes_named.csv"
+system_of() { "$tool" fit --json --method mle "$@" | python3 -c 'import json, sys; print(json.dumps(json.load(sys.stdin)["system"]))'; }
+[ -n "$(system_of --mode mode "$modes_reference/pump.csv")" ] &&
+[ "$(system_of --mode mode "$modes_reference/pump.csv")" = "$(system_of --mode 'failure mode' "$work/modes_named.csv")" ] \
+    && pass || fail "fit --mode: named columns, states, counts and another order give another system"
+expect_error "fit --mode: interval rows by rank regression" 1 "failure mode 'bearing': " \
+    fit "$modes_reference/inspected.csv" --mode mode
+"$tool" fit --mode mode --method mle --ci 0.9 --plot "$work/modes.svg" "$modes_reference/inspected.csv" >/dev/null &&
+    grep -q 'System, every failure mode' "$work/modes.svg" && grep -q 'Fisher bounds of the system' "$work/modes.svg" \
+    && pass || fail "fit --mode: the plot of interval data with the system's band"
+printf 'time,mode,state\n10,a,F\n20,,F\n' >"$work/modes_state.csv"
+expect_error "fit --mode: a state that disagrees with the mode" 1 "line 3: the state says failure but the mode column is empty" \
+    fit --mode mode "$work/modes_state.csv"
+printf 'time,mode\n10,a\nten,b\n' >"$work/modes_word.csv"
+expect_error "fit --mode: a time that is no number" 1 "line 3, column 1: 'ten' is not a time" fit --mode mode "$work/modes_word.csv"
+printf 'lower,upper,mode\n10,,a\n' >"$work/modes_suspended.csv"
+expect_error "fit --mode: a suspension with a mode" 1 "line 2: a suspension (an interval without an upper end) has no failure mode" \
+    fit --method mle --mode mode "$work/modes_suspended.csv"
+printf 'time,mode\n10,\n20,\n' >"$work/modes_none.csv"
+expect_error "fit --mode: no failure" 1 "there is no failure mode to fit" fit --mode mode "$work/modes_none.csv"
+expect_error "fit --mode: the built-in sample" 2 "--mode chooses the column of failure modes of a FILE" fit --mode mode
+expect_error "fit --mode: two files" 2 "--mode fits the failure modes of one FILE" \
+    fit --mode mode "$modes_reference/pump.csv" "$modes_reference/pump.csv"
+expect_error "fit --mode: --km" 2 "--km is not drawn for failure modes" fit --mode mode --km "$modes_reference/pump.csv"
+expect_error "fit --mode: --dist all" 2 "with --mode give one model for every mode" fit --mode mode --dist all "$modes_reference/pump.csv"
+expect_error "fit --mode: a mode without a model" 2 "the failure mode 'controller' has no model" \
+    fit --mode mode --dist seal=weibull,bearing=weibull "$modes_reference/pump.csv"
+expect_error "fit --mode: a model for no mode" 2 "'gear', which is not a failure mode of the data" \
+    fit --mode mode --dist weibull,gear=normal "$modes_reference/pump.csv"
+expect_error "fit --mode: likelihood-ratio bounds" 2 "Fisher bounds only" \
+    fit --mode mode --method mle --bounds lr "$modes_reference/pump.csv"
+expect_error "fit --mode: no such column" 2 "--mode kind: the header has no such column" fit --mode kind "$modes_reference/pump.csv"
+expect_error "fit: MODE=MODEL without --mode" 2 "MODE=MODEL pairs choose the models of failure modes: give --mode" \
+    fit --dist seal=weibull "$modes_reference/pump.csv"
+
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

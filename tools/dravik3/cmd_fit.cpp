@@ -8,6 +8,7 @@
 
 #include "command_common.h"
 #include "files.h"
+#include "fit_modes.h"
 #include "fit_report.h"
 #include "fitting.h"
 #include "output.h"
@@ -68,6 +69,10 @@ std::string model_choice_help()
 std::string check_models(const std::string& list)
 {
     try {
+        if (list.find('=') != std::string::npos) {
+            mode_models_of(list); // MODE=MODEL,... for --mode
+            return "";
+        }
         models_of(list);
         return "";
     } catch (const dravik3::Error& e) {
@@ -326,7 +331,8 @@ Command add_fit_command(CLI::App& app)
     fit_cmd->add_option("--method", o.method, "rr: rank regression (median ranks, least squares); mle: maximum likelihood")
         ->check(CLI::IsMember({"rr", "mle"}))
         ->capture_default_str();
-    fit_cmd->add_option("--dist", o.dist, model_choice_help())
+    o.dist_option = fit_cmd->add_option("--dist", o.dist, model_choice_help() +
+                                                            "\nwith --mode: one model for every mode (default weibull) or MODE=MODEL,...")
         ->check(CLI::Validator(check_models, "MODEL[,MODEL...]"))
         ->capture_default_str();
     o.rr_option = fit_cmd->add_option("--rr", o.rr, "rank regression on x (time regressed on the rank axis) or on y")
@@ -343,7 +349,7 @@ Command add_fit_command(CLI::App& app)
                          ->check(CLI::IsMember({"two", "lower", "upper"}))
                          ->capture_default_str();
     fit_cmd->add_option("--b", o.b_text, "B lives to show, in percent, e.g. 1,10,50")->capture_default_str();
-    fit_cmd->add_option("--rank-by", o.rank_by, "order of --dist all: r (default for rr), loglik, aicc (default for mle), bic or ad")
+    o.rank_by_option = fit_cmd->add_option("--rank-by", o.rank_by, "order of --dist all: r (default for rr), loglik, aicc (default for mle), bic or ad")
         ->check(CLI::IsMember({"r", "loglik", "aicc", "bic", "ad"}));
     fit_cmd->add_flag("--km", o.km, "print the Kaplan-Meier estimate with Greenwood bounds, and draw it on the plot");
     fit_cmd->add_option("--plot", o.plot, "write a probability plot to this file: SVG, or PNG for a name ending in .png")
@@ -352,12 +358,25 @@ Command add_fit_command(CLI::App& app)
     add_column_options(fit_cmd, o.columns);
     fit_cmd->add_option("--lower", o.columns.lower, "the column of lower times of interval rows: a name or number");
     fit_cmd->add_option("--upper", o.columns.upper, "the column of upper times of interval rows: a name or number");
+    fit_cmd->add_option("--mode", o.mode,
+                        "the column of failure-mode names (a name or number; empty for a suspension): each mode\n"
+                        "fitted with the other modes' failures as suspensions, then the system of the modes in series");
     return Command{fit_cmd, [options] { return run_fit(*options); }};
 }
 
 std::string run_fit(const FitOptions& o)
 {
     FitChoice choice;
+    if (!o.mode.empty()) {
+        // Competing modes: the options checked as a single fit's, with the
+        // one model of --dist (its list of MODE=MODEL pairs is read there).
+        check_mode_options(o);
+        FitOptions single = o;
+        single.dist = "weibull";
+        return run_fit_modes(o, settings_of(single, choice));
+    }
+    if (o.dist.find('=') != std::string::npos)
+        throw UsageError("--dist " + o.dist + ": MODE=MODEL pairs choose the models of failure modes: give --mode");
     ReportSettings settings = settings_of(o, choice);
     bool builtin = use_builtin(o.file_option, o.files.empty() ? std::string() : o.files.front());
     if (builtin && o.columns.any())

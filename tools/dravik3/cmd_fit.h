@@ -28,7 +28,10 @@ struct FitOptions {
     std::string plot;
     bool json = false;
     ColumnChoice columns;
+    std::string mode; // --mode: the column of failure-mode names (fit_modes.h)
     const CLI::Option* file_option = nullptr;
+    const CLI::Option* dist_option = nullptr;
+    const CLI::Option* rank_by_option = nullptr;
     const CLI::Option* ci_option = nullptr;
     const CLI::Option* bounds_option = nullptr;
     const CLI::Option* sides_option = nullptr;

@@ -564,6 +564,25 @@ std::string known_column_names()
            "; count: " + out[3] + "; interval rows: " + out[4] + " and " + out[5];
 }
 
+std::string column_role(std::string_view name)
+{
+    switch (role_of_name(name)) {
+    case Role::time: return "time";
+    case Role::state: return "state";
+    case Role::censoring: return "censoring";
+    case Role::count: return "count";
+    case Role::lower: return "lower";
+    case Role::upper: return "upper";
+    case Role::none: break;
+    }
+    return "";
+}
+
+bool read_state_word(std::string_view field, bool censoring_column, bool& failed)
+{
+    return read_state(field, censoring_column ? Role::censoring : Role::state, failed);
+}
+
 LifeKey life_key(double time, bool failed)
 {
     std::uint64_t bits;

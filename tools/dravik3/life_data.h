@@ -99,6 +99,14 @@ struct GroupedGrowthData {
 // times must increase from row to row; a count is a whole number >= 0.
 GroupedGrowthData parse_grouped_growth_data(std::string_view text, const ColumnChoice& choice = {});
 
+// For readers of other layouts (the failure-mode column of fit --mode): the
+// role a header name gives its column ("time", "state", "censoring",
+// "count", "lower", "upper"; "" for a name the reader does not know), and a
+// state word read as a column of that role reads it (false for a field that
+// is no state word).
+std::string column_role(std::string_view name);
+bool read_state_word(std::string_view field, bool censoring_column, bool& failed);
+
 // The names a header may give its columns, for messages and help.
 std::string known_column_names();
 
