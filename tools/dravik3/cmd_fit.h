@@ -27,6 +27,8 @@ struct FitOptions {
     bool km = false;
     std::string plot;
     bool json = false;
+    std::string contour;        // --contour LEVEL[,LEVEL...]: "" for none
+    std::string contour_params; // --contour-params FIRST,SECOND
     ColumnChoice columns;
     const CLI::Option* file_option = nullptr;
     const CLI::Option* ci_option = nullptr;
