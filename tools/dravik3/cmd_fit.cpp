@@ -356,6 +356,8 @@ Command add_fit_command(CLI::App& app)
                         "probability plot (several FILEs on one plot)");
     fit_cmd->add_option("--contour-params", o.contour_params,
                         "the two parameters of --contour, e.g. scale,location (default: the model's first two)");
+    fit_cmd->add_option("--contour-points", o.contour_points, "points of each --contour (rays from the estimate)")
+        ->capture_default_str();
     add_column_options(fit_cmd, o.columns);
     fit_cmd->add_option("--lower", o.columns.lower, "the column of lower times of interval rows: a name or number");
     fit_cmd->add_option("--upper", o.columns.upper, "the column of upper times of interval rows: a name or number");
@@ -382,6 +384,7 @@ std::string run_fit(const FitOptions& o)
         if (settings.options.method != dravik3::Method::likelihood)
             throw UsageError("--contour traces the regions of a likelihood fit: give --method mle");
         contour = contour_options_of(o.contour, o.contour_params);
+        contour.points = o.contour_points;
     }
     std::vector<SampleReport> reports;
     std::vector<FileId> inputs;

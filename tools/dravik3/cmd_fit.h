@@ -29,6 +29,7 @@ struct FitOptions {
     bool json = false;
     std::string contour;        // --contour LEVEL[,LEVEL...]: "" for none
     std::string contour_params; // --contour-params FIRST,SECOND
+    int contour_points = 72;    // --contour-points N
     ColumnChoice columns;
     const CLI::Option* file_option = nullptr;
     const CLI::Option* ci_option = nullptr;
