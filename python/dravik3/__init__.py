@@ -38,3 +38,8 @@ __all__ = [
 from .nonparametric import NelsonAalen, Turnbull, nelson_aalen, turnbull  # noqa: E402
 
 __all__ += ["NelsonAalen", "Turnbull", "nelson_aalen", "turnbull"]
+
+# Likelihood contours: the joint region of two parameters of a likelihood fit.
+from .contour import Contour, Contours, contour  # noqa: E402
+
+__all__ += ["Contour", "Contours", "contour"]
