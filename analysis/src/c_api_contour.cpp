@@ -14,7 +14,7 @@ extern "C" {
 
 int dravik3_likelihood_contours(const double* lower, const double* upper, const dravik3_int64* counts, size_t n,
                                 const dravik3_fit_result* fit, const char* first, const char* second,
-                                const double* levels, size_t n_levels, int points, double* first_values,
+                                const double* levels, size_t n_levels, int points, int spacing, double* first_values,
                                 double* second_values, int* edges, int* closed, double* estimate,
                                 dravik3_status* status)
 {
@@ -39,6 +39,13 @@ int dravik3_likelihood_contours(const double* lower, const double* upper, const 
         options.second = second != nullptr ? second : "";
         options.levels.assign(levels, levels + n_levels);
         options.points = points;
+        switch (spacing) {
+        case DRAVIK3_CONTOUR_EVEN_ANGLES: options.spacing = dravik3::ContourSpacing::even_angles; break;
+        case DRAVIK3_CONTOUR_EVEN_ARC: options.spacing = dravik3::ContourSpacing::even_arc; break;
+        default:
+            refuse(DRAVIK3_INVALID_ARGUMENT, "spacing = " + std::to_string(spacing) + " is not a spacing",
+                   DRAVIK3_REASON_NOT_AN_ENUMERATOR);
+        }
         const dravik3::ContourSet set =
             dravik3::likelihood_contours(interval_data(lower, upper, counts, n), fit_of(*fit), options);
         if (set.contours.size() != n_levels)

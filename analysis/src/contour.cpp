@@ -114,6 +114,10 @@ std::pair<Coordinate, Coordinate> pair_of(Model model, const ContourOptions& o)
                                   " points (got " + std::to_string(o.points) + ")",
                               Reason{ErrorCode::option_out_of_range,
                                      {{"option", std::nan(""), "points"}, {"value", static_cast<double>(o.points), ""}}});
+    if (o.spacing != ContourSpacing::even_angles && o.spacing != ContourSpacing::even_arc)
+        throw InvalidArgument("the contour's spacing = " + std::to_string(static_cast<int>(o.spacing)) +
+                                  " is not one of its enumeration's values",
+                              Reason{ErrorCode::not_an_enumerator, {{"value", static_cast<double>(o.spacing), ""}}});
     const ModelInfo& info = info_of(model);
     const ModelTerms terms = terms_of(model);
     if (terms.free < 2)
@@ -182,6 +186,88 @@ double maximise_one(const Problem& p, double theta[3], int w, double lo, double 
             return inf; // rising up to the first failure: no maximum below it
     }
     return e.loglik;
+}
+
+// A closed contour traced again on rays placed evenly along its polygon in
+// the parameters' units (`value` maps a traced point to them), each axis
+// scaled by the polygon's extent. The measure along the polygon is half its
+// length and half its turning (each vertex's exterior angle, shared by its
+// two segments, the whole turn weighing as much as the whole length), so
+// that a sharp tip gets points as a long side does; the angle of each new
+// ray is interpolated linearly in that measure of the polygon before.
+// Twice, the second from the first's rays. An open contour, or one whose
+// polygon has no extent, is kept.
+template <class Value>
+std::vector<TracedPoint> respaced_once(const ProfileSurface& surface, double drop,
+                                       const std::vector<TracedPoint>& first, Value&& value)
+{
+    const std::size_t n = first.size();
+    std::vector<std::pair<double, double>> xy;
+    xy.reserve(n);
+    double lo1 = inf, hi1 = -inf, lo2 = inf, hi2 = -inf;
+    for (const TracedPoint& p : first) {
+        if (p.edge != ContourEdge::on_contour)
+            return first;
+        xy.push_back(value(p));
+        lo1 = std::min(lo1, xy.back().first);
+        hi1 = std::max(hi1, xy.back().first);
+        lo2 = std::min(lo2, xy.back().second);
+        hi2 = std::max(hi2, xy.back().second);
+    }
+    const double w1 = hi1 - lo1, w2 = hi2 - lo2;
+    if (n < 3 || !(w1 > 0 && w2 > 0 && std::isfinite(w1) && std::isfinite(w2)))
+        return first;
+    for (auto& p : xy)
+        p = {(p.first - lo1) / w1, (p.second - lo2) / w2};
+    // Each segment's length, each vertex's exterior angle.
+    std::vector<double> length(n), turn(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto& p = xy[k];
+        const auto& q = xy[(k + 1) % n];
+        length[k] = std::hypot(q.first - p.first, q.second - p.second);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto& a = xy[(k + n - 1) % n];
+        const auto& p = xy[k];
+        const auto& b = xy[(k + 1) % n];
+        const double t1 = std::atan2(p.second - a.second, p.first - a.first);
+        const double t2 = std::atan2(b.second - p.second, b.first - p.first);
+        turn[k] = std::fabs(std::remainder(t2 - t1, 2 * std::acos(-1.0)));
+    }
+    double total_length = 0, total_turn = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        total_length += length[k];
+        total_turn += turn[k];
+    }
+    if (!(total_length > 0) || !std::isfinite(total_length) || !std::isfinite(total_turn))
+        return first;
+    const double per_turn = total_turn > 0 ? total_length / total_turn : 0.0;
+    std::vector<double> measure(n + 1, 0.0);
+    for (std::size_t k = 0; k < n; ++k)
+        measure[k + 1] = measure[k] + length[k] + per_turn * (turn[k] + turn[(k + 1) % n]) / 2;
+    const double total = measure[n];
+    const double two_pi = 2 * std::acos(-1.0);
+    std::vector<double> angles;
+    angles.reserve(n);
+    std::size_t k = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const double target = total * static_cast<double>(j) / static_cast<double>(n);
+        while (k + 1 < n && measure[k + 1] <= target)
+            ++k;
+        const double from = first[k].angle;
+        const double to = k + 1 < n ? first[k + 1].angle : two_pi;
+        const double span = measure[k + 1] - measure[k];
+        const double t = span > 0 ? (target - measure[k]) / span : 0.0;
+        angles.push_back(j == 0 ? first[0].angle : from + (to - from) * t);
+    }
+    return trace_contour(surface, drop, angles);
+}
+
+template <class Value>
+std::vector<TracedPoint> respaced(const ProfileSurface& surface, double drop, const std::vector<TracedPoint>& first,
+                                  Value&& value)
+{
+    return respaced_once(surface, drop, respaced_once(surface, drop, first, value), value);
 }
 
 ContourSet contours_of(const LifeData& data, const Fit& fit, const ContourOptions& options)
@@ -299,11 +385,17 @@ ContourSet contours_of(const LifeData& data, const Fit& fit, const ContourOption
         contour.level = level;
         contour.drop = contour_drop(level);
         contour.closed = true;
-        for (const TracedPoint& p : trace_contour(surface, contour.drop, options.points)) {
+        std::vector<TracedPoint> traced = trace_contour(surface, contour.drop, options.points);
+        if (options.spacing == ContourSpacing::even_arc)
+            traced = respaced(surface, contour.drop, traced, [&](const TracedPoint& p) {
+                return std::make_pair(value_of(a, p.u), value_of(b, p.v));
+            });
+        for (const TracedPoint& p : traced) {
             ContourPoint q;
             q.first = value_of(a, p.u);
             q.second = value_of(b, p.v);
             q.edge = p.edge;
+            q.angle = p.angle;
             if (!std::isfinite(q.first) || !std::isfinite(q.second)) {
                 // Beyond the range of a double: the region is unbounded this way.
                 q.edge = ContourEdge::unbounded;

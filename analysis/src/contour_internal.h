@@ -39,6 +39,7 @@ struct ProfileSurface {
 };
 
 struct TracedPoint {
+    double angle = 0; // of the ray
     double u = 0, v = 0;
     ContourEdge edge = ContourEdge::on_contour;
 };
@@ -58,6 +59,10 @@ double contour_drop(double level);
 // one that meets a profile of +infinity the first such point (unbounded). Throws NotEstimable (singular_information) when the
 // covariance is not positive definite.
 std::vector<TracedPoint> trace_contour(const ProfileSurface& surface, double drop, int rays);
+// The same on rays at these angles.
+std::vector<TracedPoint> trace_contour(const ProfileSurface& surface, double drop, const std::vector<double>& angles);
+// 2 pi k / rays, k = 0 ... rays - 1.
+std::vector<double> even_angles(int rays);
 
 } // namespace dravik3::detail
 

@@ -8,6 +8,7 @@
 #include <boost/math/tools/roots.hpp>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -32,7 +33,21 @@ double contour_drop(double level)
     return boost::math::quantile(chi2, level) / 2;
 }
 
+std::vector<double> even_angles(int rays)
+{
+    std::vector<double> angles;
+    angles.reserve(static_cast<std::size_t>(std::max(rays, 0)));
+    for (int k = 0; k < rays; ++k)
+        angles.push_back(two_pi * static_cast<double>(k) / static_cast<double>(rays));
+    return angles;
+}
+
 std::vector<TracedPoint> trace_contour(const ProfileSurface& s, double drop, int rays)
+{
+    return trace_contour(s, drop, even_angles(rays));
+}
+
+std::vector<TracedPoint> trace_contour(const ProfileSurface& s, double drop, const std::vector<double>& angles)
 {
     // L L' = cov.
     const double a = s.cov[0][0], b = s.cov[1][0], d = s.cov[1][1];
@@ -60,9 +75,8 @@ std::vector<TracedPoint> trace_contour(const ProfileSurface& s, double drop, int
     };
     const double radius = std::sqrt(2 * drop); // of the quadratic approximation
     std::vector<TracedPoint> out;
-    out.reserve(static_cast<std::size_t>(rays));
-    for (int k = 0; k < rays; ++k) {
-        const double phi = two_pi * static_cast<double>(k) / static_cast<double>(rays);
+    out.reserve(angles.size());
+    for (const double phi : angles) {
         const double c = std::cos(phi), sn = std::sin(phi);
         const double du = l11 * c, dv = l21 * c + l22 * sn;
         auto u_at = [&](double r) { return s.u0 + r * du; };
@@ -77,6 +91,7 @@ std::vector<TracedPoint> trace_contour(const ProfileSurface& s, double drop, int
         double inside = 0, f_inside = drop;
         double outside = infinity, f_outside = 0;
         TracedPoint p;
+        p.angle = phi;
         bool at_limit = false;
         for (double r = first_probe * radius; r <= farthest_probe * radius; r *= probe_growth) {
             const bool last = r >= limit;

@@ -16,6 +16,19 @@
 
 namespace dravik3 {
 
+// How the rays from the estimate are spaced.
+enum class ContourSpacing {
+    // Rays at the angles 2 pi k / points in the coordinates the Fisher
+    // covariance standardises (see likelihood_contours).
+    even_angles,
+    // The same first, then the rays placed again so that the points lie
+    // evenly along the polygon in the parameters' own units (each scaled
+    // by the polygon's extent): a region stretched one way (a scale's long
+    // upper tail) is as smooth there as elsewhere. The first ray stays at
+    // angle 0. An open region keeps the even angles.
+    even_arc
+};
+
 struct ContourOptions {
     // The two parameters, by their names in Fit::parameters; both empty: the
     // model's first two reported parameters (Weibull scale and shape,
@@ -28,6 +41,7 @@ struct ContourOptions {
     // max_points.
     int points = 72;
     static constexpr int max_points = 100000;
+    ContourSpacing spacing = ContourSpacing::even_arc;
 };
 
 // Where a ray from the estimate ended.
@@ -44,16 +58,16 @@ struct ContourPoint {
     // on_contour, or where the search stopped inside the region (the
     // limit of the range, or the farthest point searched).
     ContourEdge edge = ContourEdge::on_contour;
+    double angle = 0; // of its ray, phi in [0, 2 pi) in the standardised coordinates
 };
 
 struct Contour {
     double level = 0;
     double drop = 0;     // chi-square(2, level) / 2: the fall of the log-likelihood at the contour
     bool closed = false; // every ray met the contour: the points are a closed polygon
-    // One point per ray, in the order of the rays around the estimate: the
-    // k-th on the ray at the angle 2 pi k / points in the coordinates the
-    // Fisher covariance standardises (see ContourSet). A closed polygon's
-    // last point joins its first.
+    // One point per ray, in the order of the rays around the estimate
+    // (their angles ascending; at 2 pi k / points for even angles). A
+    // closed polygon's last point joins its first.
     std::vector<ContourPoint> points;
 };
 
@@ -76,10 +90,11 @@ struct ContourSet {
 // the rays are standardised by its covariance) of `data`, which must be the
 // fit's data (InvalidArgument, not_the_fits_data). On the bound scales
 // (u, v) of the two parameters, with (u0, v0) the estimate and L the lower
-// Cholesky factor of the Fisher covariance of (u, v), the k-th point lies
-// on the ray (u, v) = (u0, v0) + r L (cos phi, sin phi), phi = 2 pi k /
-// points, at the smallest r where the profile log-likelihood has fallen by
-// the level's drop (bracketed outwards from the estimate, then TOMS 748).
+// Cholesky factor of the Fisher covariance of (u, v), each point lies on a
+// ray (u, v) = (u0, v0) + r L (cos phi, sin phi) (phi = 2 pi k / points
+// for even angles; see ContourSpacing), at the smallest r where the profile
+// log-likelihood has fallen by the level's drop (bracketed outwards from
+// the estimate, then TOMS 748).
 // The profile maximises the log-likelihood over the model's other
 // parameters: the location of a three-parameter model (its local maximum,
 // followed from the estimate) when it is not one of the two; the other of

@@ -297,7 +297,7 @@ _SIGNATURES.update({
 _SIGNATURES.update({
     "dravik3_likelihood_contours": [_double_p, _double_p, _int64_p, ctypes.c_size_t, ctypes.POINTER(FitResult),
                                     ctypes.c_char_p, ctypes.c_char_p, _double_p, ctypes.c_size_t, ctypes.c_int,
-                                    _double_p, _double_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                    ctypes.c_int, _double_p, _double_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
                                     _double_p, _status_p],
 })
 _RESULT_TYPES = {

@@ -59,7 +59,7 @@ class Contours:
 
 
 def contour(fit: FitResult, levels: Sequence[float] = (0.90,), params: Optional[Sequence[str]] = None,
-            points: int = 72, lower: Optional[npt.ArrayLike] = None, upper: Optional[npt.ArrayLike] = None,
+            points: int = 72, spacing: str = "arc", lower: Optional[npt.ArrayLike] = None, upper: Optional[npt.ArrayLike] = None,
             counts: Optional[npt.ArrayLike] = None) -> Contours:
     """The likelihood contours of a likelihood fit (``method="mle"`` with
     bounds): at each level the set of (a, b) whose profile log-likelihood
@@ -77,6 +77,11 @@ def contour(fit: FitResult, levels: Sequence[float] = (0.90,), params: Optional[
         model's first two (Weibull scale and shape, log-normal mu and sigma).
     points : int
         Points per contour (rays from the estimate), 8 to 100000.
+    spacing : {"arc", "angle"}
+        "angle": the rays at the angles 2 pi k / points in the coordinates
+        the Fisher covariance standardises; "arc": placed again so that the
+        points lie evenly along the polygon in the parameters' units (an
+        open region keeps the even angles).
     lower, upper, counts : array_like, optional
         The fit's data in the form of :func:`fit_intervals`.
 
@@ -100,6 +105,9 @@ def contour(fit: FitResult, levels: Sequence[float] = (0.90,), params: Optional[
         same_length(hi, lo, "upper", "lower")
         c = count_array(counts, lo, like_name="lower")
     level_array = float_array(levels, "levels", ndim=1)
+    spacings = {"angle": 0, "arc": 1}
+    if spacing not in spacings:
+        raise _library.Dravik3Error(f"spacing must be 'arc' or 'angle', not {spacing!r}", _library.INVALID_ARGUMENT)
     if isinstance(points, bool) or not isinstance(points, (int, np.integer)):
         raise _library.Dravik3Error("points must be a whole number", _library.INVALID_ARGUMENT)
     if not 0 <= int(points) <= MAX_POINTS:
@@ -122,7 +130,7 @@ def contour(fit: FitResult, levels: Sequence[float] = (0.90,), params: Optional[
     estimate = (ctypes.c_double * 2)()
     _library.call(_library.require("dravik3_likelihood_contours"), _library.doubles(lo), _library.doubles(hi),
                   _library.int64s(c), lo.size, ctypes.byref(fit._result), first, second,
-                  _library.doubles(level_array), level_array.size, k, _library.doubles(a), _library.doubles(b),
+                  _library.doubles(level_array), level_array.size, k, spacings[spacing], _library.doubles(a), _library.doubles(b),
                   edges, closed, estimate)
     parameters = [p for p in fit.parameters]
     names_out = (params[0], params[1]) if params is not None else (parameters[0], parameters[1])

@@ -36,7 +36,7 @@ def test_points_agree_with_r_to_8_digits(name, model, level):
     lower, upper, counts = dataset(name)
     failed = np.isfinite(upper)
     r = dravik3.fit(lower, failed, counts, dist=model, method="mle")
-    c = dravik3.contour(r, levels=[level], points=12)
+    c = dravik3.contour(r, levels=[level], points=12, spacing="angle")
     want = reference(name, model, level)
     assert len(c.contours) == 1 and c.contours[0].closed
     assert c.contours[0].edges == ["on_contour"] * 12
@@ -74,5 +74,7 @@ def test_refusals_carry_their_reasons():
         assert e.value.reason == reason, kwargs
     with pytest.raises(dravik3.Dravik3Error, match="two parameter names"):
         dravik3.contour(mle, params=("scale",))
+    with pytest.raises(dravik3.Dravik3Error, match="spacing"):
+        dravik3.contour(mle, spacing="even")
     with pytest.raises(dravik3.Dravik3Error, match="whole number"):
         dravik3.contour(mle, points=8.5)

@@ -60,7 +60,7 @@ TEST(CContour, GivesTheCppBits)
         double estimate[2] = {0, 0};
         dravik3_status s;
         ASSERT_EQ(dravik3_likelihood_contours(d.lower.data(), d.upper.data(), d.counts.data(), d.lower.size(), &r,
-                                              nullptr, nullptr, levels, 2, points, a.data(), b.data(), edges.data(),
+                                              nullptr, nullptr, levels, 2, points, DRAVIK3_CONTOUR_EVEN_ARC, a.data(), b.data(), edges.data(),
                                               closed, estimate, &s),
                   DRAVIK3_OK)
             << s.message;
@@ -97,9 +97,9 @@ TEST(CContour, Refusals)
     std::vector<int> edges(8, -1);
     int closed = -1;
     auto call = [&](const dravik3_fit_result* fit, const char* first, const char* second, const double* levels,
-                    int points, double* first_values, dravik3_status& s) {
+                    int points, int spacing, double* first_values, dravik3_status& s) {
         return dravik3_likelihood_contours(d.lower.data(), d.upper.data(), d.counts.data(), d.lower.size(), fit,
-                                           first, second, levels, 1, points, first_values, b.data(), edges.data(),
+                                           first, second, levels, 1, points, spacing, first_values, b.data(), edges.data(),
                                            &closed, nullptr, &s);
     };
     struct Case {
@@ -108,23 +108,24 @@ TEST(CContour, Refusals)
         const char* second;
         const double* levels;
         int points;
+        int spacing;
         double* first_values;
         int code, reason;
     };
     const Case cases[] = {
-        {nullptr, nullptr, nullptr, &level, 8, a.data(), DRAVIK3_INVALID_ARGUMENT, DRAVIK3_REASON_NULL_POINTER},
-        {&weibull, nullptr, nullptr, nullptr, 8, a.data(), DRAVIK3_INVALID_ARGUMENT, DRAVIK3_REASON_NULL_POINTER},
-        {&weibull, nullptr, nullptr, &level, 8, nullptr, DRAVIK3_INVALID_ARGUMENT, DRAVIK3_REASON_NULL_POINTER},
-        {&weibull, "scale", nullptr, &level, 8, a.data(), DRAVIK3_INVALID_ARGUMENT, DRAVIK3_REASON_NULL_POINTER},
-        {&weibull, "scale", "rate", &level, 8, a.data(), DRAVIK3_INVALID_ARGUMENT, DRAVIK3_REASON_UNKNOWN_NAME},
-        {&weibull, nullptr, nullptr, &level, 7, a.data(), DRAVIK3_INVALID_ARGUMENT, DRAVIK3_REASON_OPTION_OUT_OF_RANGE},
-        {&weibull, nullptr, nullptr, &level, -1, a.data(), DRAVIK3_INVALID_ARGUMENT, DRAVIK3_REASON_OPTION_OUT_OF_RANGE},
-        {&exponential, nullptr, nullptr, &level, 8, a.data(), DRAVIK3_INVALID_ARGUMENT,
+        {nullptr, nullptr, nullptr, &level, 8, 1, a.data(), DRAVIK3_INVALID_ARGUMENT, DRAVIK3_REASON_NULL_POINTER},
+        {&weibull, nullptr, nullptr, nullptr, 8, 1, a.data(), DRAVIK3_INVALID_ARGUMENT, DRAVIK3_REASON_NULL_POINTER},
+        {&weibull, nullptr, nullptr, &level, 8, 1, nullptr, DRAVIK3_INVALID_ARGUMENT, DRAVIK3_REASON_NULL_POINTER},
+        {&weibull, "scale", nullptr, &level, 8, 1, a.data(), DRAVIK3_INVALID_ARGUMENT, DRAVIK3_REASON_NULL_POINTER},
+        {&weibull, "scale", "rate", &level, 8, 1, a.data(), DRAVIK3_INVALID_ARGUMENT, DRAVIK3_REASON_UNKNOWN_NAME},
+        {&weibull, nullptr, nullptr, &level, 7, 1, a.data(), DRAVIK3_INVALID_ARGUMENT, DRAVIK3_REASON_OPTION_OUT_OF_RANGE},
+        {&weibull, nullptr, nullptr, &level, -1, 1, a.data(), DRAVIK3_INVALID_ARGUMENT, DRAVIK3_REASON_OPTION_OUT_OF_RANGE},
+        {&exponential, nullptr, nullptr, &level, 8, 1, a.data(), DRAVIK3_INVALID_ARGUMENT,
          DRAVIK3_REASON_OPTION_OUT_OF_RANGE},
     };
     for (const Case& c : cases) {
         dravik3_status s;
-        EXPECT_EQ(call(c.fit, c.first, c.second, c.levels, c.points, c.first_values, s), c.code) << s.message;
+        EXPECT_EQ(call(c.fit, c.first, c.second, c.levels, c.points, c.spacing, c.first_values, s), c.code) << s.message;
         EXPECT_EQ(s.reason, c.reason) << s.message;
         EXPECT_EQ(a[0], -1);
         EXPECT_EQ(closed, -1);
@@ -134,7 +135,7 @@ TEST(CContour, Refusals)
     lower[0] = upper[0] = 17;
     dravik3_status s;
     EXPECT_EQ(dravik3_likelihood_contours(lower.data(), upper.data(), d.counts.data(), lower.size(), &weibull, nullptr,
-                                          nullptr, &level, 1, 8, a.data(), b.data(), edges.data(), &closed, nullptr, &s),
+                                          nullptr, &level, 1, 8, 1, a.data(), b.data(), edges.data(), &closed, nullptr, &s),
               DRAVIK3_INVALID_ARGUMENT);
     EXPECT_EQ(s.reason, DRAVIK3_REASON_NOT_THE_FITS_DATA);
     EXPECT_EQ(a[0], -1);

@@ -330,7 +330,7 @@ static void likelihood_contour(void)
     dravik3_fit_options_default(&options);
     options.method = DRAVIK3_METHOD_LIKELIHOOD;
     CHECK(dravik3_fit("weibull", times, times, NULL, 10, &options, &fit, &status) == DRAVIK3_OK);
-    CHECK(dravik3_likelihood_contours(times, times, NULL, 10, &fit, "scale", "shape", &level, 1, 8, first, second,
+    CHECK(dravik3_likelihood_contours(times, times, NULL, 10, &fit, "scale", "shape", &level, 1, 8, DRAVIK3_CONTOUR_EVEN_ARC, first, second,
                                       edges, &closed, estimate, &status) == DRAVIK3_OK);
     CHECK(closed == 1);
     for (k = 0; k < 8; ++k) {
@@ -339,7 +339,7 @@ static void likelihood_contour(void)
         above += first[k] > estimate[0];
     }
     CHECK(below > 0 && above > 0);
-    CHECK(dravik3_likelihood_contours(times, times, NULL, 10, &fit, "scale", NULL, &level, 1, 8, first, second,
+    CHECK(dravik3_likelihood_contours(times, times, NULL, 10, &fit, "scale", NULL, &level, 1, 8, DRAVIK3_CONTOUR_EVEN_ARC, first, second,
                                       edges, &closed, estimate, &status) == DRAVIK3_INVALID_ARGUMENT);
 }
 #endif

@@ -52,6 +52,7 @@ TEST(LikelihoodContour, AgreesWithDirectMaximisationInR)
         o.second = second;
         o.levels = {level};
         o.points = n;
+        o.spacing = dravik3::ContourSpacing::even_angles;
         const dravik3::ContourSet set = dravik3::likelihood_contours(data, mle(data, model), o);
         ASSERT_EQ(set.contours.size(), 1U);
         const dravik3::Contour& c = set.contours[0];
@@ -61,9 +62,95 @@ TEST(LikelihoodContour, AgreesWithDirectMaximisationInR)
         const double tolerance = model == dravik3::Model::weibull3 ? 1e-7 : 1e-8;
         for (std::size_t k = 0; k < expected.size(); ++k) {
             EXPECT_EQ(c.points[k].edge, dravik3::ContourEdge::on_contour) << "point " << k;
+            EXPECT_EQ(c.points[k].angle, 2 * M_PI * static_cast<double>(k) / n);
             EXPECT_PRED3(relatively_near, c.points[k].first, expected[k].first, tolerance) << "point " << k;
             EXPECT_PRED3(relatively_near, c.points[k].second, expected[k].second, tolerance) << "point " << k;
         }
+    }
+}
+
+// The log-likelihood of complete data at a Weibull's scale and shape, from
+// the fitted distribution's density (not from the contour's code).
+double weibull_loglik(const dravik3::LifeData& data, double scale, double shape)
+{
+    dravik3::Fit f;
+    f.model = dravik3::Model::weibull2;
+    f.method = dravik3::Method::likelihood;
+    f.parameters = {{"scale", scale, false, {}}, {"shape", shape, false, {}}};
+    double ll = 0;
+    for (const dravik3::Observation& o : data.observations())
+        ll += static_cast<double>(o.count) *
+              (o.upper == o.lower ? std::log(f.pdf(o.lower)) : std::log1p(-f.cdf(o.lower)));
+    return ll;
+}
+
+// The largest turn of a closed polygon at one of its vertices, each axis
+// scaled by the polygon's extent: a kink where it is large.
+double sharpest_turn(const dravik3::Contour& c)
+{
+    double lo1 = INFINITY, hi1 = -INFINITY, lo2 = INFINITY, hi2 = -INFINITY;
+    for (const auto& p : c.points) {
+        lo1 = std::min(lo1, p.first);
+        hi1 = std::max(hi1, p.first);
+        lo2 = std::min(lo2, p.second);
+        hi2 = std::max(hi2, p.second);
+    }
+    const std::size_t n = c.points.size();
+    auto x = [&](std::size_t k) { return (c.points[k % n].first - lo1) / (hi1 - lo1); };
+    auto y = [&](std::size_t k) { return (c.points[k % n].second - lo2) / (hi2 - lo2); };
+    double sharpest = 0;
+    for (std::size_t k = n; k < 2 * n; ++k) {
+        const double t1 = std::atan2(y(k) - y(k - 1), x(k) - x(k - 1));
+        const double t2 = std::atan2(y(k + 1) - y(k), x(k + 1) - x(k));
+        sharpest = std::max(sharpest, std::fabs(std::remainder(t2 - t1, 2 * M_PI)));
+    }
+    return sharpest;
+}
+
+// Rays placed along the polygon by its length and turning: the points
+// still lie on the contour, and the polygon of a region with a long thin
+// tail (the motorettes at 190 C, 5 failures among 10: the scale up to 5
+// times its estimate) turns gently at its tip, where even angles leave a
+// corner and cut the tip short.
+TEST(LikelihoodContour, EvenArcSpacingSmoothsALongTail)
+{
+    dravik3::LifeData data;
+    data.add_failure(408, 2);
+    data.add_failure(1344, 2);
+    data.add_failure(1440);
+    data.add_suspension(1680, 5);
+    const dravik3::Fit fit = mle(data, dravik3::Model::weibull2);
+    dravik3::ContourOptions o;
+    o.levels = {0.95};
+    o.spacing = dravik3::ContourSpacing::even_angles;
+    const auto angles = dravik3::likelihood_contours(data, fit, o);
+    o.points = 2000;
+    const auto fine = dravik3::likelihood_contours(data, fit, o);
+    o.points = 72;
+    o.spacing = dravik3::ContourSpacing::even_arc;
+    const auto arc = dravik3::likelihood_contours(data, fit, o);
+    auto tip = [](const dravik3::Contour& c) {
+        double top = 0;
+        for (const auto& p : c.points)
+            top = std::max(top, p.first);
+        return top;
+    };
+    // Turns of 116 and 18 degrees; the tip (of 2000 rays) missed by 2 %,
+    // and met to 1e-5.
+    EXPECT_GT(sharpest_turn(angles.contours[0]), 1.5);
+    EXPECT_LT(sharpest_turn(arc.contours[0]), 0.5);
+    EXPECT_LT(tip(angles.contours[0]), 0.99 * tip(fine.contours[0]));
+    EXPECT_NEAR(tip(arc.contours[0]), tip(fine.contours[0]), 1e-4 * tip(fine.contours[0]));
+    const auto& c = arc.contours[0];
+    ASSERT_TRUE(c.closed);
+    ASSERT_EQ(c.points.size(), 72U);
+    EXPECT_EQ(c.points[0].angle, 0);
+    EXPECT_EQ(c.points[0].first, angles.contours[0].points[0].first);
+    for (std::size_t k = 0; k < c.points.size(); ++k) {
+        if (k > 0) {
+            EXPECT_GT(c.points[k].angle, c.points[k - 1].angle);
+        }
+        EXPECT_NEAR(weibull_loglik(data, c.points[k].first, c.points[k].second), fit.loglik - c.drop, 1e-9) << k;
     }
 }
 

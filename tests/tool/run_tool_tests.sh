@@ -1245,7 +1245,7 @@ contour_reference=$here/../reference/contour
 life_reference=$here/../reference/life
 # The points of the JSON against R's (contour.tsv), to 8 significant digits.
 contour_matches() { # DATASET MODEL LEVEL
-    "$tool" fit --json --method mle --dist "$2" --contour "$3" --contour-points 12 "$life_reference/$1.csv" |
+    "$tool" fit --json --method mle --dist "$2" --contour "$3" --contour-points 12 --contour-spacing angle "$life_reference/$1.csv" |
         python3 -c '
 import csv, json, sys
 got = json.load(sys.stdin)["contours"][0]

@@ -358,6 +358,11 @@ Command add_fit_command(CLI::App& app)
                         "the two parameters of --contour, e.g. scale,location (default: the model's first two)");
     fit_cmd->add_option("--contour-points", o.contour_points, "points of each --contour (rays from the estimate)")
         ->capture_default_str();
+    fit_cmd->add_option("--contour-spacing", o.contour_spacing,
+                        "arc: the points evenly along each contour; angle: the rays at even angles (as\n"
+                        "reference computations take them)")
+        ->check(CLI::IsMember({"arc", "angle"}))
+        ->capture_default_str();
     add_column_options(fit_cmd, o.columns);
     fit_cmd->add_option("--lower", o.columns.lower, "the column of lower times of interval rows: a name or number");
     fit_cmd->add_option("--upper", o.columns.upper, "the column of upper times of interval rows: a name or number");
@@ -385,6 +390,8 @@ std::string run_fit(const FitOptions& o)
             throw UsageError("--contour traces the regions of a likelihood fit: give --method mle");
         contour = contour_options_of(o.contour, o.contour_params);
         contour.points = o.contour_points;
+        contour.spacing = o.contour_spacing == "angle" ? dravik3::ContourSpacing::even_angles
+                                                       : dravik3::ContourSpacing::even_arc;
     }
     std::vector<SampleReport> reports;
     std::vector<FileId> inputs;

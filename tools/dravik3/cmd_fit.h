@@ -30,6 +30,7 @@ struct FitOptions {
     std::string contour;        // --contour LEVEL[,LEVEL...]: "" for none
     std::string contour_params; // --contour-params FIRST,SECOND
     int contour_points = 72;    // --contour-points N
+    std::string contour_spacing = "arc"; // --contour-spacing arc|angle
     ColumnChoice columns;
     const CLI::Option* file_option = nullptr;
     const CLI::Option* ci_option = nullptr;
