@@ -52,9 +52,13 @@ dravik3::ContourOptions contour_options_of(const std::string& levels, const std:
     o.levels.clear();
     for (const std::string& item : split_commas(levels)) {
         double level = 0;
-        if (!read_option_number(item, level))
-            throw UsageError("--contour " + levels + ": '" + item +
-                             "' is not a number (give confidence levels, e.g. 0.9,0.95)");
+        if (!read_option_number(item, level)) {
+            std::string message = "--contour " + levels;
+            message += ": '";
+            message += item;
+            message += "' is not a number (give confidence levels, e.g. 0.9,0.95)";
+            throw UsageError(message);
+        }
         o.levels.push_back(level);
     }
     if (!params.empty()) {
@@ -201,8 +205,8 @@ std::string with_contours_json(std::string json, const std::vector<SampleContour
         for (const dravik3::Contour& k : s.contours) {
             Json points = Json::array();
             for (const dravik3::ContourPoint& p : k.points)
-                points.push_back(Json::array(
-                    {report_text::number(p.first), report_text::number(p.second), dravik3::name_of(p.edge)}));
+                points.push_back(Json::array({report_text::number(p.first), report_text::number(p.second),
+                                              dravik3::name_of(p.edge), p.angle}));
             levels.push_back({{"level", k.level}, {"drop", k.drop}, {"closed", k.closed}, {"points", points}});
         }
         entry["levels"] = levels;
@@ -301,7 +305,10 @@ std::vector<std::string> wrap_words(const std::string& s, double width, double f
     std::istringstream in(s);
     std::string word, current;
     while (in >> word) {
-        const std::string candidate = current.empty() ? word : current + " " + word;
+        std::string candidate = current;
+        if (!candidate.empty())
+            candidate += ' ';
+        candidate += word;
         if (!current.empty() && label_width(candidate, font) > width) {
             lines.push_back(current);
             current = word;
