@@ -145,7 +145,7 @@ int dravik3_competing_unreliability(const dravik3_competing_result* result, cons
                 ++length;
             mf.mode.assign(name, length);
             mf.failures = mode_fits[k].failures;
-            mf.fit = fit_of_result(mode_fits[k].fit);
+            mf.fit = fit_of(mode_fits[k].fit);
             f.modes.push_back(std::move(mf));
         }
         f.has_bounds = result->has_bounds != 0;

@@ -1,6 +1,7 @@
 // The C interface to the analysis library's life-data fits: plain arrays in,
 // fixed-size structs out.
 #include "c_api_data.h"
+#include "c_api_fit.h"
 #include "c_api_status.h"
 #include "c_api_text.h"
 
@@ -149,6 +150,8 @@ void fill_result(dravik3_fit_result& to, const Fit& from)
     to = result;
 }
 
+} // namespace
+
 // The fit a result describes, as a host may hand it back: its model, method
 // and parameters are checked as a fit's are (every parameter of the model
 // present, finite, and positive where the model table says so), so that an
@@ -219,6 +222,8 @@ Fit fit_of(const dravik3_fit_result& c)
     }
     return fit;
 }
+
+namespace {
 
 int fit_into(const char* model, const LifeData& data, const dravik3_fit_options* options,
              dravik3_fit_result* result)
@@ -398,11 +403,6 @@ FitOptions fit_options_of(const dravik3_fit_options* options)
 void fill_fit_result(dravik3_fit_result& to, const Fit& from)
 {
     fill_result(to, from);
-}
-
-Fit fit_of_result(const dravik3_fit_result& result)
-{
-    return fit_of(result);
 }
 
 } // namespace dravik3::c_api

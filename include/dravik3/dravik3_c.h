@@ -582,6 +582,43 @@ DRAVIK3_ANALYSIS_API int dravik3_competing_unreliability(const dravik3_competing
                                                          const dravik3_fit_options* options, const double* at,
                                                          size_t m, double* unreliability, double* lower,
                                                          double* upper, dravik3_status* status);
+/* ---- Likelihood contours ------------------------------------------------
+
+   The joint likelihood-ratio region of two parameters of a likelihood fit,
+   2 (loglik_max - profile_loglik(a, b)) <= the chi-square quantile with 2
+   degrees of freedom at the level, traced as a polygon of `points` points
+   per level (see dravik3/contour.h for the rays). */
+
+/* Where a ray from the estimate ended. */
+#define DRAVIK3_CONTOUR_ON_CONTOUR 0 /* a point of the contour */
+#define DRAVIK3_CONTOUR_AT_LIMIT 1   /* the limit of a parameter's range (a location of 0), inside the region */
+#define DRAVIK3_CONTOUR_UNBOUNDED 2  /* the profile never fell far enough: the region is unbounded this way */
+#define DRAVIK3_CONTOUR_MAX_POINTS 100000
+/* How the rays are spaced: at the angles 2 pi k / points in the
+   coordinates the Fisher covariance standardises, or placed again so that
+   the points lie evenly along the polygon in the parameters' units (the
+   library's default; an open region keeps the even angles). */
+#define DRAVIK3_CONTOUR_EVEN_ANGLES 0
+#define DRAVIK3_CONTOUR_EVEN_ARC 1
+
+/* The contours of `fit` (a likelihood fit made with bounds by dravik3_fit
+   or dravik3_fit_times) of its data, in the form of dravik3_fit (lower ==
+   upper an exact failure, upper = +inf a suspension, ...; counts may be
+   null). first and second name the parameters, or are both null for the
+   model's first two; spacing is DRAVIK3_CONTOUR_EVEN_.... For level j of
+   the n_levels, the points j * points
+   ... (j + 1) * points - 1 of first_values, second_values and edges (each
+   with room for n_levels * points values; edges DRAVIK3_CONTOUR_...) and
+   closed[j] (1: every ray met the contour, a closed polygon). estimate (2
+   values, may be null) receives the fit's estimates of the two. */
+DRAVIK3_ANALYSIS_API int dravik3_likelihood_contours(const double* lower, const double* upper,
+                                                     const dravik3_int64* counts, size_t n,
+                                                     const dravik3_fit_result* fit, const char* first,
+                                                     const char* second, const double* levels, size_t n_levels,
+                                                     int points, int spacing, double* first_values,
+                                                     double* second_values,
+                                                     int* edges, int* closed, double* estimate,
+                                                     dravik3_status* status);
 
 #ifdef __cplusplus
 }

@@ -43,3 +43,7 @@ __all__ += ["NelsonAalen", "Turnbull", "nelson_aalen", "turnbull"]
 from .competing import CompetingResult, fit_modes  # noqa: E402
 
 __all__ += ["CompetingResult", "fit_modes"]
+# Likelihood contours: the joint region of two parameters of a likelihood fit.
+from .contour import Contour, Contours, contour  # noqa: E402
+
+__all__ += ["Contour", "Contours", "contour"]

@@ -327,6 +327,13 @@ _SIGNATURES.update({
                                         ctypes.POINTER(FitOptions), _double_p, ctypes.c_size_t, _double_p,
                                         _double_p, _double_p, _status_p],
 })
+# The likelihood contours (contour.py).
+_SIGNATURES.update({
+    "dravik3_likelihood_contours": [_double_p, _double_p, _int64_p, ctypes.c_size_t, ctypes.POINTER(FitResult),
+                                    ctypes.c_char_p, ctypes.c_char_p, _double_p, ctypes.c_size_t, ctypes.c_int,
+                                    ctypes.c_int, _double_p, _double_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                    _double_p, _status_p],
+})
 _RESULT_TYPES = {
     "dravik3_version": ctypes.c_char_p,
     "dravik3_status_name": ctypes.c_char_p,

@@ -315,6 +315,35 @@ static void nonparametric_estimates(void)
 }
 #endif
 
+#ifdef DRAVIK3_TEST_LIFE_FITS
+static void likelihood_contour(void)
+{
+    /* The ball bearings' first ten lives: the 90 % region of the Weibull
+       fit's scale and shape, closed, around the estimate. */
+    static const double times[10] = {17.88, 28.92, 33, 41.52, 42.12, 45.6, 48.48, 51.84, 51.96, 54.12};
+    static const double level = 0.9;
+    double first[8], second[8], estimate[2];
+    int edges[8], closed = 0, k, below = 0, above = 0;
+    dravik3_fit_options options;
+    dravik3_fit_result fit;
+    dravik3_status status;
+    dravik3_fit_options_default(&options);
+    options.method = DRAVIK3_METHOD_LIKELIHOOD;
+    CHECK(dravik3_fit("weibull", times, times, NULL, 10, &options, &fit, &status) == DRAVIK3_OK);
+    CHECK(dravik3_likelihood_contours(times, times, NULL, 10, &fit, "scale", "shape", &level, 1, 8, DRAVIK3_CONTOUR_EVEN_ARC, first, second,
+                                      edges, &closed, estimate, &status) == DRAVIK3_OK);
+    CHECK(closed == 1);
+    for (k = 0; k < 8; ++k) {
+        CHECK(edges[k] == DRAVIK3_CONTOUR_ON_CONTOUR);
+        below += first[k] < estimate[0];
+        above += first[k] > estimate[0];
+    }
+    CHECK(below > 0 && above > 0);
+    CHECK(dravik3_likelihood_contours(times, times, NULL, 10, &fit, "scale", NULL, &level, 1, 8, DRAVIK3_CONTOUR_EVEN_ARC, first, second,
+                                      edges, &closed, estimate, &status) == DRAVIK3_INVALID_ARGUMENT);
+}
+#endif
+
 int main(void)
 {
     version_is_three_numbers();
@@ -328,6 +357,7 @@ int main(void)
     crow_amsaa();
 #endif
 #ifdef DRAVIK3_TEST_LIFE_FITS
+    likelihood_contour();
     life_data_fit();
     nonparametric_estimates();
 #endif

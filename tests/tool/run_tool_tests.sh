@@ -1308,6 +1308,61 @@ expect_error "fit --mode: likelihood-ratio bounds" 2 "Fisher bounds only" \
 expect_error "fit --mode: no such column" 2 "--mode kind: the header has no such column" fit --mode kind "$modes_reference/pump.csv"
 expect_error "fit: MODE=MODEL without --mode" 2 "MODE=MODEL pairs choose the models of failure modes: give --mode" \
     fit --dist seal=weibull "$modes_reference/pump.csv"
+# --- likelihood contours (fit --contour) -------------------------------------
+contour_reference=$here/../reference/contour
+life_reference=$here/../reference/life
+# The points of the JSON against R's (contour.tsv), to 8 significant digits.
+contour_matches() { # DATASET MODEL LEVEL
+    "$tool" fit --json --method mle --dist "$2" --contour "$3" --contour-points 12 --contour-spacing angle "$life_reference/$1.csv" |
+        python3 -c '
+import csv, json, sys
+got = json.load(sys.stdin)["contours"][0]
+dataset, model, level = sys.argv[2], sys.argv[3], float(sys.argv[4])
+rows = [r for r in csv.DictReader(open(sys.argv[1]), delimiter="\t")
+        if r["dataset"] == dataset and r["model"] == model and float(r["level"]) == level]
+points = got["levels"][0]["points"]
+assert got["distribution"] == model and len(rows) == len(points) == 12, (got["distribution"], len(rows))
+for r, p in zip(rows, points):
+    for want, have in ((float(r["first_value"]), p[0]), (float(r["second_value"]), p[1])):
+        assert abs(have - want) <= 1e-8 * abs(want), (r["k"], have, want)
+    assert p[2] == "on_contour"
+' "$contour_reference/contour.tsv" "$1" "$2" "$3"
+}
+contour_matches bearings weibull 0.9 && pass || fail "contour: bearings Weibull at 0.9 differs from R"
+contour_matches aml lognormal 0.95 && pass || fail "contour: aml log-normal at 0.95 differs from R"
+# Two samples on one plot: a path per sample and level, an estimate each, a legend row each.
+"$tool" fit --method mle --dist lognormal --contour 0.9,0.95 --plot "$work/contours.svg" \
+    "$life_reference/bearings.csv" "$life_reference/aml.csv" >"$work/contours.txt" 2>"$work/err"
+if xmllint --noout "$work/contours.svg" 2>/dev/null &&
+   [ "$(svg_count "$work/contours.svg" '//*[local-name()="path" and contains(@class,"contour")]')" = 4 ] &&
+   [ "$(svg_count "$work/contours.svg" '//*[@class="estimate"]')" = 2 ] &&
+   grep -q 'Contour plot written to' "$work/contours.txt" &&
+   [ "$(grep -c '90 %       72      closed' "$work/contours.txt")" = 2 ]; then pass
+else fail "contour: two samples on one plot: $(cat "$work/err")"; fi
+# An open region is said to be open, and drawn open.
+"$tool" fit --method mle --dist weibull3 --contour 0.9 --plot "$work/open.svg" "$life_reference/bearings.csv" \
+    >"$work/open.txt" 2>"$work/err"
+if grep -q 'open: unbounded along some rays' "$work/open.txt" &&
+   [ "$(svg_count "$work/open.svg" '//*[local-name()="path" and contains(@class," open")]')" = 1 ] &&
+   ! grep -q ' Z"' "$work/open.svg"; then pass
+else fail "contour: the open three-parameter Weibull region: $(cat "$work/err")"; fi
+# As PNG, through the same renderer as the probability plots (when the build has it).
+if "$tool" fit --method mle --dist weibull --contour 0.9 --plot "$work/c.png" >/dev/null 2>"$work/err"; then
+    [ "$(head -c 4 "$work/c.png" | od -An -c | tr -d ' ')" = "211PNG" ] && pass || fail "contour: not a PNG"
+else grep -q "writes no PNG" "$work/err" && pass || fail "contour: PNG: $(cat "$work/err")"; fi
+expect_error "contour: rank regression" 2 "--contour traces the regions of a likelihood fit: give --method mle" \
+    fit --dist weibull --contour 0.9
+expect_error "contour: params without levels" 2 "give --contour LEVEL too" fit --method mle --contour-params scale,shape
+expect_error "contour: level not a number" 2 "'abc' is not a number" fit --method mle --contour 0.9,abc
+expect_error "contour: level out of range" 2 "must lie strictly between 0 and 1 (got 1.5)" fit --method mle --dist weibull --contour 1.5
+expect_error "contour: one name" 2 "give two parameter names" fit --method mle --contour 0.9 --contour-params scale
+expect_error "contour: unknown parameter" 2 "has no parameter \"rate\"" \
+    fit --method mle --dist weibull --contour 0.9 --contour-params scale,rate
+expect_error "contour: one-parameter model" 2 "exponential likelihood varies one parameter" \
+    fit --method mle --dist exponential --contour 0.9
+expect_error "contour: too few points" 2 "between 8 and 100000 points" fit --method mle --dist weibull --contour 0.9 --contour-points 3
+[ ! -e "$work/never.svg" ] && "$tool" fit --method mle --dist exponential --contour 0.9 --plot "$work/never.svg" 2>/dev/null
+[ ! -e "$work/never.svg" ] && pass || fail "contour: a refused contour wrote its plot"
 
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

@@ -5,6 +5,7 @@
 // and the probability plot of every sample.
 #include "csv.h"
 #include "cmd_fit.h"
+#include "contour_report.h"
 
 #include "command_common.h"
 #include "files.h"
@@ -355,6 +356,19 @@ Command add_fit_command(CLI::App& app)
     fit_cmd->add_option("--plot", o.plot, "write a probability plot to this file: SVG, or PNG for a name ending in .png")
         ->check(plot_file_name());
     fit_cmd->add_flag("--json", o.json, "print the results, and every unit with its median rank, as JSON");
+    fit_cmd->add_option("--contour", o.contour,
+                        "likelihood contours (--method mle) at these levels, e.g. 0.9,0.95: the joint regions of\n"
+                        "two parameters, in the table and the JSON, and drawn by --plot instead of the\n"
+                        "probability plot (several FILEs on one plot)");
+    fit_cmd->add_option("--contour-params", o.contour_params,
+                        "the two parameters of --contour, e.g. scale,location (default: the model's first two)");
+    fit_cmd->add_option("--contour-points", o.contour_points, "points of each --contour (rays from the estimate)")
+        ->capture_default_str();
+    fit_cmd->add_option("--contour-spacing", o.contour_spacing,
+                        "arc: the points evenly along each contour; angle: the rays at even angles (as\n"
+                        "reference computations take them)")
+        ->check(CLI::IsMember({"arc", "angle"}))
+        ->capture_default_str();
     add_column_options(fit_cmd, o.columns);
     fit_cmd->add_option("--lower", o.columns.lower, "the column of lower times of interval rows: a name or number");
     fit_cmd->add_option("--upper", o.columns.upper, "the column of upper times of interval rows: a name or number");
@@ -387,6 +401,17 @@ std::string run_fit(const FitOptions& o)
     if (std::count(o.files.begin(), o.files.end(), std::string("-")) > 1)
         throw UsageError("standard input (-) can be read only once");
 
+    dravik3::ContourOptions contour;
+    if (!o.contour.empty() || !o.contour_params.empty()) {
+        if (o.contour.empty())
+            throw UsageError("--contour-params chooses the parameters of --contour: give --contour LEVEL too");
+        if (settings.options.method != dravik3::Method::likelihood)
+            throw UsageError("--contour traces the regions of a likelihood fit: give --method mle");
+        contour = contour_options_of(o.contour, o.contour_params);
+        contour.points = o.contour_points;
+        contour.spacing = o.contour_spacing == "angle" ? dravik3::ContourSpacing::even_angles
+                                                       : dravik3::ContourSpacing::even_arc;
+    }
     std::vector<SampleReport> reports;
     std::vector<FileId> inputs;
     std::vector<std::string> names = builtin ? std::vector<std::string>{""} : o.files;
@@ -395,6 +420,8 @@ std::string run_fit(const FitOptions& o)
         reports.push_back(fit_one(o, file, builtin, choice, settings, input));
         inputs.push_back(input);
     }
+    if (!o.contour.empty())
+        return run_contours(o, reports, inputs, settings, contour);
     if (!o.plot.empty()) {
         bool band = o.ci_option->count() > 0;
         std::vector<PlotSample> samples;

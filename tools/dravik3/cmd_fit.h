@@ -27,6 +27,10 @@ struct FitOptions {
     bool km = false;
     std::string plot;
     bool json = false;
+    std::string contour;        // --contour LEVEL[,LEVEL...]: "" for none
+    std::string contour_params; // --contour-params FIRST,SECOND
+    int contour_points = 72;    // --contour-points N
+    std::string contour_spacing = "arc"; // --contour-spacing arc|angle
     ColumnChoice columns;
     std::string mode; // --mode: the column of failure-mode names (fit_modes.h)
     const CLI::Option* file_option = nullptr;

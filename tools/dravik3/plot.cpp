@@ -683,6 +683,11 @@ void draw_panel(Svg& svg, const std::vector<PlotSample>& samples, const PlotOpti
 
 } // namespace
 
+const char* plot_colour(int index)
+{
+    return palette[((index % palette_size) + palette_size) % palette_size];
+}
+
 std::string xml_text(std::string_view text)
 {
     static const char replacement[] = "\xef\xbf\xbd";

@@ -117,6 +117,10 @@ void set_duane_line(GrowthPlot& plot, double intercept, double slope, bool with_
 // --- the growth fit's plot, over the API above -------------------------------
 
 
+// The plots' colour of sample `index` (the palette repeats): every plot
+// draws a sample in the same colour.
+const char* plot_colour(int index);
+
 // Text made safe for SVG (XML) character data and attributes: markup
 // characters escaped, control characters and invalid UTF-8 replaced by U+FFFD.
 std::string xml_text(std::string_view text);
