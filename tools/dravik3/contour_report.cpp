@@ -71,12 +71,19 @@ dravik3::ContourOptions contour_options_of(const std::string& levels, const std:
     return o;
 }
 
-dravik3::Model contour_model(const std::vector<SampleReport>& reports)
+dravik3::Model contour_model(const std::vector<SampleReport>& reports, const dravik3::ContourOptions& options)
 {
     const auto& ranked = reports.front().set.ranked;
-    for (const dravik3::Ranked& r : ranked)
-        if (r.usable)
+    for (const dravik3::Ranked& r : ranked) {
+        if (!r.usable)
+            continue;
+        try {
+            dravik3::check_contour_options(r.model, options);
             return r.model;
+        } catch (const dravik3::InvalidArgument&) {
+            // not this model's: the next
+        }
+    }
     return ranked.front().model;
 }
 
@@ -481,7 +488,7 @@ std::string run_contours(const FitOptions& o, const std::vector<SampleReport>& r
                          const std::vector<FileId>& inputs, const ReportSettings& settings,
                          const dravik3::ContourOptions& contour)
 {
-    const dravik3::Model model = contour_model(reports);
+    const dravik3::Model model = contour_model(reports, contour);
     const std::vector<SampleContours> contours = sample_contours(reports, model, contour);
     if (!o.plot.empty()) {
         const std::string title = reports.size() == 1 ? reports.front().source
