@@ -141,6 +141,19 @@ std::string limited_parameter(const dravik3::ContourSet& set)
     return set.first == "location" || set.second == "location" ? "location" : "parameters' range";
 }
 
+// The legend's note on an open region: cut by the limit of a parameter's
+// range (drawn along it), or unbounded (drawn where found, not closed).
+std::string open_note(const dravik3::Contour& k, const dravik3::ContourSet& set)
+{
+    if (k.closed)
+        return "";
+    bool unbounded = false;
+    for (const dravik3::ContourPoint& p : k.points)
+        unbounded = unbounded || p.edge == dravik3::ContourEdge::unbounded;
+    return " (" + shape_of(k, limited_parameter(set)) +
+           (unbounded ? "; drawn where found, not closed)" : ", drawn along it)");
+}
+
 } // namespace
 
 std::string contour_table(const std::vector<SampleContours>& contours)
@@ -380,9 +393,7 @@ std::string contour_plot_svg(const std::vector<SampleContours>& contours, const 
         for (std::size_t j = 0; j < c.set.contours.size(); ++j) {
             const dravik3::Contour& k = c.set.contours[j];
             rows.push_back({1, sample, static_cast<int>(j % 4),
-                            percent(k.level) + " joint likelihood-ratio region" +
-                                (k.closed ? "" : " (" + shape_of(k, limited_parameter(c.set)) +
-                                                     "; drawn where found, not closed)")});
+                            percent(k.level) + " joint likelihood-ratio region" + open_note(k, c.set)});
         }
     }
     const double text_width = page_width - 24 - 50;
