@@ -1353,6 +1353,12 @@ else grep -q "writes no PNG" "$work/err" && pass || fail "contour: PNG: $(cat "$
 expect_error "contour: rank regression" 2 "--contour traces the regions of a likelihood fit: give --method mle" \
     fit --dist weibull --contour 0.9
 expect_error "contour: params without levels" 2 "give --contour LEVEL too" fit --method mle --contour-params scale,shape
+expect_error "contour: points without levels" 2 "give --contour LEVEL too" fit --method mle --contour-points 20
+expect_error "contour: spacing without levels" 2 "give --contour LEVEL too" fit --method mle --contour-spacing angle
+# With several models the contour is the best-ranked fit's that has one (the
+# exponential, of one parameter, is passed over).
+"$tool" fit --method mle --dist exponential,weibull --contour 0.9 --json "$life_reference/aml.csv" |
+    grep -q '"contours":\[{"contour":true,"distribution":"weibull"' && pass || fail "contour: the model of --dist with several"
 expect_error "contour: level not a number" 2 "'abc' is not a number" fit --method mle --contour 0.9,abc
 expect_error "contour: level out of range" 2 "must lie strictly between 0 and 1 (got 1.5)" fit --method mle --dist weibull --contour 1.5
 expect_error "contour: one name" 2 "give two parameter names" fit --method mle --contour 0.9 --contour-params scale

@@ -362,9 +362,10 @@ Command add_fit_command(CLI::App& app)
                         "probability plot (several FILEs on one plot)");
     fit_cmd->add_option("--contour-params", o.contour_params,
                         "the two parameters of --contour, e.g. scale,location (default: the model's first two)");
-    fit_cmd->add_option("--contour-points", o.contour_points, "points of each --contour (rays from the estimate)")
-        ->capture_default_str();
-    fit_cmd->add_option("--contour-spacing", o.contour_spacing,
+    o.contour_points_option =
+        fit_cmd->add_option("--contour-points", o.contour_points, "points of each --contour (rays from the estimate)")
+            ->capture_default_str();
+    o.contour_spacing_option = fit_cmd->add_option("--contour-spacing", o.contour_spacing,
                         "arc: the points evenly along each contour; angle: the rays at even angles (as\n"
                         "reference computations take them)")
         ->check(CLI::IsMember({"arc", "angle"}))
@@ -402,9 +403,12 @@ std::string run_fit(const FitOptions& o)
         throw UsageError("standard input (-) can be read only once");
 
     dravik3::ContourOptions contour;
-    if (!o.contour.empty() || !o.contour_params.empty()) {
+    const bool contour_choices = !o.contour_params.empty() || o.contour_points_option->count() > 0 ||
+                                 o.contour_spacing_option->count() > 0;
+    if (!o.contour.empty() || contour_choices) {
         if (o.contour.empty())
-            throw UsageError("--contour-params chooses the parameters of --contour: give --contour LEVEL too");
+            throw UsageError("--contour-params, --contour-points and --contour-spacing choose the contours of "
+                             "--contour: give --contour LEVEL too");
         if (settings.options.method != dravik3::Method::likelihood)
             throw UsageError("--contour traces the regions of a likelihood fit: give --method mle");
         contour = contour_options_of(o.contour, o.contour_params);

@@ -40,6 +40,8 @@ struct FitOptions {
     const CLI::Option* bounds_option = nullptr;
     const CLI::Option* sides_option = nullptr;
     const CLI::Option* rr_option = nullptr;
+    const CLI::Option* contour_points_option = nullptr;
+    const CLI::Option* contour_spacing_option = nullptr;
 };
 
 // Adds the subcommand fit, with FILE and its options, to the app.

@@ -71,12 +71,19 @@ dravik3::ContourOptions contour_options_of(const std::string& levels, const std:
     return o;
 }
 
-dravik3::Model contour_model(const std::vector<SampleReport>& reports)
+dravik3::Model contour_model(const std::vector<SampleReport>& reports, const dravik3::ContourOptions& options)
 {
     const auto& ranked = reports.front().set.ranked;
-    for (const dravik3::Ranked& r : ranked)
-        if (r.usable)
+    for (const dravik3::Ranked& r : ranked) {
+        if (!r.usable)
+            continue;
+        try {
+            dravik3::check_contour_options(r.model, options);
             return r.model;
+        } catch (const dravik3::InvalidArgument&) {
+            // not this model's: the next
+        }
+    }
     return ranked.front().model;
 }
 
@@ -132,6 +139,19 @@ std::string shape_of(const dravik3::Contour& c, const std::string& limited)
 std::string limited_parameter(const dravik3::ContourSet& set)
 {
     return set.first == "location" || set.second == "location" ? "location" : "parameters' range";
+}
+
+// The legend's note on an open region: cut by the limit of a parameter's
+// range (drawn along it), or unbounded (drawn where found, not closed).
+std::string open_note(const dravik3::Contour& k, const dravik3::ContourSet& set)
+{
+    if (k.closed)
+        return "";
+    bool unbounded = false;
+    for (const dravik3::ContourPoint& p : k.points)
+        unbounded = unbounded || p.edge == dravik3::ContourEdge::unbounded;
+    return " (" + shape_of(k, limited_parameter(set)) +
+           (unbounded ? "; drawn where found, not closed)" : ", drawn along it)");
 }
 
 } // namespace
@@ -373,9 +393,7 @@ std::string contour_plot_svg(const std::vector<SampleContours>& contours, const 
         for (std::size_t j = 0; j < c.set.contours.size(); ++j) {
             const dravik3::Contour& k = c.set.contours[j];
             rows.push_back({1, sample, static_cast<int>(j % 4),
-                            percent(k.level) + " joint likelihood-ratio region" +
-                                (k.closed ? "" : " (" + shape_of(k, limited_parameter(c.set)) +
-                                                     "; drawn where found, not closed)")});
+                            percent(k.level) + " joint likelihood-ratio region" + open_note(k, c.set)});
         }
     }
     const double text_width = page_width - 24 - 50;
@@ -481,7 +499,7 @@ std::string run_contours(const FitOptions& o, const std::vector<SampleReport>& r
                          const std::vector<FileId>& inputs, const ReportSettings& settings,
                          const dravik3::ContourOptions& contour)
 {
-    const dravik3::Model model = contour_model(reports);
+    const dravik3::Model model = contour_model(reports, contour);
     const std::vector<SampleContours> contours = sample_contours(reports, model, contour);
     if (!o.plot.empty()) {
         const std::string title = reports.size() == 1 ? reports.front().source

@@ -30,8 +30,9 @@ struct SampleContours {
 };
 
 // The model whose contours are drawn: the one asked for by --dist, or with
-// several the first sample's best-ranked usable fit.
-dravik3::Model contour_model(const std::vector<SampleReport>& reports);
+// several the first sample's best-ranked usable fit that has such contours
+// (two parameters of the options' names); the best-ranked when none has.
+dravik3::Model contour_model(const std::vector<SampleReport>& reports, const dravik3::ContourOptions& options);
 
 // The contours of each sample's fit of the model. A sample without a
 // usable fit of it, or whose contours cannot be had, carries the reason;
