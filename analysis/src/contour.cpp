@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace dravik3 {
 
@@ -105,7 +106,9 @@ void check_levels(const std::vector<double>& levels)
     }
 }
 
-std::pair<Coordinate, Coordinate> pair_of(Model model, const ContourOptions& o)
+} // namespace
+
+void check_contour_basics(Model model, const ContourOptions& o)
 {
     check_known(model, "the model");
     check_levels(o.levels);
@@ -118,6 +121,28 @@ std::pair<Coordinate, Coordinate> pair_of(Model model, const ContourOptions& o)
         throw InvalidArgument("the contour's spacing = " + std::to_string(static_cast<int>(o.spacing)) +
                                   " is not one of its enumeration's values",
                               Reason{ErrorCode::not_an_enumerator, {{"value", static_cast<double>(o.spacing), ""}}});
+}
+
+void check_contour_fit(const LifeData& data, const Fit& fit)
+{
+    if (fit.method != Method::likelihood)
+        throw InvalidArgument("a likelihood contour needs a likelihood fit (this one is by rank regression)",
+                              Reason{ErrorCode::options_disagree, {}});
+    if (!fit.covariance.available)
+        throw InvalidArgument("the fit carries no covariance (it was made without bounds): a likelihood contour needs "
+                              "the fit made with bounds",
+                              Reason{ErrorCode::options_disagree, {}});
+    if (fingerprint(data) != fit.data_fingerprint)
+        throw InvalidArgument("these are not the data of the fit (their fingerprint differs): give the contour the "
+                              "data the fit was made from",
+                              Reason{ErrorCode::not_the_fits_data, {}});
+}
+
+namespace {
+
+std::pair<Coordinate, Coordinate> pair_of(Model model, const ContourOptions& o)
+{
+    check_contour_basics(model, o);
     const ModelInfo& info = info_of(model);
     const ModelTerms terms = terms_of(model);
     if (terms.free < 2)
@@ -270,24 +295,63 @@ std::vector<TracedPoint> respaced(const ProfileSurface& surface, double drop, co
     return respaced_once(surface, drop, respaced_once(surface, drop, first, value), value);
 }
 
+// Each level's polygon from a surface, its points mapped to the
+// parameters' values in the data's units by value(u, v).
+template <class Value>
+void trace_levels(const ProfileSurface& surface, const ContourOptions& options, Value&& value, ContourSet& out)
+{
+    for (double level : options.levels) {
+        Contour contour;
+        contour.level = level;
+        contour.drop = contour_drop(level);
+        contour.closed = true;
+        std::vector<TracedPoint> traced = trace_contour(surface, contour.drop, options.points);
+        if (options.spacing == ContourSpacing::even_arc)
+            traced = respaced(surface, contour.drop, traced, [&](const TracedPoint& p) { return value(p.u, p.v); });
+        for (const TracedPoint& p : traced) {
+            ContourPoint q;
+            std::tie(q.first, q.second) = value(p.u, p.v);
+            q.edge = p.edge;
+            q.angle = p.angle;
+            if (!std::isfinite(q.first) || !std::isfinite(q.second)) {
+                // Beyond the range of a double: the region is unbounded this way.
+                q.edge = ContourEdge::unbounded;
+                q.first = std::isfinite(q.first) ? q.first : std::copysign(std::numeric_limits<double>::max(), q.first);
+                q.second =
+                    std::isfinite(q.second) ? q.second : std::copysign(std::numeric_limits<double>::max(), q.second);
+            }
+            contour.closed = contour.closed && q.edge == ContourEdge::on_contour;
+            contour.points.push_back(q);
+        }
+        out.contours.push_back(std::move(contour));
+    }
+}
+
 ContourSet contours_of(const LifeData& data, const Fit& fit, const ContourOptions& options)
 {
     check_known(fit.model, "the fit's model");
     check_known(fit.method, "the fit's method");
+    if (general_model_of(fit.model) != nullptr) {
+        check_contour_basics(fit.model, options);
+        general_contour_pair(fit.model, options);
+        check_contour_fit(data, fit);
+        GeneralContour g = general_contour(data, fit, options);
+        ContourSet out;
+        out.model = fit.model;
+        out.first = g.first;
+        out.second = g.second;
+        out.first_estimate = fit.parameter(g.first);
+        out.second_estimate = fit.parameter(g.second);
+        out.loglik = fit.loglik;
+        out.first_log = g.first_log;
+        out.second_log = g.second_log;
+        trace_levels(g.surface, options, g.value, out);
+        return out;
+    }
     const auto pair = pair_of(fit.model, options);
     const Coordinate& a = pair.first;
     const Coordinate& b = pair.second;
-    if (fit.method != Method::likelihood)
-        throw InvalidArgument("a likelihood contour needs a likelihood fit (this one is by rank regression)",
-                              Reason{ErrorCode::options_disagree, {}});
-    if (!fit.covariance.available)
-        throw InvalidArgument("the fit carries no covariance (it was made without bounds): a likelihood contour needs "
-                              "the fit made with bounds",
-                              Reason{ErrorCode::options_disagree, {}});
-    if (fingerprint(data) != fit.data_fingerprint)
-        throw InvalidArgument("these are not the data of the fit (their fingerprint differs): give the contour the "
-                              "data the fit was made from",
-                              Reason{ErrorCode::not_the_fits_data, {}});
+    check_contour_fit(data, fit);
     const ModelInfo& info = info_of(fit.model);
     const int held = fit.covariance.free;
     if (held < 3 && info.has_location && (a.index == 2 || b.index == 2))
@@ -380,34 +444,8 @@ ContourSet contours_of(const LifeData& data, const Fit& fit, const ContourOption
             x = std::max(x, 0.0);
         return rescale(x, info.parameter(k.name)->scaling, exponent);
     };
-    for (double level : options.levels) {
-        Contour contour;
-        contour.level = level;
-        contour.drop = contour_drop(level);
-        contour.closed = true;
-        std::vector<TracedPoint> traced = trace_contour(surface, contour.drop, options.points);
-        if (options.spacing == ContourSpacing::even_arc)
-            traced = respaced(surface, contour.drop, traced, [&](const TracedPoint& p) {
-                return std::make_pair(value_of(a, p.u), value_of(b, p.v));
-            });
-        for (const TracedPoint& p : traced) {
-            ContourPoint q;
-            q.first = value_of(a, p.u);
-            q.second = value_of(b, p.v);
-            q.edge = p.edge;
-            q.angle = p.angle;
-            if (!std::isfinite(q.first) || !std::isfinite(q.second)) {
-                // Beyond the range of a double: the region is unbounded this way.
-                q.edge = ContourEdge::unbounded;
-                q.first = std::isfinite(q.first) ? q.first : std::copysign(std::numeric_limits<double>::max(), q.first);
-                q.second =
-                    std::isfinite(q.second) ? q.second : std::copysign(std::numeric_limits<double>::max(), q.second);
-            }
-            contour.closed = contour.closed && q.edge == ContourEdge::on_contour;
-            contour.points.push_back(q);
-        }
-        out.contours.push_back(std::move(contour));
-    }
+    trace_levels(surface, options, [&](double u, double v) { return std::make_pair(value_of(a, u), value_of(b, v)); },
+                 out);
     return out;
 }
 
@@ -417,6 +455,13 @@ ContourSet contours_of(const LifeData& data, const Fit& fit, const ContourOption
 std::pair<std::string, std::string> check_contour_options(Model model, const ContourOptions& options)
 {
     return detail::guarded("the contour's options", [&] {
+        if (detail::general_model_of(model) != nullptr) {
+            detail::check_contour_basics(model, options);
+            const auto pair = detail::general_contour_pair(model, options);
+            const ModelInfo& info = info_of(model);
+            return std::make_pair(std::string(info.parameters[pair.first].name),
+                                  std::string(info.parameters[pair.second].name));
+        }
         const auto pair = detail::pair_of(model, options);
         return std::make_pair(pair.first.name, pair.second.name);
     });

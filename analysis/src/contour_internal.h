@@ -9,6 +9,8 @@
 #include "dravik3/contour.h"
 
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace dravik3::detail {
@@ -63,6 +65,25 @@ std::vector<TracedPoint> trace_contour(const ProfileSurface& surface, double dro
 std::vector<TracedPoint> trace_contour(const ProfileSurface& surface, double drop, const std::vector<double>& angles);
 // 2 pi k / rays, k = 0 ... rays - 1.
 std::vector<double> even_angles(int rays);
+
+// The checks of every contour: the model, the levels, the points and the
+// spacing; and that the fit is a likelihood fit with bounds of these data.
+void check_contour_basics(Model model, const ContourOptions& o);
+void check_contour_fit(const LifeData& data, const Fit& fit);
+
+// The contours of a general model's fit (general_fit.cpp): the pair of
+// parameters (indices into the model table's, the first two by default;
+// InvalidArgument for unknown names and for a pair that both move the time
+// scale), and the profile surface of the fit with the map from its
+// coordinates to the parameters' values.
+std::pair<std::size_t, std::size_t> general_contour_pair(Model model, const ContourOptions& o);
+struct GeneralContour {
+    ProfileSurface surface;
+    std::function<std::pair<double, double>(double u, double v)> value;
+    std::string first, second;
+    bool first_log = false, second_log = false;
+};
+GeneralContour general_contour(const LifeData& data, const Fit& fit, const ContourOptions& o);
 
 } // namespace dravik3::detail
 

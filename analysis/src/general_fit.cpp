@@ -7,12 +7,14 @@
 // the bounds on the fitted curve.
 #include "fit_internal.h"
 #include "general_likelihood.h"
+#include "contour_internal.h"
 
 #include <boost/math/tools/roots.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -681,6 +683,155 @@ std::vector<CurvePoint> general_curve_bounds(const LifeData* data, const Fit& fi
             cp.bounds = iv;
         out.push_back(cp);
     }
+    return out;
+}
+
+std::pair<std::size_t, std::size_t> general_contour_pair(Model model, const ContourOptions& o)
+{
+    const GeneralModel& m = *general_model_of(model);
+    const ModelInfo& info = info_of(model);
+    auto refuse = [](const std::string& message) {
+        throw InvalidArgument(message, Reason{ErrorCode::option_out_of_range, {{"option", std::nan(""), "parameters"}}});
+    };
+    if (o.first.empty() != o.second.empty())
+        refuse("give both parameters of the contour, or neither (for the model's first two: " +
+               std::string(info.parameters[0].name) + " and " + info.parameters[1].name + ")");
+    const std::string first = o.first.empty() ? info.parameters[0].name : o.first;
+    const std::string second = o.second.empty() ? info.parameters[1].name : o.second;
+    if (first == second)
+        refuse("the contour needs two different parameters (got " + first + " twice)");
+    auto index_of = [&](const std::string& name) {
+        for (std::size_t i = 0; i < info.parameters.size(); ++i)
+            if (name == info.parameters[i].name)
+                return i;
+        std::string known;
+        for (const ParameterInfo& p : info.parameters)
+            known += (known.empty() ? "" : ", ") + std::string(p.name);
+        throw InvalidArgument(std::string("the ") + info.title + " model has no parameter \"" + name + "\" (it has " +
+                                  known + ")",
+                              Reason{ErrorCode::unknown_name,
+                                     {{"name", std::nan(""), name}, {"known", std::nan(""), known}}});
+    };
+    const std::size_t a = index_of(first), b = index_of(second);
+    const GeneralQuantity fa = m.form_of(a), fb = m.form_of(b);
+    if (fa.form == QuantityForm::time && fb.form == QuantityForm::time)
+        refuse("the " + first + " and the " + second + " of the " + info.title +
+               " model both move its time scale: trace either with a shape or a proportion");
+    if (fa.form == QuantityForm::of_coordinate && fb.form == QuantityForm::of_coordinate &&
+        fa.coordinate == fb.coordinate)
+        refuse("the " + first + " and the " + second + " of the " + info.title +
+               " model are functions of one coordinate: their joint region is a curve, not an area");
+    return {a, b};
+}
+
+GeneralContour general_contour(const LifeData& data, const Fit& fit, const ContourOptions& o)
+{
+    const GeneralModel& m = *general_model_of(fit.model);
+    const ModelInfo& info = info_of(fit.model);
+    const auto pair = general_contour_pair(fit.model, o);
+    // What the surface's functions share, alive as long as they are.
+    struct State {
+        LifeData storage;
+        const LifeData* data = nullptr;
+        Objective f;
+        Target a, b;
+        Coordinates u{}, warm{};
+        int k = 0;
+    };
+    auto st = std::make_shared<State>();
+    st->data = &canonical(data, st->storage);
+    const GeneralModel* model = &m;
+    const std::vector<Observation>* obs = &st->data->observations();
+    st->f = [model, obs](const double* u, double& v, double* g) { return model->loglik(*obs, u, v, g); };
+    st->a = parameter_target(m, info.parameters[pair.first], pair.first);
+    st->b = parameter_target(m, info.parameters[pair.second], pair.second);
+    st->k = m.k();
+    std::copy(fit.covariance.theta, fit.covariance.theta + st->k, st->u.data());
+    st->warm = st->u;
+    double ll = 0;
+    if (!st->f(st->u.data(), ll, nullptr))
+        throw NotEstimable("the log-likelihood cannot be evaluated at the fit's estimate",
+                           Reason{ErrorCode::not_finite, {{"quantity", std::nan(""), "log-likelihood"}}});
+    double psi_a = 0, psi_b = 0, ga[N] = {}, gb[N] = {};
+    if (!st->a.value(st->u.data(), psi_a, ga) || !st->b.value(st->u.data(), psi_b, gb))
+        throw NotEstimable("the contour's parameters cannot be had at the fit's estimate",
+                           Reason{ErrorCode::not_finite, {}});
+    GeneralContour out;
+    ProfileSurface& s = out.surface;
+    s.u0 = psi_a;
+    s.v0 = psi_b;
+    s.loglik = ll;
+    for (int i = 0; i < st->k; ++i)
+        for (int j = 0; j < st->k; ++j) {
+            const double v = fit.covariance.v[i][j];
+            s.cov[0][0] += ga[i] * v * ga[j];
+            s.cov[0][1] += ga[i] * v * gb[j];
+            s.cov[1][1] += gb[i] * v * gb[j];
+        }
+    s.cov[1][0] = s.cov[0][1];
+    // The profile: both held (a coordinate each, or one the time scale
+    // solved from the other coordinates), the rest maximised from where the
+    // last point's maximum lay.
+    s.profile = [st, model](double pa, double pb) {
+        const Target* time = st->a.coordinate < 0 ? &st->a : st->b.coordinate < 0 ? &st->b : nullptr;
+        const double pt = time == &st->a ? pa : pb;
+        const int s_coord = model->scale_coordinate();
+        bool fixed[N] = {};
+        if (st->a.coordinate >= 0)
+            fixed[st->a.coordinate] = true;
+        if (st->b.coordinate >= 0)
+            fixed[st->b.coordinate] = true;
+        if (time != nullptr)
+            fixed[s_coord] = true;
+        int free_index[N] = {};
+        int n = 0;
+        for (int i = 0; i < st->k; ++i)
+            if (!fixed[i])
+                free_index[n++] = i;
+        auto full = [&](const double* r, double* u, double* d) {
+            std::copy(st->warm.begin(), st->warm.begin() + st->k, u);
+            for (int i = 0; i < n; ++i)
+                u[free_index[i]] = r[i];
+            if (st->a.coordinate >= 0)
+                u[st->a.coordinate] = pa;
+            if (st->b.coordinate >= 0)
+                u[st->b.coordinate] = pb;
+            return time == nullptr || time->hold(pt, u, d);
+        };
+        auto value = [&](const double* r, double& v, double* grad) {
+            double u[N] = {}, d[N] = {}, gu[N] = {};
+            if (!full(r, u, d) || !st->f(u, v, grad != nullptr ? gu : nullptr))
+                return false;
+            if (grad != nullptr)
+                for (int i = 0; i < n; ++i)
+                    grad[i] = gu[free_index[i]] + (time == nullptr ? 0 : gu[s_coord] * d[free_index[i]]);
+            return true;
+        };
+        double u[N] = {}, d[N] = {}, v = 0;
+        if (n == 0) {
+            // Nothing left to maximise over.
+            const double none[1] = {0};
+            if (!full(none, u, d) || !st->f(u, v, nullptr))
+                return -inf;
+            return v;
+        }
+        double r[N] = {};
+        for (int i = 0; i < n; ++i)
+            r[i] = st->warm[static_cast<std::size_t>(free_index[i])];
+        if (!maximise_general(value, n, r, v, 300) || !std::isfinite(v))
+            return -inf;
+        if (full(r, u, d))
+            std::copy(u, u + st->k, st->warm.begin());
+        return v;
+    };
+    s.restart = [st] { st->warm = st->u; };
+    out.value = [st](double pa, double pb) {
+        return std::make_pair(map_back(st->a.scale, pa), map_back(st->b.scale, pb));
+    };
+    out.first = info.parameters[pair.first].name;
+    out.second = info.parameters[pair.second].name;
+    out.first_log = st->a.scale == BoundScale::log;
+    out.second_log = st->b.scale == BoundScale::log;
     return out;
 }
 

@@ -2,6 +2,7 @@
 // two Weibull modes in series, the defective subpopulations): the published
 // cases they must fit or refuse with the true reason, the consistency of
 // their distribution, B lives and bounds, and the refusals every fit makes.
+#include "dravik3/contour.h"
 #include "dravik3/fit.h"
 
 #include <gtest/gtest.h>
@@ -267,6 +268,37 @@ TEST(Ranking, TheGeneralModelsTakeTheirPlace)
             EXPECT_LE(ranked[i - 1].fit.aicc, ranked[i].fit.aicc);
         }
     }
+}
+
+// The gamma contour of complete data: with two parameters the profile is the
+// log-likelihood itself, written here from the density, which falls by the
+// chi-square quantile's half at every point.
+TEST(Contours, GammaPointsLieWhereTheLikelihoodHasFallenByTheDrop)
+{
+    const LifeData d = bearings();
+    const Fit f = dravik3::fit(d, Model::gamma, mle());
+    dravik3::ContourOptions o;
+    o.levels = {0.5, 0.9};
+    o.points = 24;
+    const dravik3::ContourSet set = dravik3::likelihood_contours(d, f, o);
+    EXPECT_EQ(set.first, "shape");
+    EXPECT_EQ(set.second, "scale");
+    ASSERT_EQ(set.contours.size(), 2u);
+    for (const dravik3::Contour& c : set.contours) {
+        EXPECT_TRUE(c.closed);
+        for (const dravik3::ContourPoint& q : c.points) {
+            const double k = q.first, theta = q.second;
+            double ll = 0;
+            for (const dravik3::Observation& obs : d.observations())
+                ll += static_cast<double>(obs.count) *
+                      ((k - 1) * std::log(obs.lower) - obs.lower / theta - std::lgamma(k) - k * std::log(theta));
+            EXPECT_NEAR(ll, f.loglik - c.drop, 1e-9) << k << " " << theta;
+        }
+    }
+    // Two quantities that both move the time scale have no joint region here.
+    o.first = "scale";
+    o.second = "mean";
+    EXPECT_THROW(dravik3::likelihood_contours(d, f, o), dravik3::InvalidArgument);
 }
 
 } // namespace
