@@ -86,7 +86,7 @@ def test_duane_line(reference):
 
 
 FIT_CASES = [(name, model, method) for name in SAMPLES
-             for model in ["weibull", "exponential", "normal", "lognormal", "weibull3"]
+             for model in dravik3.MODEL_NAMES
              for method in ["rr", "mle"]]
 
 
@@ -107,7 +107,11 @@ def test_life_data_fits(reference, name, model, method):
         lower, upper = r.bounds.get(name_, (0.0, 0.0))
         values += [value, lower, upper]
     ad = 0.0 if r.anderson_darling is None else r.anderson_darling
-    values += [r.r, r.loglik, r.aicc, r.bic, ad, r.cdf(100.0), r.quantile(0.25)]
+    try:
+        q = r.quantile(0.25)
+    except dravik3.Dravik3Error:
+        q = float("nan")  # a defective population's F never reaches 0.25
+    values += [r.r, r.loglik, r.aicc, r.bic, ad, r.cdf(100.0), q]
     assert bits(values) == bits(reference[key])
 
 
@@ -189,7 +193,7 @@ def test_fit_and_rank(reference, name, method, rank_by):
     assert bits(got) == bits(expected)
 
 
-@pytest.mark.parametrize("model", ["weibull", "exponential", "normal", "lognormal"])
+@pytest.mark.parametrize("model", dravik3.MODEL_NAMES)
 def test_interval_censored_fits(reference, model):
     key = f"intervalfit.censored.{model}"
     lower, upper = reference["intervals.censored.lower"], reference["intervals.censored.upper"]

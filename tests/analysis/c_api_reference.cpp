@@ -338,7 +338,8 @@ void interval_fits(const Sample& s)
     dravik3::LifeData data;
     for (std::size_t i = 0; i < v.lower.size(); ++i)
         data.add_interval(v.lower[i], v.upper[i]);
-    for (const char* model : {"weibull", "exponential", "normal", "lognormal"}) {
+    for (const dravik3::ModelInfo& info : dravik3::models()) {
+        const char* model = info.name;
         dravik3::FitOptions options;
         options.method = dravik3::Method::likelihood;
         std::string key = "intervalfit." + s.name + "." + model;
@@ -356,7 +357,8 @@ void interval_fits(const Sample& s)
 void life_fits(const Sample& s)
 {
     dravik3::LifeData data = life_data(s);
-    for (const char* model : {"weibull", "exponential", "normal", "lognormal", "weibull3"}) {
+    for (const dravik3::ModelInfo& info : dravik3::models()) {
+        const char* model = info.name;
         for (auto method : {dravik3::Method::rank_regression, dravik3::Method::likelihood}) {
             dravik3::FitOptions options;
             options.method = method;
@@ -364,8 +366,13 @@ void life_fits(const Sample& s)
             try {
                 dravik3::Fit f = dravik3::fit(data, dravik3::model_from_name(model), options);
                 std::vector<double> values = estimates_of(f);
-                values.insert(values.end(), {f.r, f.loglik, f.aicc, f.bic, f.anderson_darling,
-                                             f.cdf(100.0), f.quantile(0.25)});
+                // A defective population's F never reaches 0.25: NaN.
+                double q = std::nan("");
+                try {
+                    q = f.quantile(0.25);
+                } catch (const dravik3::NotEstimable&) {
+                }
+                values.insert(values.end(), {f.r, f.loglik, f.aicc, f.bic, f.anderson_darling, f.cdf(100.0), q});
                 print(key, values);
             } catch (const dravik3::Error& e) {
                 std::printf("%s.error: %s\n", key.c_str(), e.what());
