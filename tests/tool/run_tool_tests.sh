@@ -1370,5 +1370,31 @@ expect_error "contour: too few points" 2 "between 8 and 100000 points" fit --met
 [ ! -e "$work/never.svg" ] && "$tool" fit --method mle --dist exponential --contour 0.9 --plot "$work/never.svg" 2>/dev/null
 [ ! -e "$work/never.svg" ] && pass || fail "contour: a refused contour wrote its plot"
 
+# --- the models outside the location-scale family ---------------------------
+# Meeker (1987): 4156 integrated circuits, 28 failures, 4128 running at 1370 h.
+{
+    printf 'time,state,count\n'
+    for t in 0.1 0.1 0.15 0.6 0.8 0.8 1.2 2.5 3 4 4 6 10 10 12.5 20 20 43 43 48 48 54 74 84 94 168 263 593; do
+        printf '%s,F,1\n' "$t"
+    done
+    printf '1370,S,4128\n'
+} >"$work/circuits.csv"
+out=$("$tool" fit "$work/circuits.csv" --method mle --dist weibull_defective --json)
+case $out in
+*'"distribution":"weibull_defective"'*'"B50":null'*'never reached: at most 0.67'*) pass ;;
+*) fail "defective subpopulation: JSON of a B life never reached: $out" ;;
+esac
+"$tool" fit "$work/circuits.csv" --method mle --dist weibull_defective | grep -q "proportion p 0.00674" && pass ||
+    fail "defective subpopulation: the proportion in the table"
+expect_error "rank regression of a general model" 1 "fitted by maximum likelihood only" \
+    fit "$life_reference/bearings.csv" --dist gamma
+expect_error "a model the data do not support" 1 "every unit can fail in the best fit" \
+    fit "$life_reference/bearings.csv" --method mle --dist weibull_defective
+# Refused among others: the others are ranked, the refusal said.
+"$tool" fit "$life_reference/bearings.csv" --method mle --dist weibull,weibull_competing |
+    grep -q "Weibull competing: no fit: .*grow without bound" && pass || fail "a general model refused in a ranking"
+"$tool" fit --help | grep -q "gamma, weibull_mixture, weibull_competing, weibull_defective, lognormal_defective" &&
+    pass || fail "the help lists every model"
+
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]
