@@ -143,6 +143,7 @@ inline PlotFit rank_regression_fit(const std::vector<double>& times, Distributio
                            : d == Distribution::normal      ? dravik3::Model::normal
                            : d == Distribution::loglogistic ? dravik3::Model::loglogistic
                            : d == Distribution::gumbel      ? dravik3::Model::gumbel
+                           : d == Distribution::gamma       ? dravik3::Model::gamma
                                                             : dravik3::Model::lognormal;
     try {
         dravik3::Fit fit = dravik3::fit(data, model);
@@ -174,6 +175,7 @@ inline PlotFit rank_regression_fit(const std::vector<double>& times, Distributio
             f.parameters = {line("\xce\xbc (location)", fit.parameter("location")),
                             line("\xcf\x83 (scale)", fit.parameter("scale"))};
             break;
+        case Distribution::gamma: break; // not fitted by rank regression
         }
         f.parameters.push_back(line("r\xc2\xb2", fit.r * fit.r));
     } catch (const dravik3::Error& e) {

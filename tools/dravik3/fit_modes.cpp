@@ -378,16 +378,10 @@ PlotSample system_sample(const dravik3::CompetingFit& f, const dravik3::LifeData
 {
     PlotSample p;
     p.name = "System, every failure mode";
-    if (all.right_censored_only() && all.exact_failures() > 0)
-        for (const dravik3::RankedFailure& r : dravik3::median_ranks(all))
-            p.failures.push_back(RankedFailure{r.time, r.median_rank, r.count});
-    else
-        p.name += " (interval data: curve only)";
-    for (const dravik3::Observation& o : all.observations())
-        if (o.censoring == dravik3::Censoring::right && o.lower > 0)
-            p.suspensions.push_back(Suspension{o.lower, o.count});
+    plot_points(p, all);
     PlotFit line;
     line.distribution = paper;
+    line.title = "System curve";
     line.cdf = [f](double t) { return f.cdf(t); };
     line.method = "the modes in series, S = \xe2\x88\x8f S\xe1\xb5\xa2";
     for (const dravik3::Estimate& e : f.b_lives)
@@ -501,12 +495,9 @@ std::string run_fit_modes(const FitOptions& o, const ReportSettings& settings)
                 // failures: the system's sample marks them once.
                 s.suspensions.clear();
                 // Every mode on the first mode's paper: another paper's model
-                // is drawn there as its curve.
+                // is drawn there as its curve (its legend names its model).
                 for (PlotFit& pf : s.fits)
-                    if (pf.distribution != paper) {
-                        pf.method = std::string(title_of(f.modes[k].fit.model)) + " curve, " + pf.method;
-                        pf.distribution = paper;
-                    }
+                    pf.distribution = paper;
                 samples.push_back(std::move(s));
             }
             samples.push_back(system_sample(f, read.data.data(), settings, band, paper));

@@ -8,6 +8,7 @@
 
 #include <dravik3/fit.h>
 #include <dravik3/growth.h>
+#include <dravik3/nonparametric.h>
 
 #include <algorithm>
 #include <cmath>
@@ -72,28 +73,51 @@ Distribution paper_of(dravik3::Model m)
     case dravik3::Paper::lognormal: return Distribution::lognormal;
     case dravik3::Paper::loglogistic: return Distribution::loglogistic;
     case dravik3::Paper::gumbel: return Distribution::gumbel;
-    case dravik3::Paper::gamma: break; // drawn on Weibull paper until its own is made
+    case dravik3::Paper::gamma: return Distribution::gamma;
     }
     return Distribution::weibull;
+}
+
+void plot_points(PlotSample& p, const dravik3::LifeData& data)
+{
+    if (data.right_censored_only()) {
+        if (data.exact_failures() > 0)
+            for (const dravik3::RankedFailure& f : dravik3::median_ranks(data))
+                p.failures.push_back(RankedFailure{f.time, f.median_rank, f.count});
+    } else {
+        // Left- and interval-censored units have no place in the order of
+        // median ranks. Turnbull's estimate knows F at the ends of its
+        // innermost intervals: each is a point at its upper end (those at
+        // F = 1, or at an infinite end, lie off the paper).
+        p.failed = data.failures();
+        try {
+            const dravik3::TurnbullEstimate t = dravik3::turnbull(data);
+            std::size_t off = 0;
+            for (const dravik3::TurnbullInterval& i : t.intervals) {
+                const double F = 1 - i.survival;
+                if (std::isfinite(i.upper) && F > 0 && F < 1)
+                    p.failures.push_back(RankedFailure{i.upper, F, 1});
+                else if (std::isfinite(i.upper) && F >= 1)
+                    ++off;
+            }
+            p.points_label = "points: Turnbull's estimate of F at the upper end of each innermost interval";
+            if (off > 0)
+                p.points_label += " (the last, at F = 1, lies off the paper)";
+        } catch (const dravik3::NotEstimable& e) {
+            p.points_label = std::string("no points: Turnbull's estimate could not be had (") + e.what() +
+                             "), fitted line only";
+        }
+    }
+    for (const dravik3::Observation& o : data.observations())
+        if (o.censoring == dravik3::Censoring::right && o.lower > 0)
+            p.suspensions.push_back(Suspension{o.lower, o.count});
 }
 
 PlotSample plot_sample(const SampleReport& s, const ReportSettings& settings, bool band, const std::string& name)
 {
     PlotSample p;
     p.name = name;
-    const dravik3::LifeData& data = s.set.data;
-    bool ranks = data.right_censored_only() && data.exact_failures() > 0;
-    if (ranks)
-        for (const dravik3::RankedFailure& f : dravik3::median_ranks(data))
-            p.failures.push_back(RankedFailure{f.time, f.median_rank, f.count});
-    else
-        // Left- and interval-censored units have no place in the order of
-        // median ranks: the failures are not plotted, and the legend says so.
-        p.name += " (interval data: fitted line only; " + std::to_string(data.failures()) +
-                  " failures not plotted), plotted";
-    for (const dravik3::Observation& o : data.observations())
-        if (o.censoring == dravik3::Censoring::right && o.lower > 0)
-            p.suspensions.push_back(Suspension{o.lower, o.count});
+    plot_points(p, s.set.data);
     std::vector<Distribution> drawn;
     std::vector<double> times = band ? band_times(s.set.data) : std::vector<double>();
     // Near the top of the double range the margin beyond the data overflows:
@@ -117,11 +141,14 @@ PlotSample plot_sample(const SampleReport& s, const ReportSettings& settings, bo
         f.distribution = d;
         dravik3::Fit fit = r.fit;
         f.cdf = [fit](double t) { return fit.cdf(t); };
-        // A two-parameter model without a location is the paper's own.
-        const dravik3::ModelInfo& info = dravik3::info_of(r.model);
-        bool own_paper = info.estimated == 2 && !info.has_location;
-        f.method = (own_paper ? std::string() : std::string(title_of(r.model)) + ", ") +
-                   (fit.method == dravik3::Method::likelihood
+        // Each fit says its own model, also where it is a curve on another
+        // model's paper (a mixture, a threshold, the exponential on Weibull
+        // paper).
+        f.title = std::string(title_of(r.model)) + " fit";
+        f.rank = i + 1;
+        if (r.model == dravik3::Model::gamma)
+            f.paper_shape = fit.parameter("shape");
+        f.method = (fit.method == dravik3::Method::likelihood
                         ? "maximum likelihood"
                         : settings.options.regression == dravik3::Regression::on_x ? "rank regression on X"
                                                                                    : "rank regression on Y");
