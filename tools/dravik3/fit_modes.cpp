@@ -313,7 +313,7 @@ void system_text(std::ostringstream& out, const dravik3::CompetingFit& f)
     std::vector<std::vector<std::string>> rows;
     rows.push_back({"", "estimate", f.has_bounds ? "bounds" : ""});
     for (const dravik3::Estimate& e : f.b_lives)
-        rows.push_back({e.name + " life", g(e.value), interval(e, f.sides)});
+        rows.push_back({e.name + " life", report_text::life_text(e.value), interval(e, f.sides)});
     for (const auto& r : rows) {
         std::string line = "  " + r[0] + std::string(r[0].size() < 13 ? 13 - r[0].size() : 1, ' ') + r[1];
         if (!r[2].empty())
@@ -385,7 +385,7 @@ PlotSample system_sample(const dravik3::CompetingFit& f, const dravik3::LifeData
     line.cdf = [f](double t) { return f.cdf(t); };
     line.method = "the modes in series, S = \xe2\x88\x8f S\xe1\xb5\xa2";
     for (const dravik3::Estimate& e : f.b_lives)
-        line.parameters.push_back(e.name + " = " + g(e.value));
+        line.parameters.push_back(e.name + " = " + report_text::life_text(e.value));
     if (band && f.has_bounds) {
         // The table's sides are the time's: a lower bound on the time is an
         // upper bound on F, drawn above the line.
