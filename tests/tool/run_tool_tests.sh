@@ -888,6 +888,15 @@ for set in "$reference/smokedfish.csv" "$here/../reference/nonparametric/cracks.
     legend_text "$work/interval_$name.svg" | grep -q "points: Turnbull's estimate of F at the upper end of each innermost interval" \
         && pass || fail "$name: the legend does not say what the points are"
 done
+# Beyond 1000 rows the plot draws no Turnbull points (its iteration would
+# take minutes), says so, and its time axis still covers the data (with no
+# point and no suspension to place it by).
+awk 'BEGIN { print "lower,upper"; for (i = 1; i <= 1001; i++) printf "%d,%d\n", i, i + 5 + i % 7 }' >"$work/many_intervals.csv"
+"$tool" fit --method mle --dist weibull --plot "$work/many_intervals.svg" "$work/many_intervals.csv" >/dev/null \
+    && legend_text "$work/many_intervals.svg" | grep -q "no points: Turnbull's estimate is drawn for at most 1000 rows of data, these have 1001" \
+    && [ "$(svg_count "$work/many_intervals.svg" "//*[@class='point']")" = 0 ] \
+    && [ "$(svg_count "$work/many_intervals.svg" "//*[local-name()='text'][contains(@class,'tick-label x')][.='1000']")" = 1 ] \
+    && pass || fail "interval data beyond 1000 rows: no points, said, on an axis covering the data"
 # The gamma model on its own paper at the fitted shape: the fit is a straight
 # line (through the origin) on a linear time axis; inside the frame every
 # point of the line lies on the line through its ends (straight_line SVG

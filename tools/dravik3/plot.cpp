@@ -500,6 +500,11 @@ void draw_panel(Svg& svg, const std::vector<PlotSample>& samples, const PlotOpti
                 tlo = std::min(tlo, x.time);
                 thi = std::max(thi, x.time);
             }
+        for (double t : {s.time_lo, s.time_hi})
+            if (std::isfinite(t) && usable_time(t)) {
+                tlo = std::min(tlo, t);
+                thi = std::max(thi, t);
+            }
         if (options.kaplan_meier)
             for (const KaplanMeierStep& k : s.kaplan_meier)
                 if (usable_time(k.time)) {

@@ -6,6 +6,7 @@
 #include "paper.h"
 #include "axes.h"
 
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -63,6 +64,9 @@ struct PlotSample {
     std::vector<RankedFailure> failures; // the plotted points
     long long failed = -1;  // the units failed, when the points do not count them (-1: they do)
     std::string points_label; // what the points are, when not median ranks (shown in the legend)
+    // The data's times, which the time axis covers also where no point or
+    // suspension shows them (interval data without points); NaN: none.
+    double time_lo = NAN, time_hi = NAN;
     std::vector<Suspension> suspensions;
     std::vector<PlotFit> fits; // at most one per distribution
     std::vector<KaplanMeierStep> kaplan_meier; // optional

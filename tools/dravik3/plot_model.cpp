@@ -62,6 +62,41 @@ std::vector<double> band_times(const dravik3::LifeData& data)
     return times;
 }
 
+// Left- and interval-censored units have no place in the order of median
+// ranks. Turnbull's estimate knows F at the ends of its innermost intervals:
+// each is a point at its upper end (those at F = 1, or at an infinite end,
+// lie off the paper). Its self-consistency iteration takes time of the order
+// of the rows times the innermost intervals a step, for up to 10^5 steps: a
+// plot draws it for data of at most turnbull_rows rows (seconds at most).
+constexpr std::size_t turnbull_rows = 1000;
+
+void turnbull_points(PlotSample& p, const dravik3::LifeData& data)
+{
+    const std::size_t rows = data.observations().size();
+    if (rows > turnbull_rows) {
+        p.points_label = "no points: Turnbull's estimate is drawn for at most " + std::to_string(turnbull_rows) +
+                         " rows of data, these have " + std::to_string(rows) +
+                         " (dravik3 nonparametric gives it); fitted line only";
+        return;
+    }
+    try {
+        const dravik3::TurnbullEstimate t = dravik3::turnbull(data);
+        std::size_t off = 0;
+        for (const dravik3::TurnbullInterval& i : t.intervals) {
+            const double F = 1 - i.survival;
+            if (std::isfinite(i.upper) && F > 0 && F < 1)
+                p.failures.push_back(RankedFailure{i.upper, F, 1});
+            else if (std::isfinite(i.upper) && F >= 1)
+                ++off;
+        }
+        p.points_label = "points: Turnbull's estimate of F at the upper end of each innermost interval";
+        if (off > 0)
+            p.points_label += " (the last, at F = 1, lies off the paper)";
+    } catch (const dravik3::NotEstimable& e) {
+        p.points_label = std::string("no points: ") + e.what() + "; fitted line only";
+    }
+}
+
 } // namespace
 
 // The paper a model is drawn on, as the model table says.
@@ -85,28 +120,15 @@ void plot_points(PlotSample& p, const dravik3::LifeData& data)
             for (const dravik3::RankedFailure& f : dravik3::median_ranks(data))
                 p.failures.push_back(RankedFailure{f.time, f.median_rank, f.count});
     } else {
-        // Left- and interval-censored units have no place in the order of
-        // median ranks. Turnbull's estimate knows F at the ends of its
-        // innermost intervals: each is a point at its upper end (those at
-        // F = 1, or at an infinite end, lie off the paper).
         p.failed = data.failures();
-        try {
-            const dravik3::TurnbullEstimate t = dravik3::turnbull(data);
-            std::size_t off = 0;
-            for (const dravik3::TurnbullInterval& i : t.intervals) {
-                const double F = 1 - i.survival;
-                if (std::isfinite(i.upper) && F > 0 && F < 1)
-                    p.failures.push_back(RankedFailure{i.upper, F, 1});
-                else if (std::isfinite(i.upper) && F >= 1)
-                    ++off;
-            }
-            p.points_label = "points: Turnbull's estimate of F at the upper end of each innermost interval";
-            if (off > 0)
-                p.points_label += " (the last, at F = 1, lies off the paper)";
-        } catch (const dravik3::NotEstimable& e) {
-            p.points_label = std::string("no points: Turnbull's estimate could not be had (") + e.what() +
-                             "), fitted line only";
-        }
+        turnbull_points(p, data);
+        // The time axis covers the data, points or none.
+        for (const dravik3::Observation& o : data.observations())
+            for (double t : {o.lower, o.upper})
+                if (t > 0 && std::isfinite(t)) {
+                    p.time_lo = std::isnan(p.time_lo) ? t : std::min(p.time_lo, t);
+                    p.time_hi = std::isnan(p.time_hi) ? t : std::max(p.time_hi, t);
+                }
     }
     for (const dravik3::Observation& o : data.observations())
         if (o.censoring == dravik3::Censoring::right && o.lower > 0)
