@@ -143,6 +143,7 @@ inline PlotFit rank_regression_fit(const std::vector<double>& times, Distributio
                            : d == Distribution::normal      ? dravik3::Model::normal
                            : d == Distribution::loglogistic ? dravik3::Model::loglogistic
                            : d == Distribution::gumbel      ? dravik3::Model::gumbel
+                           : d == Distribution::gamma       ? dravik3::Model::gamma
                                                             : dravik3::Model::lognormal;
     try {
         dravik3::Fit fit = dravik3::fit(data, model);
@@ -174,6 +175,7 @@ inline PlotFit rank_regression_fit(const std::vector<double>& times, Distributio
             f.parameters = {line("\xce\xbc (location)", fit.parameter("location")),
                             line("\xcf\x83 (scale)", fit.parameter("scale"))};
             break;
+        case Distribution::gamma: break; // not fitted by rank regression
         }
         f.parameters.push_back(line("r\xc2\xb2", fit.r * fit.r));
     } catch (const dravik3::Error& e) {
@@ -370,6 +372,36 @@ inline std::vector<Case> all_cases()
         text.failures = {{10, 0.3, 1}, {20, 0.7, 1}};
         add("odd-text", one(text, std::string("title with \x1b[31m escape and \xc0\xaf overlong"),
                             {Distribution::weibull}));
+    }
+
+    // The gamma paper: two samples' likelihood gamma fits, the paper at the
+    // shape of the one ranked first (the second sample's); points from a
+    // small and a large shape reach the ends of the linear time axis.
+    {
+        auto gamma_sample = [](const std::string& name, const std::vector<double>& times, std::size_t rank) {
+            PlotSample s = complete_sample(name, times, {});
+            dravik3::LifeData data;
+            for (double t : times)
+                data.add_failure(t);
+            dravik3::FitOptions o;
+            o.method = dravik3::Method::likelihood;
+            dravik3::Fit fit = dravik3::fit(data, dravik3::Model::gamma, o);
+            PlotFit f;
+            f.distribution = Distribution::gamma;
+            f.title = "Gamma fit";
+            f.method = "maximum likelihood";
+            f.cdf = [fit](double t) { return fit.cdf(t); };
+            f.paper_shape = fit.parameter("shape");
+            f.rank = rank;
+            f.parameters = {"k (shape) = " + std::to_string(f.paper_shape)};
+            s.fits.push_back(f);
+            return s;
+        };
+        std::vector<PlotSample> two = {gamma_sample("spread", {0.4, 3, 9, 21, 40, 75, 130}, 2),
+                                       gamma_sample("ball bearings", parse_lines(bearings_csv), 1)};
+        PlotOptions o;
+        o.title = "Two gamma fits on the paper of the better-ranked";
+        add("gamma-paper", probability_plot_svg(two, o));
     }
     return cases;
 }

@@ -7,6 +7,7 @@
 #define DRAVIK3_DISTRIBUTIONS_H
 
 #include "dravik3/export.h"
+#include "dravik3/models.h"
 
 #include <cstddef>
 #include <string>
@@ -77,6 +78,34 @@ DRAVIK3_ANALYSIS_API double distribution_value(const DistributionInfo& distribut
 DRAVIK3_ANALYSIS_API void distribution_values(const DistributionInfo& distribution, DistributionFunction function,
                                               const double* x, std::size_t n, const std::vector<double>& parameters,
                                               double* out);
+
+// ---- Probability papers -----------------------------------------------------
+//
+// A probability paper has the time on one axis (log time or linear) and a
+// transform of the unreliability F on the other, chosen so that the
+// paper's model plots as a straight line:
+//   weibull, gumbel    ln(-ln(1 - F)), against ln t (Weibull) or t (Gumbel)
+//   normal, lognormal  the standard normal quantile of F (the fixed library's),
+//                      against t (normal) or ln t (log-normal)
+//   loglogistic        ln(F / (1 - F)), against ln t
+//   gamma              P^-1(k, F), the inverse of the regularised lower
+//                      incomplete gamma function at the paper's shape k,
+//                      against t: a gamma model of shape k and scale theta is
+//                      the line y = t / theta through the origin (a model of
+//                      another shape is a curve on it).
+// The gamma paper exists at each shape; the other papers take no shape.
+
+// Where the unreliability F lies on the paper's probability axis. `shape` is
+// the gamma paper's k and is not read for the other papers. Throws
+// InvalidArgument: F outside 0 < F < 1 or NaN (outside_domain, with "value"
+// and "domain"); a gamma shape that is not a finite number > 0
+// (parameter_out_of_range, "parameter" "shape"); a paper that is not one of
+// its enumeration's values (not_an_enumerator).
+DRAVIK3_ANALYSIS_API double paper_axis(Paper paper, double F, double shape = 0);
+
+// Whether the paper's time axis is logarithmic (Weibull, log-normal,
+// log-logistic) or linear (normal, Gumbel, gamma).
+DRAVIK3_ANALYSIS_API bool paper_log_time(Paper paper);
 
 } // namespace dravik3
 

@@ -855,8 +855,141 @@ grep -q 'Fisher bounds' "$work/bands.svg" && grep -q 'maximum likelihood' "$work
 grep -q 'beta-binomial bounds' "$work/rr_bands.svg" && pass || fail "rank regression band is beta-binomial"
 "$tool" fit --dist weibull --plot "$work/two.svg" "$data/signed.csv" "$reference/bearings.csv" >/dev/null || fail "two samples plot"
 [ "$(svg_count "$work/two.svg" "//*[local-name()='path'][@class='fit-line']")" = 2 ] && pass || fail "two samples: two fitted lines"
-"$tool" fit --method mle --dist weibull --plot "$work/interval.svg" "$reference/smokedfish.csv" >/dev/null || fail "interval plot"
-grep -q 'interval data: fitted line only' "$work/interval.svg" && pass || fail "interval plot says what it shows"
+# --- the models on their papers ---------------------------------------------------
+models_data=$data/models
+# The legend's text, its wrapped lines joined.
+legend_text() {
+    python3 -c '
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+print(" ".join(e.text or "" for e in root.iter() if e.get("class") == "legend-text"))' "$1"
+}
+# Left- and interval-censored data: Turnbull's estimate as the points, one
+# at the upper end of each innermost interval whose F lies inside (0, 1),
+# rising with time; the legend says what they are.
+turnbull_points() {
+    "$tool" nonparametric --estimate turnbull --json "$1" | python3 -c '
+import json, sys
+print(sum(1 for i in json.load(sys.stdin)["intervals"] if i["upper"] is not None and 0 < 1 - i["survival"] < 1))'
+}
+points_rise() {
+    python3 -c '
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+pts = sorted((float(e.get("cx")), float(e.get("cy"))) for e in root.iter() if e.get("class") == "point")
+assert pts and all(b[1] <= a[1] for a, b in zip(pts, pts[1:])), pts' "$1"
+}
+for set in "$reference/smokedfish.csv" "$here/../reference/nonparametric/cracks.csv" "$models_data/gamma_sim.csv"; do
+    name=$(basename "$set" .csv)
+    "$tool" fit --method mle --dist weibull --plot "$work/interval_$name.svg" "$set" >/dev/null || fail "interval plot of $name"
+    [ "$(svg_count "$work/interval_$name.svg" "//*[local-name()='circle'][@class='point']")" = "$(turnbull_points "$set")" ] \
+        && pass || fail "$name: a point per innermost interval of Turnbull's estimate"
+    points_rise "$work/interval_$name.svg" && pass || fail "$name: Turnbull's points do not rise with time"
+    legend_text "$work/interval_$name.svg" | grep -q "points: Turnbull's estimate of F at the upper end of each innermost interval" \
+        && pass || fail "$name: the legend does not say what the points are"
+done
+# Beyond 1000 rows the plot draws no Turnbull points (its iteration would
+# take minutes), says so, and its time axis still covers the data (with no
+# point and no suspension to place it by).
+awk 'BEGIN { print "lower,upper"; for (i = 1; i <= 1001; i++) printf "%d,%d\n", i, i + 5 + i % 7 }' >"$work/many_intervals.csv"
+"$tool" fit --method mle --dist weibull --plot "$work/many_intervals.svg" "$work/many_intervals.csv" >/dev/null \
+    && legend_text "$work/many_intervals.svg" | grep -q "no points: Turnbull's estimate is drawn for at most 1000 rows of data, these have 1001" \
+    && [ "$(svg_count "$work/many_intervals.svg" "//*[@class='point']")" = 0 ] \
+    && [ "$(svg_count "$work/many_intervals.svg" "//*[local-name()='text'][contains(@class,'tick-label x')][.='1000']")" = 1 ] \
+    && pass || fail "interval data beyond 1000 rows: no points, said, on an axis covering the data"
+# The gamma model on its own paper at the fitted shape: the fit is a straight
+# line (through the origin) on a linear time axis; inside the frame every
+# point of the line lies on the line through its ends (straight_line SVG
+# INDEX PIXELS: the INDEX-th line of the gamma panel, within PIXELS).
+straight_line() {
+    python3 -c '
+import re, sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+# The gamma panel: its frame and its lines.
+root = next(g for g in root.iter() if g.get("class") == "panel"
+            and any(t.get("class") == "title" and t.text.startswith("Gamma") for t in g.iter()))
+frame = next(e for e in root.iter() if e.get("class") == "frame-border")
+x0, y0 = float(frame.get("x")), float(frame.get("y"))
+x1, y1 = x0 + float(frame.get("width")), y0 + float(frame.get("height"))
+lines = [e for e in root.iter() if e.get("class") == "fit-line"]
+d = lines[int(sys.argv[2])].get("d")
+pts = [(float(a), float(b)) for a, b in re.findall(r"(-?[0-9.]+),(-?[0-9.]+)", d)]
+pts = [p for p in pts if x0 < p[0] < x1 and y0 < p[1] < y1]
+(ax, ay), (bx, by) = pts[0], pts[-1]
+bend = max(abs((by - ay) * (x - ax) - (bx - ax) * (y - ay)) / ((bx - ax) ** 2 + (by - ay) ** 2) ** 0.5 for x, y in pts)
+sys.exit(0 if len(pts) > 20 and bend < float(sys.argv[3]) else 1)' "$@"
+}
+gamma_shape() { "$tool" fit --method mle --dist gamma --json "$1" | python3 -c 'import json, sys; print("%.6g" % json.load(sys.stdin)["fits"][0]["parameters"]["shape"])'; }
+"$tool" fit --method mle --dist gamma --ci 0.9 --plot "$work/gamma.svg" "$models_data/gamma_sim.csv" >/dev/null || fail "gamma plot"
+k=$(gamma_shape "$models_data/gamma_sim.csv")
+[ "$(svg_count "$work/gamma.svg" "//*[local-name()='text'][@class='title'][.='Gamma probability plot (shape k = $k)']")" = 1 ] \
+    && pass || fail "the gamma paper's title names its shape $k"
+straight_line "$work/gamma.svg" 0 0.5 && pass || fail "the gamma fit is no straight line on its paper"
+legend_text "$work/gamma.svg" | grep -q "gamma paper at the fit's shape k = $k: the fit is a straight line through the origin" \
+    && pass || fail "the gamma paper's legend"
+[ "$(svg_count "$work/gamma.svg" "//*[contains(@class,'band')]")" -ge 1 ] && pass || fail "the gamma fit's band"
+! grep -q 'log scale' "$work/gamma.svg" && pass || fail "the gamma paper's time axis is linear"
+# Two samples: the paper at the best-ranked gamma fit's shape (the fans'
+# gamma fit ranks second there, the simulated sample's first), said in the
+# legend; that fit is the straight one. The simulated times times 40, on the
+# fans' scale, have the same shape.
+awk -F, 'NR == 1 { print; next } { printf "%s,%s,%s\n", ($1 == "" ? "" : $1 * 40), ($2 == "" ? "" : $2 * 40), $3 }' \
+    "$models_data/gamma_sim.csv" >"$work/gamma_sim_40.csv"
+"$tool" fit --method mle --dist gamma,lognormal --plot "$work/gammas.svg" "$models_data/genfan.csv" "$work/gamma_sim_40.csv" >/dev/null \
+    || fail "two gamma fits on one plot"
+legend_text "$work/gammas.svg" | grep -qF "gamma paper at shape k = $k, that of the best-ranked gamma fit ($work/gamma_sim_40.csv, rank 1)" \
+    && pass || fail "two gamma fits: the paper's shape and whose it is"
+straight_line "$work/gammas.svg" 1 0.5 && pass || fail "two gamma fits: the best-ranked one is no straight line"
+! straight_line "$work/gammas.svg" 0 5 && pass || fail "two gamma fits: the fans' fit of another shape is straight too"
+# Each fit names its own model, also as a curve on another model's paper.
+for case in "weibull_mixture mixture_sim Weibull mixture" "weibull_competing competing_sim Weibull competing" \
+            "lognormal3 lognormal3_sim Log-normal 3-p" "exponential2 lognormal3_sim Exponential 2-p"; do
+    set -- $case
+    model=$1 file=$2; shift 2
+    "$tool" fit --method mle --dist "$model" --ci 0.9 --plot "$work/$model.svg" "$models_data/$file.csv" >/dev/null || fail "$model plot"
+    text=$(legend_text "$work/$model.svg")
+    case $text in
+        *"$* fit, maximum likelihood; "*) pass ;;
+        *) fail "$model: the legend does not name its model: $text" ;;
+    esac
+    case $text in *"Weibull fit"*|*"Log-normal fit"*) fail "$model: the legend names the paper's model: $text" ;; *) pass ;; esac
+    [ "$(svg_count "$work/$model.svg" "//*[contains(@class,'band')]")" -ge 1 ] && pass || fail "$model: no band"
+done
+"$tool" fit --method mle --dist exponential --plot "$work/exponential.svg" >/dev/null
+legend_text "$work/exponential.svg" | grep -q 'Exponential fit, maximum likelihood; ' && pass || fail "the exponential fit's legend"
+# A defective population's curve levels off at its proportion p and is never
+# drawn above it: on Weibull paper the pixel row of F is linear in
+# ln(-ln(1 - F)), placed by the labelled ticks 1 % and 10 %.
+"$tool" fit --method mle --dist weibull_defective --ci 0.9 --plot "$work/defective.svg" "$models_data/ic_lfp.csv" >/dev/null \
+    || fail "defective plot"
+p=$("$tool" fit --method mle --dist weibull_defective --json "$models_data/ic_lfp.csv" | python3 -c 'import json, sys; print(json.load(sys.stdin)["fits"][0]["parameters"]["proportion"])')
+python3 -c '
+import math, re, sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+p = float(sys.argv[2])
+tick = {e.text: float(e.get("y")) - 4 for e in root.iter() if e.get("class") == "tick-label y"}
+w = lambda F: math.log(-math.log1p(-F))
+a, b = tick["1"], tick["10"]
+row = lambda F: a + (w(F) - w(0.01)) / (w(0.1) - w(0.01)) * (b - a)
+d = next(e for e in root.iter() if e.get("class") == "fit-line").get("d")
+ys = [float(y) for y in re.findall(r",(-?[0-9.]+)", d)]
+assert min(ys) >= row(p) - 0.02, (min(ys), row(p))
+assert abs(ys[-1] - row(p)) < 1, (ys[-1], row(p))' "$work/defective.svg" "$p" \
+    && pass || fail "the defective curve does not level off at its proportion $p"
+[ "$(svg_count "$work/defective.svg" "//*[contains(@class,'band')]")" -ge 1 ] && pass || fail "defective: no band"
+# A B life never reached: the text says so, the JSON has null.
+"$tool" fit --method mle --dist weibull_defective --b 0.5,50 "$models_data/ic_lfp.csv" >"$work/defective.txt"
+grep -Eq '^  B50 life +never reached$' "$work/defective.txt" && ! grep -q 'inf' "$work/defective.txt" \
+    && pass || fail "a B life never reached: $(cat "$work/defective.txt")"
+"$tool" fit --method mle --dist weibull_defective --b 0.5,50 --json "$models_data/ic_lfp.csv" | python3 -c '
+import json, sys
+f = json.load(sys.stdin)["fits"][0]
+assert f["B50"] is None and f["bounds"]["B50"] is None and f["B0.5"] > 0 and len(f["bounds"]["B0.5"]) == 2, f' \
+    && pass || fail "a B life never reached in the JSON"
+# Ten models in the rank-regression table: the ranks stay apart from the names.
+"$tool" fit --dist all,loglogistic,gumbel,lognormal3,exponential2,gamma "$models_data/genfan.csv" >"$work/ten.txt"
+grep -q '^10 Gamma  *no fit: ' "$work/ten.txt" && grep -q '^1  Exponential ' "$work/ten.txt" \
+    && pass || fail "ten ranks: $(cat "$work/ten.txt")"
 "$tool" fit --method mle --dist weibull --ci 0.95 --sides lower --bounds lr --plot "$work/one_sided.svg" "$data/signed.csv" >/dev/null
 grep -q '95 % one-sided lower likelihood-ratio bounds' "$work/one_sided.svg" && [ "$(svg_count "$work/one_sided.svg" "//*[contains(@class,'band')]")" -ge 1 ] \
     && pass || fail "one-sided band at 95 %"
@@ -914,10 +1047,12 @@ band_edges_rise "$work/w3_band.svg" monotone && grep -q 'clipped where it would 
 "$tool" fit --plot "$work/left_out.svg" >"$work/left_out.txt"
 [ "$(grep -o 'not drawn here: [A-Za-z0-9 -]* (rank [0-9])' "$work/left_out.svg" | wc -l)" = 2 ] && pass || fail "legend names the fits not drawn"
 grep -q '^(each paper shows its best-ranked fit; not drawn: ' "$work/left_out.txt" && pass || fail "text names the fits not drawn"
-for f in bands rr_bands two interval one_sided; do
+model_plots="interval_smokedfish interval_cracks interval_gamma_sim gamma gammas weibull_mixture weibull_competing lognormal3 exponential2 defective"
+for f in bands rr_bands two one_sided $model_plots; do
     rsvg-convert "$work/$f.svg" -o "$work/$f.png" 2>"$work/err" && pass || fail "$f.svg does not render: $(cat "$work/err")"
 done
-cp "$work/bands.png" "$work/two.png" "$work/interval.png" "${DRAVIK3_KEEP_PLOTS:-$work}/" 2>/dev/null || true
+# DRAVIK3_KEEP_PLOTS=DIR keeps them there, to look at.
+for f in bands two $model_plots; do cp "$work/$f.png" "${DRAVIK3_KEEP_PLOTS:-$work}/" 2>/dev/null || true; done
 
 # --- Crow-AMSAA growth against the stored reference values ------------------
 # tests/reference/growth holds the data sets and the values computed from the
@@ -1283,7 +1418,10 @@ expect_error "fit --mode: interval rows by rank regression" 1 "failure mode 'bea
     fit "$modes_reference/inspected.csv" --mode mode
 "$tool" fit --mode mode --method mle --ci 0.9 --plot "$work/modes.svg" "$modes_reference/inspected.csv" >/dev/null &&
     grep -q 'System, every failure mode' "$work/modes.svg" && grep -q 'Fisher bounds of the system' "$work/modes.svg" \
-    && pass || fail "fit --mode: the plot of interval data with the system's band"
+    && [ "$(svg_count "$work/modes.svg" "//*[@class='point']")" -gt 0 ] \
+    && legend_text "$work/modes.svg" | grep -q "System, every failure mode: .*points: Turnbull's estimate" \
+    && legend_text "$work/modes.svg" | grep -q "System curve, the modes in series" \
+    && pass || fail "fit --mode: the plot of interval data with Turnbull's points and the system's band"
 printf 'time,mode,state\n10,a,F\n20,,F\n' >"$work/modes_state.csv"
 expect_error "fit --mode: a state that disagrees with the mode" 1 "line 3: the state says failure but the mode column is empty" \
     fit --mode mode "$work/modes_state.csv"

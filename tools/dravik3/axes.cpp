@@ -413,13 +413,13 @@ AxisLayout linear_time_axis(double data_lo, double data_hi, double want_lo, doub
 }
 
 AxisLayout probability_axis(double F_min, double F_max, const std::function<double(double)>& scale, double pixels,
-                            double font_size)
+                            double font_size, double reach)
 {
     require_finite(F_min, "an unreliability");
     require_finite(F_max, "an unreliability");
     if (!(F_min > 0 && F_max < 1 && F_min <= F_max))
         throw PlotError("cannot draw the plot: an unreliability is not between 0 and 1");
-    double lo = scale(std::min(F_min, 0.01)), hi = scale(std::max(F_max, 0.99));
+    double lo = scale(std::min(F_min, 0.01)), hi = scale(std::max(F_max, reach));
     require_finite(lo, "the lowest unreliability on the paper");
     require_finite(hi, "the highest unreliability on the paper");
     double pad = 0.03 * (hi - lo);

@@ -47,10 +47,13 @@ AxisLayout linear_time_axis(double data_lo, double data_hi, double want_lo, doub
 
 // The unreliability axis of a probability paper: the standard series
 // 0.01 ... 99.99 % (and further decades when the ranks reach them) between
-// F_lo and F_hi, placed by `scale` (the paper's transform of F). Labels are
-// thinned by priority so that none overlap over `pixels` of height.
+// F_lo and F_hi, placed by `scale` (the paper's transform of F), reaching
+// 1 % and `reach` at least (99 %; a paper whose axis stretches its upper
+// tail, as the gamma paper's does against linear time, asks for less).
+// Labels are thinned by priority so that none overlap over `pixels` of
+// height.
 AxisLayout probability_axis(double F_lo, double F_hi, const std::function<double(double)>& scale, double pixels,
-                            double font_size);
+                            double font_size, double reach = 0.99);
 
 // Label of a tick value: plain decimals between 1e-4 and 1e7, otherwise
 // "2e-7" style; with at most the digits needed to tell it from a neighbour

@@ -313,7 +313,7 @@ void system_text(std::ostringstream& out, const dravik3::CompetingFit& f)
     std::vector<std::vector<std::string>> rows;
     rows.push_back({"", "estimate", f.has_bounds ? "bounds" : ""});
     for (const dravik3::Estimate& e : f.b_lives)
-        rows.push_back({e.name + " life", g(e.value), interval(e, f.sides)});
+        rows.push_back({e.name + " life", report_text::life_text(e.value), interval(e, f.sides)});
     for (const auto& r : rows) {
         std::string line = "  " + r[0] + std::string(r[0].size() < 13 ? 13 - r[0].size() : 1, ' ') + r[1];
         if (!r[2].empty())
@@ -378,20 +378,14 @@ PlotSample system_sample(const dravik3::CompetingFit& f, const dravik3::LifeData
 {
     PlotSample p;
     p.name = "System, every failure mode";
-    if (all.right_censored_only() && all.exact_failures() > 0)
-        for (const dravik3::RankedFailure& r : dravik3::median_ranks(all))
-            p.failures.push_back(RankedFailure{r.time, r.median_rank, r.count});
-    else
-        p.name += " (interval data: curve only)";
-    for (const dravik3::Observation& o : all.observations())
-        if (o.censoring == dravik3::Censoring::right && o.lower > 0)
-            p.suspensions.push_back(Suspension{o.lower, o.count});
+    plot_points(p, all);
     PlotFit line;
     line.distribution = paper;
+    line.title = "System curve";
     line.cdf = [f](double t) { return f.cdf(t); };
     line.method = "the modes in series, S = \xe2\x88\x8f S\xe1\xb5\xa2";
     for (const dravik3::Estimate& e : f.b_lives)
-        line.parameters.push_back(e.name + " = " + g(e.value));
+        line.parameters.push_back(e.name + " = " + report_text::life_text(e.value));
     if (band && f.has_bounds) {
         // The table's sides are the time's: a lower bound on the time is an
         // upper bound on F, drawn above the line.
@@ -501,12 +495,9 @@ std::string run_fit_modes(const FitOptions& o, const ReportSettings& settings)
                 // failures: the system's sample marks them once.
                 s.suspensions.clear();
                 // Every mode on the first mode's paper: another paper's model
-                // is drawn there as its curve.
+                // is drawn there as its curve (its legend names its model).
                 for (PlotFit& pf : s.fits)
-                    if (pf.distribution != paper) {
-                        pf.method = std::string(title_of(f.modes[k].fit.model)) + " curve, " + pf.method;
-                        pf.distribution = paper;
-                    }
+                    pf.distribution = paper;
                 samples.push_back(std::move(s));
             }
             samples.push_back(system_sample(f, read.data.data(), settings, band, paper));

@@ -15,6 +15,7 @@ namespace {
 
 using report_text::Json;
 using report_text::g;
+using report_text::life_text;
 using report_text::number;
 using report_text::plural;
 using report_text::width_of;
@@ -184,11 +185,12 @@ void rank_regression_table(std::ostringstream& out, const SampleReport& s)
         }
         std::vector<std::string> row = {std::to_string(rank), title_of(r.model), g(r.fit.r), g(r.fit.r * r.fit.r)};
         for (const dravik3::Estimate& b : r.fit.b_lives)
-            row.push_back(g(b.value));
+            row.push_back(life_text(b.value));
         row.push_back(parameter_text(r.fit));
         rows.push_back(row);
     }
-    std::vector<std::size_t> widths = {1, 13, 9, 9};
+    // The rank column as wide as the largest rank, which a short row (no fit) may hold.
+    std::vector<std::size_t> widths = {std::to_string(s.set.ranked.size()).size(), 13, 9, 9};
     widths.resize(head.size() - 1, 10);
     widths.push_back(0);
     print_rows(out, rows, widths);
@@ -203,7 +205,7 @@ void rank_regression_table(std::ostringstream& out, const SampleReport& s)
             rows.push_back({std::to_string(rank), title_of(r.model), criterion_text(r.fit.loglik),
                             criterion_text(r.fit.aicc), criterion_text(r.fit.bic), ad_text(r.fit)});
     }
-    print_rows(out, rows, {1, 13, 10, 10, 10, 0});
+    print_rows(out, rows, {widths.front(), 13, 10, 10, 10, 0});
     for (const dravik3::Ranked& r : s.set.ranked)
         if (r.usable && !r.fit.note.empty())
             out << "\n" << title_of(r.model) << ": " << r.fit.note << ".\n";
@@ -230,7 +232,7 @@ void likelihood_table(std::ostringstream& out, const SampleReport& s, const Repo
         for (const dravik3::Estimate& e : f.parameters)
             rows.push_back({"", symbol(f.model, e.name), g(e.value), interval_text(e, f.sides)});
         for (const dravik3::Estimate& e : f.b_lives)
-            rows.push_back({"", e.name + " life", g(e.value), interval_text(e, f.sides)});
+            rows.push_back({"", e.name + " life", life_text(e.value), interval_text(e, f.sides)});
         print_rows(out, rows, {1, 12, 10, 0});
         if (any_overflow(f))
             out << "  note: a bound shown as overflow lies beyond the largest double (1.8e308): the data are too "

@@ -11,6 +11,7 @@ const char* name_of(Distribution d)
     case Distribution::lognormal: return "lognormal";
     case Distribution::loglogistic: return "loglogistic";
     case Distribution::gumbel: return "gumbel";
+    case Distribution::gamma: return "gamma";
     }
     return "";
 }
@@ -23,6 +24,7 @@ const char* title_of(Distribution d)
     case Distribution::lognormal: return "Log-normal";
     case Distribution::loglogistic: return "Log-logistic";
     case Distribution::gumbel: return "Gumbel";
+    case Distribution::gamma: return "Gamma";
     }
     return "";
 }

@@ -4,10 +4,10 @@
 
 namespace dravik3_tool {
 
-enum class Distribution { weibull, normal, lognormal, loglogistic, gumbel };
+enum class Distribution { weibull, normal, lognormal, loglogistic, gumbel, gamma };
 
-const char* name_of(Distribution d);  // "weibull", "normal", "lognormal", "loglogistic", "gumbel"
-const char* title_of(Distribution d); // "Weibull", "Normal", "Log-normal", "Log-logistic", "Gumbel"
+const char* name_of(Distribution d);  // "weibull", "normal", "lognormal", "loglogistic", "gumbel", "gamma"
+const char* title_of(Distribution d); // "Weibull", "Normal", "Log-normal", "Log-logistic", "Gumbel", "Gamma"
 
 } // namespace dravik3_tool
 

@@ -1,6 +1,6 @@
 #include "plot.h"
 
-#include <Dravik3DLL.h>
+#include <dravik3/distributions.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <sstream>
 #include <unordered_set>
-
-using Quorvel::Dravik3StatFuncs;
 
 namespace dravik3_tool {
 namespace {
@@ -198,22 +196,29 @@ public:
     void raw(const std::string& s) { out << s; }
 };
 
-// The probability scale of a distribution's paper.
-double paper_y(Distribution d, double F)
+// The analysis library's paper of a panel: its axes are the library's.
+dravik3::Paper library_paper(Distribution d)
 {
     switch (d) {
-    case Distribution::weibull:
-    case Distribution::gumbel: return std::log(-std::log1p(-F));
-    case Distribution::loglogistic: return std::log(F) - std::log1p(-F);
-    case Distribution::normal:
-    case Distribution::lognormal: break;
+    case Distribution::weibull: return dravik3::Paper::weibull;
+    case Distribution::normal: return dravik3::Paper::normal;
+    case Distribution::lognormal: return dravik3::Paper::lognormal;
+    case Distribution::loglogistic: return dravik3::Paper::loglogistic;
+    case Distribution::gumbel: return dravik3::Paper::gumbel;
+    case Distribution::gamma: break;
     }
-    return Dravik3StatFuncs::NormalInvCDF(F, 0.0, 1.0);
+    return dravik3::Paper::gamma;
+}
+
+// The probability scale of a paper (the gamma paper's at its shape).
+double paper_y(Distribution d, double F, double shape)
+{
+    return dravik3::paper_axis(library_paper(d), F, shape);
 }
 
 bool log_time(Distribution d)
 {
-    return d != Distribution::normal && d != Distribution::gumbel;
+    return dravik3::paper_log_time(library_paper(d));
 }
 
 void require(bool ok, const std::string& what)
@@ -334,24 +339,58 @@ const PlotFit* fit_on(const PlotSample& s, Distribution d)
 
 struct Panel {
     Distribution paper;
+    double shape = 0;      // the gamma paper's shape k
+    std::string shape_of;  // whose shape it is, for the legend ("" for no gamma fit's)
+    bool own_shape = false; // the one gamma fit drawn on it gave it
     std::vector<LegendRow> legend;
     double legend_h = 0;
 };
 
+// The gamma paper's shape: that of the best-ranked gamma fit drawn on it
+// (the first sample's among equals), so that fit is a straight line; the
+// others of other shapes are curves. "" for whose when there is none.
+void gamma_paper(const std::vector<PlotSample>& samples, Panel& panel)
+{
+    const PlotFit* best = nullptr;
+    std::size_t best_sample = 0, fits = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        for (const PlotFit& f : samples[i].fits)
+            if (f.distribution == Distribution::gamma && f.cdf && f.paper_shape > 0 && std::isfinite(f.paper_shape)) {
+                ++fits;
+                if (best == nullptr || (f.rank != 0 && (best->rank == 0 || f.rank < best->rank))) {
+                    best = &f;
+                    best_sample = i;
+                }
+            }
+    if (best == nullptr) {
+        panel.shape = 1;
+        return;
+    }
+    panel.shape = best->paper_shape;
+    const std::string& name = samples[best_sample].name;
+    panel.own_shape = fits == 1;
+    panel.shape_of = "the best-ranked gamma fit (" +
+                     (name.empty() ? "sample " + std::to_string(best_sample + 1) : name) +
+                     (best->rank > 0 ? ", rank " + std::to_string(best->rank) : "") + ")";
+}
+
 // Legend rows of one panel, before drawing, to size the page.
-std::vector<LegendRow> panel_legend(const std::vector<PlotSample>& samples, Distribution d,
+std::vector<LegendRow> panel_legend(const std::vector<PlotSample>& samples, const Panel& panel,
                                     const PlotOptions& options)
 {
+    const Distribution d = panel.paper;
     std::vector<LegendRow> rows;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const PlotSample& s = samples[i];
         int c = colour_of(s, i);
         int shape = static_cast<int>(i % 4);
-        long long nf = total(s.failures), ns = total(s.suspensions);
+        long long nf = s.failed >= 0 ? s.failed : total(s.failures), ns = total(s.suspensions);
         std::string text = (s.name.empty() ? std::string("failures") : s.name) + ": " +
                            plural(nf, "failure", "failures");
         if (ns > 0)
             text += ", " + plural(ns, "suspension", "suspensions");
+        if (!s.points_label.empty())
+            text += "; " + s.points_label;
         if (s.failures.size() > all_points_up_to)
             text += " (one marker per 1.5-pixel cell)";
         rows.push_back({Key::marker, c, shape, text});
@@ -360,7 +399,8 @@ std::vector<LegendRow> panel_legend(const std::vector<PlotSample>& samples, Dist
         const PlotFit* f = fit_on(s, d);
         const int lc = samples.size() == 1 ? 1 : c; // a lone sample's line is drawn in the second colour
         if (f && f->cdf) {
-            std::string fit_text = std::string(title_of(d)) + " fit" + (f->method.empty() ? "" : ", " + f->method);
+            std::string fit_text = (f->title.empty() ? std::string(title_of(d)) + " fit" : f->title) +
+                                   (f->method.empty() ? "" : ", " + f->method);
             for (const std::string& p : f->parameters)
                 fit_text += "; " + p;
             rows.push_back({Key::line, lc, shape, fit_text});
@@ -378,6 +418,15 @@ std::vector<LegendRow> panel_legend(const std::vector<PlotSample>& samples, Dist
         rows.push_back({Key::dashed, 6, 0, "63.2 %: unreliability at the characteristic life \xce\xb7"});
     if (d == Distribution::gumbel)
         rows.push_back({Key::dashed, 6, 0, "63.2 %: unreliability at the location \xce\xbc"});
+    if (d == Distribution::gamma)
+        rows.push_back({Key::none, 6, 0,
+                        panel.shape_of.empty()
+                            ? "gamma paper at shape k = " + number(panel.shape) + " (no gamma fit drawn to take it from)"
+                        : panel.own_shape
+                            ? "gamma paper at the fit's shape k = " + number(panel.shape) +
+                                  ": the fit is a straight line through the origin"
+                            : "gamma paper at shape k = " + number(panel.shape) + ", that of " + panel.shape_of +
+                                  ", a straight line through the origin; gamma fits of other shapes are curves on it"});
     return rows;
 }
 
@@ -434,7 +483,7 @@ void draw_panel(Svg& svg, const std::vector<PlotSample>& samples, const PlotOpti
     const bool logx = log_time(d);
     auto usable_time = [&](double t) { return !logx || t > 0; };
     auto tx = [&](double t) { return logx ? std::log10(t) : t; };
-    auto py = [&](double F) { return paper_y(d, F); };
+    auto py = [&](double F) { return paper_y(d, F, panel.shape); };
 
     // Ranges of the data shown on this paper.
     double tlo = INFINITY, thi = -INFINITY, Flo = 0.5, Fhi = 0.5;
@@ -451,6 +500,11 @@ void draw_panel(Svg& svg, const std::vector<PlotSample>& samples, const PlotOpti
                 tlo = std::min(tlo, x.time);
                 thi = std::max(thi, x.time);
             }
+        for (double t : {s.time_lo, s.time_hi})
+            if (std::isfinite(t) && usable_time(t)) {
+                tlo = std::min(tlo, t);
+                thi = std::max(thi, t);
+            }
         if (options.kaplan_meier)
             for (const KaplanMeierStep& k : s.kaplan_meier)
                 if (usable_time(k.time)) {
@@ -465,7 +519,10 @@ void draw_panel(Svg& svg, const std::vector<PlotSample>& samples, const PlotOpti
     require(tlo <= thi, logx ? "no positive time to place on a log scale" : "no time to place");
 
     const Rect frame{offset + frame_left, top, panel_width - frame_left - frame_right, frame_height};
-    AxisLayout yaxis = probability_axis(Flo, Fhi, py, frame.h, tick_font);
+    // The gamma paper's quantile grows about linearly with the time in the
+    // upper tail, which a linear time axis cannot shorten: it reaches 90 %
+    // (or the points) rather than 99 %.
+    AxisLayout yaxis = probability_axis(Flo, Fhi, py, frame.h, tick_font, d == Distribution::gamma ? 0.9 : 0.99);
 
     // Where the fitted lines cross the paper, to widen the time axis towards.
     double want_lo = tlo, want_hi = thi;
@@ -496,7 +553,10 @@ void draw_panel(Svg& svg, const std::vector<PlotSample>& samples, const PlotOpti
     const Map Y{yaxis.lo, yaxis.hi, frame.y + frame.h, frame.y};
     const std::string clip = std::string("clip-") + name_of(d) + "-" + std::to_string(index);
 
-    open_panel(svg, name_of(d), clip, frame, top, title_of(d) + std::string(" probability plot"), xaxis, X);
+    open_panel(svg, name_of(d), clip, frame, top,
+               title_of(d) + std::string(" probability plot") +
+                   (d == Distribution::gamma ? " (shape k = " + number(panel.shape) + ")" : ""),
+               xaxis, X);
 
     // Horizontal grid and its labels.
     for (const Tick& t : yaxis.ticks) {
@@ -770,7 +830,10 @@ std::string probability_plot_svg(const std::vector<PlotSample>& samples, const P
     std::vector<Panel> panels;
     double legend_h = 0;
     for (Distribution d : papers) {
-        Panel p{d, panel_legend(samples, d, options), 0};
+        Panel p{d, 0, "", false, {}, 0};
+        if (d == Distribution::gamma)
+            gamma_paper(samples, p);
+        p.legend = panel_legend(samples, p, options);
         p.legend_h = legend_height(p.legend, panel_width - 24);
         legend_h = std::max(legend_h, p.legend_h);
         panels.push_back(p);

@@ -6,6 +6,8 @@
 #include "paper.h"
 #include "axes.h"
 
+#include <cmath>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -40,11 +42,16 @@ struct KaplanMeierStep {
     double F = 0, lower = 0, upper = 0;
 };
 
-// A fitted distribution of one sample, drawn on that distribution's paper.
+// A fitted distribution of one sample, drawn on a paper: as a straight line
+// on its own model's paper, as its curve on another's.
 struct PlotFit {
-    Distribution distribution = Distribution::weibull;
+    Distribution distribution = Distribution::weibull; // the paper it is drawn on
     std::function<double(double)> cdf;  // unreliability at a time; empty when there is no fit
+    std::string title;                  // the legend's name of the line, e.g. "Weibull mixture fit";
+                                        // empty: the paper's model ("Weibull fit")
     std::string method;                 // e.g. "rank regression on X", "maximum likelihood"
+    double paper_shape = 0;             // a gamma fit's shape k: the gamma paper it is a line on
+    std::size_t rank = 0;               // its place in its sample's ranking (1 the best; 0 none)
     std::vector<std::string> parameters; // shown in the legend, e.g. "β (shape) = 1.5"
     std::string problem;                // why there is no fit, when cdf is empty
     std::vector<BandPoint> band;        // optional, sorted or not
@@ -54,7 +61,12 @@ struct PlotFit {
 struct PlotSample {
     std::string name;   // e.g. the file name; shown in the legend
     int colour = -1;    // index into the palette; -1: the sample's position
-    std::vector<RankedFailure> failures;
+    std::vector<RankedFailure> failures; // the plotted points
+    long long failed = -1;  // the units failed, when the points do not count them (-1: they do)
+    std::string points_label; // what the points are, when not median ranks (shown in the legend)
+    // The data's times, which the time axis covers also where no point or
+    // suspension shows them (interval data without points); NaN: none.
+    double time_lo = NAN, time_hi = NAN;
     std::vector<Suspension> suspensions;
     std::vector<PlotFit> fits; // at most one per distribution
     std::vector<KaplanMeierStep> kaplan_meier; // optional
@@ -69,7 +81,9 @@ struct PlotOptions {
     bool kaplan_meier = true;               // draw the estimates the samples carry
 };
 
-// One panel per paper, side by side; every sample on each panel in its own
+// One panel per paper, side by side (the gamma paper at the shape of the
+// best-ranked gamma fit drawn on it, ties to the first sample, which its
+// legend says); every sample on each panel in its own
 // colour and marker, with its fit on that paper, its band and Kaplan-Meier
 // overlay when given, its suspensions as marks along the time axis, and a
 // legend with the parameters below the plotting area. Throws PlotError for

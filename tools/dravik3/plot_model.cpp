@@ -8,6 +8,7 @@
 
 #include <dravik3/fit.h>
 #include <dravik3/growth.h>
+#include <dravik3/nonparametric.h>
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +62,41 @@ std::vector<double> band_times(const dravik3::LifeData& data)
     return times;
 }
 
+// Left- and interval-censored units have no place in the order of median
+// ranks. Turnbull's estimate knows F at the ends of its innermost intervals:
+// each is a point at its upper end (those at F = 1, or at an infinite end,
+// lie off the paper). Its self-consistency iteration takes time of the order
+// of the rows times the innermost intervals a step, for up to 10^5 steps: a
+// plot draws it for data of at most turnbull_rows rows (seconds at most).
+constexpr std::size_t turnbull_rows = 1000;
+
+void turnbull_points(PlotSample& p, const dravik3::LifeData& data)
+{
+    const std::size_t rows = data.observations().size();
+    if (rows > turnbull_rows) {
+        p.points_label = "no points: Turnbull's estimate is drawn for at most " + std::to_string(turnbull_rows) +
+                         " rows of data, these have " + std::to_string(rows) +
+                         " (dravik3 nonparametric gives it); fitted line only";
+        return;
+    }
+    try {
+        const dravik3::TurnbullEstimate t = dravik3::turnbull(data);
+        std::size_t off = 0;
+        for (const dravik3::TurnbullInterval& i : t.intervals) {
+            const double F = 1 - i.survival;
+            if (std::isfinite(i.upper) && F > 0 && F < 1)
+                p.failures.push_back(RankedFailure{i.upper, F, 1});
+            else if (std::isfinite(i.upper) && F >= 1)
+                ++off;
+        }
+        p.points_label = "points: Turnbull's estimate of F at the upper end of each innermost interval";
+        if (off > 0)
+            p.points_label += " (the last, at F = 1, lies off the paper)";
+    } catch (const dravik3::NotEstimable& e) {
+        p.points_label = std::string("no points: ") + e.what() + "; fitted line only";
+    }
+}
+
 } // namespace
 
 // The paper a model is drawn on, as the model table says.
@@ -72,28 +108,38 @@ Distribution paper_of(dravik3::Model m)
     case dravik3::Paper::lognormal: return Distribution::lognormal;
     case dravik3::Paper::loglogistic: return Distribution::loglogistic;
     case dravik3::Paper::gumbel: return Distribution::gumbel;
-    case dravik3::Paper::gamma: break; // drawn on Weibull paper until its own is made
+    case dravik3::Paper::gamma: return Distribution::gamma;
     }
     return Distribution::weibull;
+}
+
+void plot_points(PlotSample& p, const dravik3::LifeData& data)
+{
+    if (data.right_censored_only()) {
+        if (data.exact_failures() > 0)
+            for (const dravik3::RankedFailure& f : dravik3::median_ranks(data))
+                p.failures.push_back(RankedFailure{f.time, f.median_rank, f.count});
+    } else {
+        p.failed = data.failures();
+        turnbull_points(p, data);
+        // The time axis covers the data, points or none.
+        for (const dravik3::Observation& o : data.observations())
+            for (double t : {o.lower, o.upper})
+                if (t > 0 && std::isfinite(t)) {
+                    p.time_lo = std::isnan(p.time_lo) ? t : std::min(p.time_lo, t);
+                    p.time_hi = std::isnan(p.time_hi) ? t : std::max(p.time_hi, t);
+                }
+    }
+    for (const dravik3::Observation& o : data.observations())
+        if (o.censoring == dravik3::Censoring::right && o.lower > 0)
+            p.suspensions.push_back(Suspension{o.lower, o.count});
 }
 
 PlotSample plot_sample(const SampleReport& s, const ReportSettings& settings, bool band, const std::string& name)
 {
     PlotSample p;
     p.name = name;
-    const dravik3::LifeData& data = s.set.data;
-    bool ranks = data.right_censored_only() && data.exact_failures() > 0;
-    if (ranks)
-        for (const dravik3::RankedFailure& f : dravik3::median_ranks(data))
-            p.failures.push_back(RankedFailure{f.time, f.median_rank, f.count});
-    else
-        // Left- and interval-censored units have no place in the order of
-        // median ranks: the failures are not plotted, and the legend says so.
-        p.name += " (interval data: fitted line only; " + std::to_string(data.failures()) +
-                  " failures not plotted), plotted";
-    for (const dravik3::Observation& o : data.observations())
-        if (o.censoring == dravik3::Censoring::right && o.lower > 0)
-            p.suspensions.push_back(Suspension{o.lower, o.count});
+    plot_points(p, s.set.data);
     std::vector<Distribution> drawn;
     std::vector<double> times = band ? band_times(s.set.data) : std::vector<double>();
     // Near the top of the double range the margin beyond the data overflows:
@@ -117,11 +163,14 @@ PlotSample plot_sample(const SampleReport& s, const ReportSettings& settings, bo
         f.distribution = d;
         dravik3::Fit fit = r.fit;
         f.cdf = [fit](double t) { return fit.cdf(t); };
-        // A two-parameter model without a location is the paper's own.
-        const dravik3::ModelInfo& info = dravik3::info_of(r.model);
-        bool own_paper = info.estimated == 2 && !info.has_location;
-        f.method = (own_paper ? std::string() : std::string(title_of(r.model)) + ", ") +
-                   (fit.method == dravik3::Method::likelihood
+        // Each fit says its own model, also where it is a curve on another
+        // model's paper (a mixture, a threshold, the exponential on Weibull
+        // paper).
+        f.title = std::string(title_of(r.model)) + " fit";
+        f.rank = i + 1;
+        if (r.model == dravik3::Model::gamma)
+            f.paper_shape = fit.parameter("shape");
+        f.method = (fit.method == dravik3::Method::likelihood
                         ? "maximum likelihood"
                         : settings.options.regression == dravik3::Regression::on_x ? "rank regression on X"
                                                                                    : "rank regression on Y");

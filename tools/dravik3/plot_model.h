@@ -16,12 +16,18 @@
 
 namespace dravik3_tool {
 
-// The paper a model is drawn on: Weibull paper for the Weibull and
-// exponential models, normal and log-normal paper for those.
+// The paper a model is drawn on, as the model table says (the general
+// models on the paper of their populations' model, the gamma model on its
+// own at its shape).
 Distribution paper_of(dravik3::Model m);
 
-// One sample of the probability plot under `name`: the failures at their
-// median ranks (none for interval data, which the name then says), the
+// The points of a data set on a probability plot: the failures at their
+// median ranks for exact failures and suspensions; for data with left- or
+// interval-censored units Turnbull's estimate of F at the upper end of each
+// innermost interval (which points_label says); and the suspensions.
+void plot_points(PlotSample& p, const dravik3::LifeData& data);
+
+// One sample of the probability plot under `name`: its points (plot_points), the
 // suspensions, the best-ranked usable fit on each paper with its legend
 // (the others named there), with `band` its bounds on F at the settings'
 // level and sides, and the Kaplan-Meier steps when the report has them.

@@ -22,6 +22,13 @@ inline std::string g(double v, int digits = 6)
     return buf;
 }
 
+// A B life: +infinity where it is never reached (beyond the proportion of a
+// defective population that can fail; JSON null) is said so.
+inline std::string life_text(double v, int digits = 6)
+{
+    return v > 0 && std::isinf(v) ? "never reached" : g(v, digits);
+}
+
 // A JSON number for a finite double (printed to round-trip), else null.
 inline Json number(double v)
 {
