@@ -708,8 +708,10 @@ std::vector<CurvePoint> curve_bounds(const LifeData* data, const Fit& fit, const
         theta_from_parameters(fit, exponent, c);
         cov = covariance_of(c);
     }
-    if (c.problem != nullptr)
+    if (c.problem != nullptr) {
         c.ll = loglik(c.prob(), c.th);
+        c.ll = held_maximum(c);
+    }
     BoundSetup setup = setup_of(options);
     const double loc = c.info.log_time ? std::ldexp(c.th[2], exponent) : 0.0;
     for (double t : times) {

@@ -269,6 +269,9 @@ Fit fit_prepared(Prepared& prepared, Model model, const FitOptions& options)
     bool bounds = options.with_bounds && options.method == Method::likelihood;
     BoundSetup setup = setup_of(options);
     Covariance cov;
+    Core held_core = c;
+    if (bounds && options.bounds == BoundType::likelihood_ratio)
+        held_core.ll = held_maximum(c);
     if (bounds) {
         cov = covariance_of(c);
         f.covariance.available = true;
@@ -292,7 +295,7 @@ Fit fit_prepared(Prepared& prepared, Model model, const FitOptions& options)
             std::pair<double, double> psi_bounds;
             switch (setup.type) {
             case BoundType::fisher: psi_bounds = {psi - setup.z * se, psi + setup.z * se}; break;
-            case BoundType::likelihood_ratio: psi_bounds = lr_interval(c, q, psi, se, setup.crit); break;
+            case BoundType::likelihood_ratio: psi_bounds = lr_interval(held_core, q, psi, se, setup.crit); break;
             }
             e.bounds = finish(psi_bounds, q.map, setup.sides, positive(q.map));
             e.has_bounds = std::isfinite(e.bounds.lower) || std::isfinite(e.bounds.upper);

@@ -279,6 +279,12 @@ Model without_location(Model m);
 // Two-parameter (or one-parameter) maximum at a fixed location.
 bool fit_at(const Core& c, double loc, double th[3], double& ll);
 void mle_core(Core& c);
+// The largest log-likelihood with the location held where the fit holds it:
+// the two-parameter exponential's bounds other than its location's hold the
+// location at its corrected estimate, and their likelihood-ratio bounds fall
+// from the maximum there (not from the maximum at the first failure, which
+// the fit reports). Other fits: their log-likelihood.
+double held_maximum(const Core& c);
 
 // ---------------------------------------------------------------------------
 // Rank regression through Dravik3DLL (rank_regression.cpp).

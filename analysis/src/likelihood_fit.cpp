@@ -226,6 +226,15 @@ void exponential2_core(Core& c)
 
 } // namespace
 
+double held_maximum(const Core& c)
+{
+    if (c.model != Model::exponential2 || !(c.th[2] > 0))
+        return c.ll;
+    double th[3] = {c.th[0], c.th[1], c.th[2]};
+    double ll = 0;
+    return fit_at(c, c.th[2], th, ll) ? ll : c.ll;
+}
+
 void mle_core(Core& c)
 {
     if (c.model == Model::exponential2 && exact_and_right(c.prob())) {

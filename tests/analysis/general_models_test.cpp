@@ -301,4 +301,38 @@ TEST(Contours, GammaPointsLieWhereTheLikelihoodHasFallenByTheDrop)
     EXPECT_THROW(dravik3::likelihood_contours(d, f, o), dravik3::InvalidArgument);
 }
 
+// The two-parameter exponential's bounds other than its location's hold the
+// location at its corrected estimate: their likelihood-ratio bounds fall by
+// the chi-square quantile's half from the maximum there, written here from
+// the closed form (r ln rate - rate * time beyond the location), not from
+// the maximum at the first failure, which the fit reports as its
+// log-likelihood. (Measured from that, a one-sided bound was the estimate.)
+TEST(ThresholdExponential, LikelihoodRatioBoundsFallFromTheHeldMaximum)
+{
+    LifeData d = bearings();
+    d.add_suspension(100, 50);
+    for (dravik3::Sides sides : {dravik3::Sides::two_sided, dravik3::Sides::upper}) {
+        FitOptions o = mle(BoundType::likelihood_ratio);
+        o.sides = sides;
+        const Fit f = dravik3::fit(d, Model::exponential2, o);
+        const double location = f.parameter("location");
+        double beyond = 0, r = 0;
+        for (const dravik3::Observation& obs : d.observations()) {
+            beyond += static_cast<double>(obs.count) * std::max(obs.lower - location, 0.0);
+            if (obs.censoring == dravik3::Censoring::exact)
+                r += static_cast<double>(obs.count);
+        }
+        auto ll = [&](double rate) { return r * std::log(rate) - rate * beyond; };
+        const double top = ll(r / beyond);
+        const double drop = sides == dravik3::Sides::two_sided ? 1.3527717270477078 : 0.82118720757490782; // R's qchisq(level, 1) / 2, qchisq(2 level - 1, 1) / 2
+        const dravik3::Estimate& rate = f.parameters[0];
+        ASSERT_EQ(rate.name, "rate");
+        EXPECT_NEAR(ll(rate.bounds.upper), top - drop, 1e-9);
+        if (sides == dravik3::Sides::two_sided) {
+            EXPECT_NEAR(ll(rate.bounds.lower), top - drop, 1e-9);
+        }
+        EXPECT_GT(rate.bounds.upper, rate.value * 1.1);
+    }
+}
+
 } // namespace
