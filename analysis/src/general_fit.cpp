@@ -497,7 +497,7 @@ Fit general_fit(Prepared& prepared, Model model, const FitOptions& options)
             // is the data's, a first inverse Hessian for the search on them.
             double h[N][N] = {}, v[N][N] = {};
             const bool curved = hessian_of(search, k, c.u.data(), h, true) && covariance_from(h, k, v);
-            maximise_general(full, k, c.u.data(), c.ll, 400, curved ? v : nullptr);
+            maximise_general(full, k, c.u.data(), c.ll, 400, curved ? v : nullptr, false, true);
             m.relabel(c.u.data());
             c.why = m.degenerate(c.u.data(), starting);
         }

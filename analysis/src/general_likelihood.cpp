@@ -2,11 +2,19 @@
 // registry of the general models.
 #include "general_likelihood.h"
 
+#include "general_terms.h"
+#include "platform_services.h"
 #include "small_matrix.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace dravik3::detail {
 
@@ -23,25 +31,36 @@ double largest_of(const double* g, int n)
     return m;
 }
 
-// Newton's steps from u with the Hessian of central differences: the last
-// digits of a maximum BFGS has found. Near the maximum the log-likelihood
-// changes by less than its rounding, so a step is judged by the gradient:
-// it is taken when it shrinks the Newton decrement g' H^-1 g and does not
-// lower f beyond its rounding.
+// Newton's steps from u: the last digits of a maximum BFGS has found.
+// Near the maximum the log-likelihood changes by less than its rounding,
+// so a step is judged by the gradient: it is taken when it shrinks the
+// Newton decrement g' H^-1 g and does not lower f beyond its rounding. The
+// Hessian (one central difference of the gradient, 2n evaluations of it)
+// is kept from step to step while the decrement falls at least a
+// hundredfold a step, and made anew at the current point when it does not
+// or when a step fails; the steps end when a fresh one fails too.
 void newton_polish(const Objective& f, int n, double* u, double& value, double* grad)
 {
     double previous = inf;
-    for (int round = 0; round < 12; ++round) {
-        double h[N][N] = {};
-        if (!hessian_of(f, n, u, h))
-            return;
+    double h[N][N] = {};
+    bool have = false, fresh = false;
+    for (int round = 0; round < 40; ++round) {
+        if (!have) {
+            if (!hessian_of(f, n, u, h, false))
+                return;
+            have = fresh = true;
+        }
         double m[N][N] = {};
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j)
                 m[i][j] = -h[i][j];
         double l[N][N] = {};
-        if (!cholesky(m, n, l))
-            return;
+        if (!cholesky(m, n, l)) {
+            if (fresh)
+                return;
+            have = false;
+            continue;
+        }
         double b[N] = {}, step[N] = {};
         for (int i = 0; i < n; ++i)
             b[i] = grad[i];
@@ -49,9 +68,14 @@ void newton_polish(const Objective& f, int n, double* u, double& value, double* 
         double decrement = 0;
         for (int i = 0; i < n; ++i)
             decrement += b[i] * step[i];
-        if (!(decrement < previous) || decrement < 1e-30)
+        if (decrement < 1e-30)
             return;
-        previous = decrement;
+        if (!(decrement < previous)) {
+            if (fresh)
+                return;
+            have = false;
+            continue;
+        }
         double trial[N], tv = 0, tg[N];
         bool moved = false;
         const double noise = 1e-12 * (1 + std::fabs(value));
@@ -63,21 +87,31 @@ void newton_polish(const Objective& f, int n, double* u, double& value, double* 
                 break;
             }
         }
-        if (!moved)
-            return;
+        if (!moved) {
+            if (fresh)
+                return;
+            have = false;
+            continue;
+        }
+        // A Hessian kept while the decrement falls slowly is made anew.
+        const bool slow = previous < inf && decrement > 1e-2 * previous;
+        previous = decrement;
         const double size = largest_of(step, n);
         std::copy(trial, trial + n, u);
         std::copy(tg, tg + n, grad);
         value = tv;
         if (size < 1e-13)
             return;
+        fresh = false;
+        if (slow)
+            have = false;
     }
 }
 
 } // namespace
 
 bool maximise_general(const Objective& f, int n, double* u, double& value, int iterations,
-                      const double (*inverse)[max_coordinates], bool ridge)
+                      const double (*inverse)[max_coordinates], bool ridge, bool handover)
 {
     double g[N] = {};
     if (!f(u, value, g))
@@ -101,6 +135,11 @@ bool maximise_general(const Objective& f, int n, double* u, double& value, int i
         double slope = 0;
         for (int i = 0; i < n; ++i)
             slope += d[i] * g[i];
+        // A rise BFGS predicts below the rounding of f: Newton's steps
+        // finish from here (a line search there only halves its step
+        // against the noise of f).
+        if (handover && slope > 0 && slope < 1e-13 * (1 + std::fabs(value)))
+            break;
         if (!(slope > 0)) {
             // Not an ascent direction: start again from the gradient.
             for (int i = 0; i < n; ++i) {
@@ -120,7 +159,11 @@ bool maximise_general(const Objective& f, int n, double* u, double& value, int i
         const double cap = longest > 2 ? 2 / longest : 1;
         double a = cap, next[N], nv = 0, ng[N];
         bool accepted = false;
-        for (int k = 0; k < 60; ++k, a /= 2) {
+        // Halving stops where the step falls below the rounding of u.
+        double reach = 0;
+        for (int i = 0; i < n; ++i)
+            reach = std::max(reach, std::fabs(u[i]));
+        for (int k = 0; k < 60 && a * longest > 1e-15 * (1 + reach); ++k, a /= 2) {
             for (int i = 0; i < n; ++i)
                 next[i] = u[i] + a * d[i];
             if (f(next, nv, ng) && nv >= value + 1e-4 * a * slope) {
@@ -216,6 +259,41 @@ bool covariance_from(const double (&h)[max_coordinates][max_coordinates], int n,
         for (int j = 0; j < n; ++j)
             m[i][j] = -h[i][j];
     return invert_spd(m, n, v);
+}
+
+void for_each_chunk(std::size_t chunks, const std::function<void(std::size_t)>& work)
+{
+    const std::size_t lanes = std::min<std::size_t>({8, usable_processors(), chunks});
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr error;
+    std::mutex guard;
+    auto run = [&] {
+        for (std::size_t c = next++; c < chunks; c = next++) {
+            try {
+                work(c);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(guard);
+                if (!error)
+                    error = std::current_exception();
+            }
+        }
+    };
+    // A thread that cannot be started leaves its share to those running.
+    std::vector<std::thread> threads;
+    if (lanes > 1) {
+        try {
+            threads.reserve(lanes - 1);
+            for (std::size_t k = 1; k < lanes; ++k)
+                threads.emplace_back(run);
+        } catch (const std::system_error&) {
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    run();
+    for (std::thread& t : threads)
+        t.join();
+    if (error)
+        std::rethrow_exception(error);
 }
 
 const GeneralModel* general_model_of(Model m)

@@ -9,7 +9,11 @@
 #include "dual.h"
 #include "general_model.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <functional>
+#include <vector>
 #include <limits>
 
 namespace dravik3::detail {
@@ -32,6 +36,14 @@ T log_one_minus_exp_neg(const T& z)
     return log_diff_exp(T(0.0), -z);
 }
 
+// The observations a chunk of a likelihood's sum holds.
+constexpr std::size_t sum_chunk = std::size_t{1} << 15;
+
+// work(c) for c = 0 .. chunks - 1, on up to eight threads (those the
+// process may run on), each chunk once; returns when all are done. The
+// first exception a chunk throws is thrown again here.
+void for_each_chunk(std::size_t chunks, const std::function<void(std::size_t)>& work);
+
 template <template <class> class At, int K>
 class TermsModel : public GeneralModel {
 public:
@@ -40,20 +52,14 @@ public:
     bool loglik(const std::vector<Observation>& obs, const double* u, double& ll, double* grad) const override
     {
         if (grad == nullptr) {
-            const At<double> at(u);
-            double sum = 0;
-            for (const Observation& o : obs)
-                sum += term(at, o);
+            const double sum = sum_of(obs, u);
             ll = sum;
             return std::isfinite(sum);
         }
         Dual<K> x[K];
         for (int i = 0; i < K; ++i)
             x[i] = Dual<K>::variable(u[i], i);
-        const At<Dual<K>> at(x);
-        Dual<K> sum;
-        for (const Observation& o : obs)
-            sum += term(at, o);
+        const Dual<K> sum = sum_of(obs, x);
         ll = sum.v;
         bool finite = std::isfinite(sum.v);
         for (int i = 0; i < K; ++i) {
@@ -101,6 +107,35 @@ public:
     }
 
 private:
+    // The sum of the terms: in one pass over few observations; over many,
+    // by fixed chunks (each summed in order) on the threads there are, the
+    // chunks' sums then added in order, so that the bits do not depend on
+    // the number of threads.
+    template <class T>
+    static T sum_of(const std::vector<Observation>& obs, const T* u)
+    {
+        // (Each range makes its own At from u: what the terms share is a
+        // few exponentials, and a closure holds no model type.)
+        auto range = [&obs, u](std::size_t from, std::size_t to) {
+            const At<T> at(u);
+            T s(0.0);
+            for (std::size_t i = from; i < to; ++i)
+                s += term(at, obs[i]);
+            return s;
+        };
+        const std::size_t chunks = (obs.size() + sum_chunk - 1) / sum_chunk;
+        if (chunks < 2)
+            return range(0, obs.size());
+        std::vector<T> part(chunks);
+        for_each_chunk(chunks, [&](std::size_t c) {
+            part[c] = range(c * sum_chunk, std::min(obs.size(), (c + 1) * sum_chunk));
+        });
+        T s(0.0);
+        for (const T& p : part)
+            s += p;
+        return s;
+    }
+
     template <class T>
     static T term(const At<T>& at, const Observation& o)
     {

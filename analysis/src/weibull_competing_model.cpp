@@ -22,17 +22,29 @@ struct CompetingAt {
           shape2(exp_of(u[3]))
     {
     }
-    // The cumulative hazard of each mode, (t / scale)^shape, as its logarithm.
-    T x1(double t) const { return shape1 * (std::log(t) - log_scale1); }
-    T x2(double t) const { return shape2 * (std::log(t) - log_scale2); }
-    T log_sf(double t) const { return -(exp_of(x1(t)) + exp_of(x2(t))); }
+    // The cumulative hazard of each mode, (t / scale)^shape, as its
+    // logarithm, at lt = ln t (taken once a term).
+    T x1_at(double lt) const { return shape1 * (lt - log_scale1); }
+    T x2_at(double lt) const { return shape2 * (lt - log_scale2); }
+    T x1(double t) const { return x1_at(std::log(t)); }
+    T x2(double t) const { return x2_at(std::log(t)); }
+    T log_sf(double t) const
+    {
+        const double lt = std::log(t);
+        return -(exp_of(x1_at(lt)) + exp_of(x2_at(lt)));
+    }
     T log_pdf(double t) const
     {
-        const T a = x1(t), b = x2(t);
+        const double lt = std::log(t);
+        const T a = x1_at(lt), b = x2_at(lt);
         // ln(h1 + h2) + ln S, h = shape / t (t / scale)^shape.
-        return log_sum_exp(log_shape1 + a, log_shape2 + b) - std::log(t) - (exp_of(a) + exp_of(b));
+        return log_sum_exp(log_shape1 + a, log_shape2 + b) - lt - (exp_of(a) + exp_of(b));
     }
-    T log_cdf(double t) const { return log_one_minus_exp_neg(exp_of(x1(t)) + exp_of(x2(t))); }
+    T log_cdf(double t) const
+    {
+        const double lt = std::log(t);
+        return log_one_minus_exp_neg(exp_of(x1_at(lt)) + exp_of(x2_at(lt)));
+    }
 };
 
 class WeibullCompeting final : public TermsModel<CompetingAt, 4> {

@@ -12,17 +12,19 @@ namespace dravik3::detail {
 
 namespace {
 
+// (ln t is taken once a term and passed on as lt.)
 template <class T>
 struct WeibullPart {
     T log_scale, log_shape, shape;
     WeibullPart(const T& ls, const T& lb) : log_scale(ls), log_shape(lb), shape(exp_of(lb)) {}
-    T x(double t) const { return shape * (std::log(t) - log_scale); } // ln (t/scale)^shape
-    T log_pdf(double t) const
+    T x_at(double lt) const { return shape * (lt - log_scale); } // ln (t/scale)^shape
+    T log_pdf_at(double lt) const
     {
-        const T xv = x(t);
-        return log_shape - std::log(t) + xv - exp_of(xv);
+        const T xv = x_at(lt);
+        return log_shape - lt + xv - exp_of(xv);
     }
-    T z(double t) const { return exp_of(x(t)); }
+    T log_pdf(double t) const { return log_pdf_at(std::log(t)); }
+    T z_at(double lt) const { return exp_of(x_at(lt)); }
 };
 
 template <class T>
@@ -34,11 +36,20 @@ struct MixtureAt {
         : log_p(-softplus_of(-u[0])), log_q(-softplus_of(u[0])), one(u[1], u[2]), two(u[1] + u[3], u[4])
     {
     }
-    T log_pdf(double t) const { return log_sum_exp(log_p + one.log_pdf(t), log_q + two.log_pdf(t)); }
-    T log_sf(double t) const { return log_sum_exp(log_p - one.z(t), log_q - two.z(t)); }
+    T log_pdf(double t) const
+    {
+        const double lt = std::log(t);
+        return log_sum_exp(log_p + one.log_pdf_at(lt), log_q + two.log_pdf_at(lt));
+    }
+    T log_sf(double t) const
+    {
+        const double lt = std::log(t);
+        return log_sum_exp(log_p - one.z_at(lt), log_q - two.z_at(lt));
+    }
     T log_cdf(double t) const
     {
-        return log_sum_exp(log_p + log_one_minus_exp_neg(one.z(t)), log_q + log_one_minus_exp_neg(two.z(t)));
+        const double lt = std::log(t);
+        return log_sum_exp(log_p + log_one_minus_exp_neg(one.z_at(lt)), log_q + log_one_minus_exp_neg(two.z_at(lt)));
     }
 };
 
