@@ -325,7 +325,8 @@ TEST(ThresholdExponential, LikelihoodRatioBoundsFallFromTheHeldMaximum)
         }
         auto ll = [&](double rate) { return r * std::log(rate) - rate * beyond; };
         const double top = ll(r / beyond);
-        const double drop = sides == dravik3::Sides::two_sided ? 1.3527717270477078 : 0.82118720757490782; // R's qchisq(level, 1) / 2, qchisq(2 level - 1, 1) / 2
+        // R's qchisq(level, 1) / 2 and qchisq(2 level - 1, 1) / 2.
+        const double drop = sides == dravik3::Sides::two_sided ? 1.3527717270477078 : 0.82118720757490782;
         const dravik3::Estimate& rate = f.parameters[0];
         ASSERT_EQ(rate.name, "rate");
         EXPECT_NEAR(ll(rate.bounds.upper), top - drop, 1e-9);
@@ -333,6 +334,8 @@ TEST(ThresholdExponential, LikelihoodRatioBoundsFallFromTheHeldMaximum)
             EXPECT_NEAR(ll(rate.bounds.lower), top - drop, 1e-9);
         }
         EXPECT_GT(rate.bounds.upper, rate.value * 1.1);
+    }
+}
 
 // The gamma unreliability P(k, t) at theta = 1 against R's pgamma
 // (tests/reference/gamma/gamma_tails.R): times far below the shape to far
