@@ -181,8 +181,28 @@ struct GammaAt {
     {
         return (shape - 1.0) * std::log(t) - inverse_scale * t - log_gamma - shape * log_scale;
     }
-    T log_sf(double t) const { return log_tail_of(shape, inverse_scale * t, true, lg, dg); }
-    T log_cdf(double t) const { return log_tail_of(shape, inverse_scale * t, false, lg, dg); }
+    // Where t / theta falls below 1e-304 its product loses its digits (or
+    // becomes 0): there P(k, x) = x^k / Gamma(k + 1) to every digit, taken
+    // from ln x, and ln Q = ln(1 - P) = -P.
+    T tiny_log_cdf(const T& lx) const
+    {
+        const double k = value_of(shape);
+        return shape * lx - chain(shape, lg + std::log(k), dg + 1 / k);
+    }
+    T log_sf(double t) const
+    {
+        const T lx = std::log(t) - log_scale;
+        if (value_of(lx) < -700)
+            return -exp_of(tiny_log_cdf(lx));
+        return log_tail_of(shape, inverse_scale * t, true, lg, dg);
+    }
+    T log_cdf(double t) const
+    {
+        const T lx = std::log(t) - log_scale;
+        if (value_of(lx) < -700)
+            return tiny_log_cdf(lx);
+        return log_tail_of(shape, inverse_scale * t, false, lg, dg);
+    }
 };
 
 class Gamma final : public TermsModel<GammaAt, 2> {

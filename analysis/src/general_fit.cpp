@@ -409,9 +409,11 @@ double general_quantile(const GeneralModel& m, const double* u, double p)
     if (!(p < m.ceiling(u)))
         return inf;
     const double lp = std::log(p);
+    // ln F - ln p in x = ln t, from ln F itself: F underflows long before
+    // its logarithm does (a gamma quantile of 1e-67 at a small shape).
     auto g = [&](double x) {
-        const double F = m.cdf(u, std::exp(x));
-        return (F > 0 ? std::log(F) : -1e4) - lp;
+        const double lf = m.log_cdf(u, std::exp(x));
+        return (std::isfinite(lf) ? lf : -1e300) - lp;
     };
     double lo = u[m.scale_coordinate()], hi = lo;
     double glo = g(lo), ghi = glo;

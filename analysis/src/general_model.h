@@ -65,6 +65,8 @@ public:
     virtual double sf(const double* u, double t) const = 0;
     virtual double pdf(const double* u, double t) const = 0;
     virtual double cdf_gradient(const double* u, double t, double* grad) const = 0;
+    // ln F at t > 0, finite where F itself underflows.
+    virtual double log_cdf(const double* u, double t) const = 0;
     // The largest unreliability the model reaches: 1, or the proportion
     // that can fail.
     virtual double ceiling(const double*) const { return 1; }

@@ -77,6 +77,14 @@ public:
             return ceiling(u);
         return std::exp(At<double>(u).log_cdf(t));
     }
+    double log_cdf(const double* u, double t) const override
+    {
+        if (!(t > 0))
+            return -std::numeric_limits<double>::infinity();
+        if (std::isinf(t))
+            return std::log(ceiling(u));
+        return At<double>(u).log_cdf(t);
+    }
     double sf(const double* u, double t) const override
     {
         if (!(t > 0))

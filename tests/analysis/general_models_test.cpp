@@ -412,4 +412,26 @@ TEST(Gamma, UnreliabilityAgreesWithRsIncompleteGamma)
     }
 }
 
+// Times over 600 orders of magnitude give a gamma shape near 0.002, whose
+// low quantiles lie far below the scale: there P(k, x) = x^k / Gamma(k + 1),
+// so B20 = theta (0.2 Gamma(k + 1))^(1/k). (Taken from F itself, which
+// underflowed, B10 and B20 were both once 9.06e-22.) A B life below the
+// smallest double is refused, as the other models refuse it.
+TEST(Gamma, TinyQuantilesFromTheLogarithmOfF)
+{
+    LifeData d;
+    for (double t : {1e-300, 1e-100, 1.0, 1e100, 1e300})
+        d.add_failure(t);
+    d.add_suspension(1e200, 2);
+    FitOptions o = mle();
+    o.b_percent = {20};
+    const Fit f = dravik3::fit(d, Model::gamma, o);
+    const double k = f.parameter("shape"), theta = f.parameter("scale");
+    ASSERT_LT(k, 0.01);
+    const double log_b20 = std::log(theta) + (std::log(0.2) + std::lgamma(k + 1)) / k;
+    EXPECT_NEAR(std::log(f.b_lives[0].value), log_b20, 1e-9 * std::fabs(log_b20)) << f.b_lives[0].value;
+    o.b_percent = {1};
+    EXPECT_THROW(dravik3::fit(d, Model::gamma, o), dravik3::NotEstimable);
+}
+
 } // namespace
