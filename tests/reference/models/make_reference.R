@@ -6,7 +6,7 @@
 #     Rscript make_reference.R
 # It writes DATASET.csv for each data set, fits.tsv, local_maxima.tsv,
 # notes.tsv and checks.tsv (README.md says what each holds). It takes
-# about 8 minutes on one core.
+# about 6 minutes on one core.
 #
 # Conventions (the tests read them):
 # * Data: a CSV `lower,upper,count`; an exact failure has lower = upper, a
@@ -815,7 +815,7 @@ num_hessian <- function(f, u, h0 = 1e-4) {
 
 # Fisher bounds: the inverse of the observed information (-Hessian) in u,
 # the delta method on each quantity's bound scale.
-fisher_bounds <- function(model, fit, skip = character(0)) {
+fisher_bounds <- function(model, fit, skip = character(0), h0 = 1e-4) {
     free <- if (is.null(fit$fixed)) rep(TRUE, length(fit$u)) else !fit$fixed
     V <- matrix(0, length(fit$u), length(fit$u))
     V[free, free] <- solve(-fit$hess[free, free, drop = FALSE])
@@ -824,7 +824,7 @@ fisher_bounds <- function(model, fit, skip = character(0)) {
     for (name in setdiff(names(q), skip)) {
         s <- scale_of(model, name)
         w <- to_scale(s, q[[name]])
-        g <- num_grad(function(u) to_scale(s, quantities(model, u)[[name]]), fit$u)
+        g <- num_grad(function(u) to_scale(s, quantities(model, u)[[name]]), fit$u, h0)
         se <- sqrt(drop(t(g) %*% V %*% g))
         out[[name]] <- list(lower = from_scale(s, w - zq * se), upper = from_scale(s, w + zq * se), se = se)
     }
@@ -952,7 +952,14 @@ profile_frame <- function(model, d, pm) {
 # the box at an end, and no direction of ascent (the Hessian in the inside
 # coordinates negative semi-definite). A point where no climb meets them
 # stops the script.
-lr_bounds <- function(model, d, fit, name, se_w, basin = NULL, local = FALSE) {
+# A coordinate at an end of the parameter space, in words.
+end_text <- function(coordinate, lower) {
+    switch(coordinate,
+           lp = if (lower) "the proportion at 0" else "the proportion at 1",
+           g = if (lower) "the location at 0" else "the location at the first time",
+           sprintf("%s at its %s end", coordinate, if (lower) "lower" else "upper"))
+}
+lr_bounds <- function(model, d, fit, name, se_w, basin = NULL) {
     m <- models[[model]]
     b <- box(model, d)
     s <- scale_of(model, name)
@@ -1014,8 +1021,8 @@ lr_bounds <- function(model, d, fit, name, se_w, basin = NULL, local = FALSE) {
         cache[[length(cache) + 1]] <<- list(w = w, u = best$u)
         fr <- best$frame
         ends <- fr$hard & (fr$at_lower(best$v) | fr$at_upper(best$v))
-        list(loglik = -best$objective, u = best$u, valid = best$valid,
-             ends = if (any(ends)) paste(sprintf("%s at %s", m$u[-fr$j][ends], ifelse(fr$at_lower(best$v)[ends], "its lower end", "its upper end")), collapse = ", ") else NULL)
+        list(loglik = -best$objective, u = best$u, valid = best$valid, kkt = best$kkt$grad,
+             ends = if (any(ends)) paste(mapply(end_text, m$u[-fr$j][ends], fr$at_lower(best$v)[ends]), collapse = ", ") else NULL)
     }
     side <- function(dir) {
         step <- 0.25 * se_w
@@ -1034,13 +1041,9 @@ lr_bounds <- function(model, d, fit, name, se_w, basin = NULL, local = FALSE) {
             if (!p$valid && p$loglik > target)
                 return(list(value = NA, why = sprintf("the profile leaves the basin of the estimate (or reaches a soft end of the search) at %s = %.8g, loglik %.10g, above the maximum - %.4f",
                                                       name, from_scale(s, w), p$loglik, crit)))
-            if (p$loglik > fit$loglik + 1e-9 * max(1, abs(fit$loglik))) {
-                why <- sprintf("the profile rises above the maximum at %s = %.10g: loglik %.10g against %.10g, at %s",
-                               name, from_scale(s, w), p$loglik, fit$loglik,
-                               paste(sprintf("%s %.8g", names(quantities(model, p$u)), quantities(model, p$u)), collapse = ", "))
-                if (!local) stop("not the maximum: ", model, " ", why)
-                return(list(value = NA, why = why))
-            }
+            if (p$loglik > fit$loglik + 1e-9 * max(1, abs(fit$loglik)))
+                stop(sprintf("not the maximum: %s: the profile rises above it at %s = %.10g: loglik %.10g against %.10g",
+                             model, name, from_scale(s, w), p$loglik, fit$loglik))
             if (p$loglik < target) {
                 bracketed <- TRUE
                 break
@@ -1054,7 +1057,7 @@ lr_bounds <- function(model, d, fit, name, se_w, basin = NULL, local = FALSE) {
         p <- prof(r$root)
         if (abs(p$loglik - target) > 1e-8) stop("likelihood-ratio bound off its level: ", model, " ", name, " ", p$loglik - target)
         if (!p$valid) stop("likelihood-ratio bound outside the basin: ", model, " ", name)
-        list(value = from_scale(s, r$root), why = NULL, u = p$u, ends = p$ends)
+        list(value = from_scale(s, r$root), why = NULL, u = p$u, ends = p$ends, level = p$loglik - target, kkt = p$kkt)
     }
     list(lower = side(-1), upper = side(1))
 }
@@ -1112,8 +1115,21 @@ rank_regression <- function(model, d) {
             rs <- sapply(gs, r_at)
             i <- which.max(rs)
             if (i == 1 || i == length(gs)) return(list(boundary = gs[i], grid = data.frame(location = gs, r = rs)))
-            o <- optimize(function(g) -r_at(g), gs[c(i - 1, i + 1)], tol = 1e-12 * t1)
-            g <- o$minimum
+            # the root of dr/dg, analytic (x = ln(t - g), dx/dg = -1/(t - g)):
+            # r is flat at its maximum, where a search on r itself finds
+            # the location to about 8 digits only
+            dr_at <- function(g) {
+                x <- log(rk$t - g)
+                dx <- -1 / (rk$t - g)
+                xc <- x - mean(x)
+                yc <- y - mean(y)
+                dxc <- dx - mean(dx)
+                Sxx <- sum(xc^2)
+                Sxy <- sum(xc * yc)
+                Syy <- sum(yc^2)
+                (sum(dxc * yc) - Sxy * sum(xc * dxc) / Sxx) / sqrt(Sxx * Syy)
+            }
+            g <- uniroot(dr_at, gs[c(i - 1, i + 1)], tol = 1e-15 * t1, maxiter = 1000)$root
             l <- line_xy(log(rk$t - g), y)
             list(u = c(l$a, log(l$b), g), r = l$r)
         })
@@ -1251,8 +1267,16 @@ report_mle <- function(ds, model, d, fit, local = FALSE) {
     if (model == "gamma") check(ds, model, "fitdistcens estimate and loglik (max rel)", check_fitdistcens(d, fit))
     for (name in names(q)) emit(ds, model, "mle", "-", name, q[[name]], local)
     emit(ds, model, "mle", "-", "loglik", fit$loglik, local)
+    step <- solve(-fit$hess[free, free, drop = FALSE], fit$grad[free])
+    check(ds, model, "Newton step left at the estimate (max in u)", max(abs(step)))
+    check(ds, model, "Richardson gradient of loglik at the estimate (max in u)",
+          max(abs(num_grad(function(u) llv(m, u, d), fit$u)[free])))
     held <- if (any(!free)) names(q)[which(!free)] else character(0)
     fb <- fisher_bounds(model, fit, skip = held)
+    fb2 <- fisher_bounds(model, fit, skip = held, h0 = 2e-4)
+    check(ds, model, "Fisher bounds, delta-method steps 1e-4 vs 2e-4 (max rel)",
+          max(sapply(names(fb), function(n) max(abs(c(fb[[n]]$lower - fb2[[n]]$lower, fb[[n]]$upper - fb2[[n]]$upper)) /
+                                                    abs(c(fb[[n]]$lower, fb[[n]]$upper))))))
     for (name in names(fb)) {
         emit(ds, model, "mle", "fisher", paste0(name, ".lower"), fb[[name]]$lower, local)
         emit(ds, model, "mle", "fisher", paste0(name, ".upper"), fb[[name]]$upper, local)
@@ -1260,20 +1284,28 @@ report_mle <- function(ds, model, d, fit, local = FALSE) {
     # a local maximum of an unbounded likelihood has Fisher bounds (a
     # property of the point) but no likelihood-ratio bounds (see
     # unbounded_profiles)
+    levels <- numeric(0)
+    kkts <- numeric(0)
     for (name in if (local) character(0) else names(fb)) {
-        lr <- lr_bounds(model, d, fit, name, fb[[name]]$se, basin_of(model, fit), local)
+        lr <- lr_bounds(model, d, fit, name, fb[[name]]$se, basin_of(model, fit))
         for (end in c("lower", "upper")) {
             if (is.na(lr[[end]]$value)) {
-                note(ds, model, sprintf("no lr %s bound of %s%s", end, name, if (local) " (local maximum)" else ""), lr[[end]]$why)
+                note(ds, model, sprintf("no lr %s bound of %s", end, name), lr[[end]]$why)
             } else {
                 emit(ds, model, "mle", "lr", paste0(name, ".", end), lr[[end]]$value, local)
-                if (!is.null(lr[[end]]$ends) && !(any(!free) && lr[[end]]$ends == "g at its lower end"))
-                    note(ds, model, sprintf("lr %s bound of %s%s: the profile's maximum there is at an end of the parameter space (value given)",
-                                            end, name, if (local) " (local maximum)" else ""),
+                levels <- c(levels, abs(lr[[end]]$level))
+                kkts <- c(kkts, lr[[end]]$kkt)
+                if (!is.null(lr[[end]]$ends) && !(any(!free) && lr[[end]]$ends == "the location at 0"))
+                    note(ds, model, sprintf("lr %s bound of %s: the profile's maximum there is at an end of the parameter space (value given)",
+                                            end, name),
                          sprintf("at %s = %.10g the best point has %s: %s", name, lr[[end]]$value, lr[[end]]$ends,
                                  paste(sprintf("%s %.10g", names(quantities(model, lr[[end]]$u)), quantities(model, lr[[end]]$u)), collapse = ", ")))
             }
         }
+    }
+    if (length(levels)) {
+        check(ds, model, "lr bounds: profile loglik - (maximum - crit) at the roots (max abs)", max(levels))
+        check(ds, model, "lr bounds: gradient of the profile's nuisance maximisation at the roots (max abs)", max(kkts))
     }
     if (!("B10" %in% names(q)))
         note(ds, model, "no B10", sprintf("the proportion that can fail, %.6g, is below 0.1: F never reaches 0.1", q[["proportion"]]))
@@ -1455,13 +1487,13 @@ for (ds in names(plan)) {
             note(ds, model, sprintf("likelihood unbounded: a %s with scale %.6g and shape running off to infinity",
                                     if (model == "weibull_mixture") "population" else "mode", at_scale),
                  paste0(path_text(names(parameters[[model]](best$u))[j], shapes, ll),
-                        sprintf(" (the other parameters maximised; %d starts)", length(found))))
+                        sprintf(" (the other parameters maximised; %d of %d starts converged)", length(found), nrow(starts_of(model, d)))))
             if (length(proper) > 0) {
                 lm <- proper[[1]]
                 qq <- quantities(model, lm$u)
                 note(ds, model, "interior local maximum (not the supremum), in local_maxima.tsv",
                      paste0(paste(sprintf("%s %.17g", names(qq), qq), collapse = ", "), sprintf(", loglik %.17g", lm$loglik),
-                            sprintf("; found from %d of %d starts", sum(sapply(found, function(f) abs(f$loglik - lm$loglik) < 1e-8)), length(found))))
+                            sprintf("; found from %d of the %d converged starts", sum(sapply(found, function(f) abs(f$loglik - lm$loglik) < 1e-8)), length(found))))
                 report_mle(ds, model, d, lm, local = TRUE)
                 note(ds, model, "no lr bounds of the local maximum", unbounded_profiles(model, d, lm, best$u))
             } else {
@@ -1475,13 +1507,14 @@ for (ds in names(plan)) {
                             paste(sprintf("%.3g", ev), collapse = ", "))
                 } else ""
                 note(ds, model, "no interior local maximum",
-                     sprintf("of %d starts, %d end at a shape cap and the others where the likelihood is flat in some direction (a vanished %s, or two of one shape)%s",
+                     sprintf("of %d converged starts, %d end at a shape cap and the others where the likelihood is flat in some direction (a vanished %s, or two of one shape)%s",
                              length(found), sum(!sapply(found, function(f) f$inside)),
                              if (model == "weibull_mixture") "population" else "mode", flat))
             }
             next
         }
         if (!identical(best, proper[[1]])) stop("the best maximum is not a proper one: ", ds, " ", model)
+        check(ds, model, "starts reaching the maximum (loglik within 1e-9)", sum(sapply(found, function(f) abs(f$loglik - best$loglik) < 1e-9 * abs(best$loglik))))
         report_mle(ds, model, d, best)
     }
 }
