@@ -169,10 +169,23 @@ struct ModeCurve {
     Core core;
     Covariance cov;
 
+    // A general model's coordinates at its estimate and their covariance.
+    Coordinates u{};
+    double v[FitCovariance::max_coordinates][FitCovariance::max_coordinates] = {};
+
     explicit ModeCurve(const Fit& f, bool variance) : cdf(f)
     {
         if (!variance || !f.covariance.available)
             return;
+        if (cdf.general != nullptr) {
+            with_variance = true;
+            const int k = cdf.general->k();
+            std::copy(f.covariance.theta, f.covariance.theta + k, u.data());
+            for (int i = 0; i < k; ++i)
+                for (int j = 0; j < k; ++j)
+                    v[i][j] = f.covariance.v[i][j];
+            return;
+        }
         with_variance = true;
         core.model = f.model;
         core.info = terms_of(f.model);
@@ -184,11 +197,15 @@ struct ModeCurve {
                 cov.v[i][j] = f.covariance.v[i][j];
     }
 
+    double general_hazard(double t, double* var) const;
+
     // The cumulative hazard -ln S(t), and into var its Fisher variance.
     double hazard(double t, double* var) const
     {
         if (var != nullptr)
             *var = 0;
+        if (cdf.general != nullptr)
+            return general_hazard(t, var);
         if (cdf.log_time && !(t > cdf.loc))
             return 0;
         const double z = cdf.log_time ? (std::log(t - cdf.loc) - cdf.mu) / cdf.sigma : (t - cdf.mu) / cdf.sigma;
@@ -210,6 +227,31 @@ struct ModeCurve {
         return H;
     }
 };
+
+// A general model's -ln S(t) from whichever of F and S holds its digits,
+// and the variance of it by the delta method: d H / d u = (d F / d u) / S.
+double ModeCurve::general_hazard(double t, double* var) const
+{
+    const GeneralModel& m = *cdf.general;
+    if (!(t > 0))
+        return 0;
+    const double F = m.cdf(cdf.u.data(), t);
+    const double S = m.sf(cdf.u.data(), t);
+    const double H = F < 0.5 ? -std::log1p(-F) : -std::log(S);
+    if (var == nullptr || !with_variance)
+        return H;
+    double g[FitCovariance::max_coordinates] = {};
+    m.cdf_gradient(u.data(), t, g);
+    const double s_at = m.sf(u.data(), t);
+    if (!(s_at > 0))
+        return H;
+    double sum = 0;
+    for (int i = 0; i < m.k(); ++i)
+        for (int j = 0; j < m.k(); ++j)
+            sum += g[i] / s_at * v[i][j] * g[j] / s_at;
+    *var = std::max(sum, 0.0);
+    return H;
+}
 
 struct System {
     std::vector<ModeCurve> modes;
@@ -423,8 +465,21 @@ CompetingFit fit_all(const CompetingData& data, const ModeModels& models, const 
         if (out.has_bounds) {
             e.has_bounds = true;
             const double floor = sys.all_log_time ? 0.0 : -inf;
-            e.bounds.lower = options.sides == Sides::upper ? floor : bound_crossing(out, sys, p, e.value, setup.z, e.name);
-            e.bounds.upper = options.sides == Sides::lower ? inf : bound_crossing(out, sys, p, e.value, -setup.z, e.name);
+            // A bound whose curve never reaches p is open on that side.
+            auto crossing = [&](double z, double open_end) {
+                try {
+                    return bound_crossing(out, sys, p, e.value, z, e.name);
+                } catch (const NotEstimable& error) {
+                    if (error.code() != ErrorCode::bound_not_closed)
+                        throw;
+                    out.note += (out.note.empty() ? "" : "; ") + std::string("the ") +
+                                (z > 0 ? "lower" : "upper") + " Fisher bound on the system's " + e.name +
+                                " is open: the bound on its curve does not reach the B life's unreliability";
+                    return open_end;
+                }
+            };
+            e.bounds.lower = options.sides == Sides::upper ? floor : crossing(setup.z, floor);
+            e.bounds.upper = options.sides == Sides::lower ? inf : crossing(-setup.z, inf);
         }
         out.b_lives.push_back(e);
     }

@@ -105,6 +105,9 @@ struct DRAVIK3_ANALYSIS_API CompetingFit {
     double loglik = 0;
     int estimated = 0;         // parameters, summed over the modes
     std::int64_t units = 0;
+    // What the numbers need said: a bound of a B life open on one side (the
+    // bound on the system's curve never reaches its unreliability).
+    std::string note;
 
     // The system's unreliability F(t) = 1 - prod S_i(t); NaN is an
     // InvalidArgument, +-infinity gives 1 or 0.

@@ -262,6 +262,43 @@ TEST(CompetingSystem, OneWeibullModeIsItsFit)
     }
 }
 
+// A mode of a model outside the location-scale family (gamma, a Weibull
+// mixture) takes its variance from its own coordinates' covariance: the
+// system's curve of one such mode is its curve, its bounds hold it, and the
+// B lives are the mode's. (They once ran the location-scale formulas on the
+// general model's coordinates and were refused with an internal error.)
+TEST(CompetingSystem, AGeneralModelsModeTakesItsOwnCovariance)
+{
+    const CompetingData full = reference_data("pump");
+    CompetingData one;
+    for (std::size_t i = 0; i < full.data().observations().size(); ++i) {
+        const dravik3::Observation& o = full.data().observations()[i];
+        if (full.mode_of(i) == "seal")
+            one.add_failure("seal", o.lower, o.count);
+        else
+            one.add_suspension(o.lower, o.count);
+    }
+    for (Model model : {Model::gamma, Model::weibull_mixture}) {
+        SCOPED_TRACE(dravik3::name_of(model));
+        dravik3::FitOptions o = mle();
+        const dravik3::CompetingFit f = dravik3::fit_competing(one, {model, {}}, o);
+        const dravik3::Fit alone = dravik3::fit(one.mode_data("seal"), model, o);
+        for (std::size_t i = 0; i < alone.b_lives.size(); ++i) {
+            expect_relative(alone.b_lives[i].value, f.b_lives[i].value, 1e-12, alone.b_lives[i].name);
+            EXPECT_TRUE(f.b_lives[i].has_bounds);
+            EXPECT_LE(f.b_lives[i].bounds.lower, f.b_lives[i].value);
+            EXPECT_GE(f.b_lives[i].bounds.upper, f.b_lives[i].value);
+        }
+        const std::vector<double> times{400, 1400, 2500};
+        const auto sys = dravik3::system_unreliability(f, o, times);
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            expect_relative(alone.cdf(times[i]), sys.points[i].unreliability, 1e-13, "F");
+            EXPECT_LT(sys.points[i].bounds.lower, sys.points[i].unreliability);
+            EXPECT_GT(sys.points[i].bounds.upper, sys.points[i].unreliability);
+        }
+    }
+}
+
 // A one-sided bound at 0.95 is the two-sided bound at 0.90 on its side,
 // the other end open: on the curve (lower: F's lower bound) and on the B
 // lives (lower: the time's).

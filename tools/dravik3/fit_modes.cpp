@@ -325,6 +325,8 @@ void system_text(std::ostringstream& out, const dravik3::CompetingFit& f)
             << " Fisher bounds, on ln(-ln S) with the modes' variances of ln S summed\n";
     else
         out << "(the system's B lives have bounds from likelihood fits: --method mle)\n";
+    if (!f.note.empty())
+        out << "  note: " << f.note << "\n";
 }
 
 Json system_json(const dravik3::CompetingFit& f)
@@ -338,6 +340,7 @@ Json system_json(const dravik3::CompetingFit& f)
     s["parameters"] = f.estimated;
     for (const dravik3::Estimate& e : f.b_lives)
         s[e.name] = number(e.value);
+    s["note"] = f.note;
     if (!f.has_bounds) {
         s["bounds"] = nullptr;
         return s;
