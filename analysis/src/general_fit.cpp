@@ -376,7 +376,7 @@ struct Candidate {
 // The bounds of one target: Fisher from the covariance, or the likelihood
 // ratio's from the profile; false when psi cannot be had at u.
 bool bounds_of(const GeneralModel& m, const Objective& f, const Target& t, const double* u, double ll,
-               const double v[N][N], const BoundSetup& setup, Interval& iv, bool& open)
+               const double v[N][N], const BoundSetup& setup, Interval& iv, bool& open, bool* open_ends = nullptr)
 {
     double psi = 0, g[N] = {};
     if (!t.value(u, psi, g))
@@ -391,8 +391,14 @@ bool bounds_of(const GeneralModel& m, const Objective& f, const Target& t, const
     case BoundType::fisher: pb = {psi - setup.z * se, psi + setup.z * se}; break;
     case BoundType::likelihood_ratio: pb = lr_ends(m, f, t, u, ll, psi, se, setup.crit); break;
     }
-    open = (setup.sides != Sides::upper && std::isinf(pb.first)) ||
-           (setup.sides != Sides::lower && std::isinf(pb.second));
+    const bool open_low = setup.sides != Sides::upper && std::isinf(pb.first);
+    const bool open_high = setup.sides != Sides::lower && std::isinf(pb.second);
+    open = open_low || open_high;
+    if (open_ends != nullptr) {
+        // psi's sides are the quantity's (every bound scale is increasing).
+        open_ends[0] = open_low;
+        open_ends[1] = open_high;
+    }
     iv = finish_general(pb, t.scale, setup.sides);
     return true;
 }
@@ -573,9 +579,11 @@ Fit general_fit(Prepared& prepared, Model model, const FitOptions& options)
 
     std::vector<std::string> open;
     auto bound = [&](const Target& t, Estimate& e) {
-        bool is_open = false;
-        if (bounds && bounds_of(m, full, t, u, f.loglik, v, setup, e.bounds, is_open)) {
+        bool is_open = false, ends[2] = {false, false};
+        if (bounds && bounds_of(m, full, t, u, f.loglik, v, setup, e.bounds, is_open, ends)) {
             e.has_bounds = true;
+            e.open_lower = ends[0];
+            e.open_upper = ends[1];
             if (is_open)
                 open.push_back(e.name);
         }

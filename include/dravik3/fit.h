@@ -66,6 +66,11 @@ struct Estimate {
     double value = 0;
     bool has_bounds = false;
     Interval bounds;
+    // A likelihood-ratio bound open on that side: the profile likelihood
+    // never falls to its limit there (the bound is the end of the range: 0,
+    // 1 or an infinity), as a one-sided interval's other end is open.
+    bool open_lower = false;
+    bool open_upper = false;
 };
 
 // What a likelihood fit's Fisher bounds need, carried by the fit so that

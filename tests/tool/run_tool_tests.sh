@@ -1534,5 +1534,14 @@ expect_error "a model the data do not support" 1 "every unit can fail in the bes
 "$tool" fit --help | grep -q "gamma, weibull_mixture, weibull_competing, weibull_defective, lognormal_defective" &&
     pass || fail "the help lists every model"
 
+# A likelihood-ratio bound whose profile never falls to the limit is open:
+# inf in the table, null in the JSON, never "overflow".
+{ cat "$life_reference/bearings.csv"; printf '150,,5\n'; } >"$work/bearings150.csv"
+out=$("$tool" fit "$work/bearings150.csv" --method mle --dist weibull_mixture --bounds lr --json)
+case $out in
+*'"shape2":['*',null]'*) case $out in *overflow*) fail "open bound: JSON says overflow" ;; *) pass ;; esac ;;
+*) fail "open bound: JSON of the open end: $out" ;;
+esac
+
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

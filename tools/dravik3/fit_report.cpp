@@ -114,11 +114,19 @@ bool overflowed(double bound, bool upper_end, dravik3::Sides sides)
     return !open && !std::isfinite(bound);
 }
 
+// The end is open: a one-sided interval's other end, or a likelihood-ratio
+// bound whose profile never falls to its limit on that side.
+bool open_end(const dravik3::Estimate& e, bool upper_end, dravik3::Sides sides)
+{
+    return upper_end ? sides == dravik3::Sides::lower || e.open_upper : sides == dravik3::Sides::upper || e.open_lower;
+}
+
 bool any_overflow(const dravik3::Fit& f)
 {
     for (const auto* list : {&f.parameters, &f.b_lives})
         for (const dravik3::Estimate& e : *list)
-            if (e.has_bounds && (overflowed(e.bounds.lower, false, f.sides) || overflowed(e.bounds.upper, true, f.sides)))
+            if (e.has_bounds && ((!e.open_lower && overflowed(e.bounds.lower, false, f.sides)) ||
+                                 (!e.open_upper && overflowed(e.bounds.upper, true, f.sides))))
                 return true;
     return false;
 }
@@ -127,7 +135,10 @@ std::string interval_text(const dravik3::Estimate& e, dravik3::Sides sides)
 {
     if (!e.has_bounds)
         return "";
-    auto end = [&](double v, bool upper) { return overflowed(v, upper, sides) ? std::string("overflow") : g(v); };
+    auto end = [&](double v, bool upper) {
+        const bool open = upper ? e.open_upper : e.open_lower;
+        return !open && overflowed(v, upper, sides) ? std::string("overflow") : g(v);
+    };
     return "[" + end(e.bounds.lower, false) + ", " + end(e.bounds.upper, true) + "]";
 }
 
@@ -282,15 +293,15 @@ Json bounds_json(const dravik3::Fit& f)
     }
     // The open end of a one-sided interval is null (whether the library
     // writes it as an infinity or, for a positive quantity, as 0).
-    auto end = [&](double v, bool upper_end) {
-        const bool open = upper_end ? f.sides == dravik3::Sides::lower : f.sides == dravik3::Sides::upper;
-        if (open)
+    // So is a likelihood-ratio bound open on its side.
+    auto end = [&](const dravik3::Estimate& e, double v, bool upper_end) {
+        if (open_end(e, upper_end, f.sides))
             return Json(nullptr);
         return overflowed(v, upper_end, f.sides) ? Json("overflow") : number(v);
     };
     for (const auto* list : {&f.parameters, &f.b_lives})
         for (const dravik3::Estimate& e : *list)
-            b[e.name] = e.has_bounds ? Json::array({end(e.bounds.lower, false), end(e.bounds.upper, true)})
+            b[e.name] = e.has_bounds ? Json::array({end(e, e.bounds.lower, false), end(e, e.bounds.upper, true)})
                                      : Json(nullptr);
     return b;
 }
