@@ -251,10 +251,17 @@ Fit fit_prepared(Prepared& prepared, Model model, const FitOptions& options)
                               "location 0 (" + plain + ") is given"
                             : "the likelihood has no interior maximum in the location: the boundary result at "
                               "location 0 (" + plain + ") is given")
-                     : (c.th[2] == 0 ? "the correlation has no interior maximum in the location: the boundary "
-                                       "result at location 0 is given"
-                                     : "the correlation rises towards the first failure: the location is at its "
-                                       "upper limit");
+                     : model == Model::exponential2
+                         ? (c.th[2] == 0 ? "the line's intercept, the location, falls below 0: the line through the "
+                                           "origin is given"
+                                         : "the line's intercept, the location, lies at or beyond the first failure: "
+                                           "the location is held just below it and the mean fitted from there")
+                         : (c.th[2] == 0 ? "the correlation has no interior maximum in the location: the boundary "
+                                           "result at location 0 is given"
+                                         : "the correlation rises towards the first failure: the location is at its "
+                                           "upper limit");
+    } else if (model == Model::exponential2 && options.method == Method::rank_regression) {
+        f.note = "the location is the intercept of the line of t on -ln(1 - F) (r does not depend on it)";
     } else if (model == Model::exponential2 && options.method == Method::likelihood) {
         f.note = c.threshold.available
                      ? "the location is the first failure less the mean over the units at risk there, and the mean "

@@ -42,10 +42,16 @@ StartData start_data(const LifeData& data)
     for (const Observation& o : data.observations()) {
         double t = 0;
         switch (o.censoring) {
-        case Censoring::exact: t = o.lower; break;
-        case Censoring::right: continue;
+        case Censoring::exact:
+            t = o.lower;
+            d.last_exact = std::max(d.last_exact, t);
+            break;
+        case Censoring::right: d.last_survived = std::max(d.last_survived, o.lower); continue;
         case Censoring::left: t = o.upper / 2; break;
-        case Censoring::interval: t = o.lower > 0 ? 0.5 * (o.lower + o.upper) : o.upper / 2; break;
+        case Censoring::interval:
+            d.last_survived = std::max(d.last_survived, o.lower);
+            t = o.lower > 0 ? 0.5 * (o.lower + o.upper) : o.upper / 2;
+            break;
         }
         if (t > 0 && std::isfinite(t))
             d.failures.emplace_back(t, static_cast<double>(o.count));
@@ -551,6 +557,9 @@ Fit general_fit(Prepared& prepared, Model model, const FitOptions& options)
                           "one population or mode collapses onto the failures at one time"
                         : "a local maximum of the likelihood, which is larger on the boundary of the model, where " +
                               best->why.why);
+    const std::string caveat = m.caveat(starting);
+    if (!caveat.empty() && f.note.find("has no global one") == std::string::npos)
+        add_note(f, caveat);
     const double kk = info.estimated;
     const double n = static_cast<double>(data.units());
     f.aicc = -2 * f.loglik + 2 * kk + (n - kk - 1 > 0 ? 2 * kk * (kk + 1) / (n - kk - 1) : inf);
@@ -625,7 +634,7 @@ Fit general_fit(Prepared& prepared, Model model, const FitOptions& options)
         std::string names;
         for (const std::string& s : never)
             names += (names.empty() ? "" : ", ") + s;
-        add_note(f, names + " never reached: at most " + text(100 * ceiling) + " % of the units fail");
+        add_note(f, names + " never reached: at most " + text6(100 * ceiling) + " % of the units fail");
     }
     if (!open.empty()) {
         std::string names;

@@ -46,6 +46,10 @@ struct StartData {
     const LifeData* data = nullptr;
     double units = 0;
     std::vector<std::pair<double, double>> failures; // time, count
+    // The largest exact failure (0: none), and the largest time known to be
+    // survived (the lower end of a suspension or an interval).
+    double last_exact = 0;
+    double last_survived = 0;
 };
 
 class GeneralModel {
@@ -93,6 +97,10 @@ public:
         bool unbounded = false;
     };
     virtual Degenerate degenerate(const double* u, const StartData& d) const = 0;
+    // What every fit of these data must say of its maximum ("" for nothing):
+    // a likelihood that grows without bound somewhere for any data of this
+    // kind, whether the search saw it or not.
+    virtual std::string caveat(const StartData&) const { return ""; }
 };
 
 // The model's general form; nullptr for the location-scale models.

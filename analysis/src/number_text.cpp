@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace dravik3::detail {
 
@@ -13,6 +14,15 @@ std::string text(double x)
     char buffer[32];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
     return std::string(buffer, result.ptr);
+}
+
+std::string text6(double x)
+{
+    if (!std::isfinite(x))
+        return text(x);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.6g", x);
+    return buffer;
 }
 
 } // namespace dravik3::detail

@@ -11,6 +11,11 @@ namespace dravik3::detail {
 // "0.1", "1e-300", "inf", "-inf", "nan".
 std::string text(double x);
 
+// A computed value quoted in words (a time where a population collapses, a
+// proportion in percent): six significant digits, "173.4" rather than
+// "173.40000000000006".
+std::string text6(double x);
+
 } // namespace dravik3::detail
 
 #endif

@@ -111,12 +111,22 @@ public:
         std::copy(v, v + 4, u);
         return true;
     }
+    // A mode collapsing onto the last exact failure (no unit known to
+    // survive beyond it) makes its hazard there, and the likelihood, grow
+    // without bound.
+    std::string caveat(const StartData& d) const override
+    {
+        if (!(d.last_exact > 0) || d.last_survived > d.last_exact)
+            return "";
+        return "a local maximum of the likelihood, which has no global one: it grows without bound as one mode "
+               "collapses onto the last failure, beyond which no unit is known to survive";
+    }
     Degenerate degenerate(const double* u, const StartData& d) const override
     {
         for (int i : {1, 3})
             if (u[i] > std::log(500.0))
                 return {"a failure mode collapses onto the failures at " +
-                            text(std::exp(i == 1 ? u[0] : u[0] + u[2])) +
+                            text6(std::exp(i == 1 ? u[0] : u[0] + u[2])) +
                             " (its shape and the likelihood grow without bound there): the likelihood has no "
                             "maximum with two modes",
                         true};

@@ -142,11 +142,21 @@ public:
         std::copy(v, v + 5, u);
         return true;
     }
+    // A population collapsing onto any exact failure (scale at its time,
+    // shape without bound) makes the density there, and the likelihood,
+    // grow without bound while the other population holds the rest.
+    std::string caveat(const StartData& d) const override
+    {
+        if (!(d.last_exact > 0))
+            return "";
+        return "a local maximum of the likelihood, which has no global one with exact failures: it grows without "
+               "bound as one population collapses onto the failures at one time";
+    }
     Degenerate degenerate(const double* u, const StartData& d) const override
     {
         for (int i : {2, 4})
             if (u[i] > std::log(500.0))
-                return {"a population collapses onto the failures at " + text(std::exp(i == 2 ? u[1] : u[1] + u[3])) +
+                return {"a population collapses onto the failures at " + text6(std::exp(i == 2 ? u[1] : u[1] + u[3])) +
                             " (its shape and the likelihood grow without bound there): the likelihood has no "
                             "maximum with two populations",
                         true};

@@ -277,7 +277,7 @@ void sample_header(std::ostringstream& out, const SampleReport& s, const ReportS
     if (s.zero_suspensions > 0)
         out << "Note:    " << plural(s.zero_suspensions, "suspension", "suspensions")
             << " at time 0 carry no information but count as units (in n, AICc and BIC); a one-column 0 is read as "
-               "a suspension at 0\n";
+               "a suspension at 0 (the normal and Gumbel models, of any real time, do take them)\n";
     out << "Method:  " << method_text(settings) << "\n\n";
 }
 
