@@ -17,6 +17,8 @@
 
 namespace {
 
+const double pi = std::acos(-1.0);
+
 dravik3::Fit mle(const dravik3::LifeData& data, dravik3::Model model)
 {
     dravik3::FitOptions o;
@@ -62,7 +64,7 @@ TEST(LikelihoodContour, AgreesWithDirectMaximisationInR)
         const double tolerance = model == dravik3::Model::weibull3 ? 1e-7 : 1e-8;
         for (std::size_t k = 0; k < expected.size(); ++k) {
             EXPECT_EQ(c.points[k].edge, dravik3::ContourEdge::on_contour) << "point " << k;
-            EXPECT_EQ(c.points[k].angle, 2 * M_PI * static_cast<double>(k) / n);
+            EXPECT_EQ(c.points[k].angle, 2 * pi * static_cast<double>(k) / n);
             EXPECT_PRED3(relatively_near, c.points[k].first, expected[k].first, tolerance) << "point " << k;
             EXPECT_PRED3(relatively_near, c.points[k].second, expected[k].second, tolerance) << "point " << k;
         }
@@ -102,7 +104,7 @@ double sharpest_turn(const dravik3::Contour& c)
     for (std::size_t k = n; k < 2 * n; ++k) {
         const double t1 = std::atan2(y(k) - y(k - 1), x(k) - x(k - 1));
         const double t2 = std::atan2(y(k + 1) - y(k), x(k + 1) - x(k));
-        sharpest = std::max(sharpest, std::fabs(std::remainder(t2 - t1, 2 * M_PI)));
+        sharpest = std::max(sharpest, std::fabs(std::remainder(t2 - t1, 2 * pi)));
     }
     return sharpest;
 }

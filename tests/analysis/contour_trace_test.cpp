@@ -10,6 +10,8 @@
 
 namespace {
 
+const double pi = std::acos(-1.0);
+
 using dravik3::ContourEdge;
 using dravik3::detail::ProfileSurface;
 using dravik3::detail::trace_contour;
@@ -43,7 +45,7 @@ TEST(ContourTracer, QuadraticProfileGivesItsEllipse)
     const double l11 = 2, l21 = -0.75, l22 = std::sqrt(0.81 - 0.5625);
     const double r = std::sqrt(2 * drop);
     for (std::size_t k = 0; k < points.size(); ++k) {
-        const double phi = 2 * M_PI * static_cast<double>(k) / 24;
+        const double phi = 2 * pi * static_cast<double>(k) / 24;
         EXPECT_EQ(points[k].edge, ContourEdge::on_contour);
         EXPECT_NEAR(points[k].u, 3 + r * l11 * std::cos(phi), 1e-12);
         EXPECT_NEAR(points[k].v, -1 + r * (l21 * std::cos(phi) + l22 * std::sin(phi)), 1e-12);
