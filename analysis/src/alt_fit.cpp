@@ -6,6 +6,7 @@
 
 #include "dravik3/error.h"
 
+#include "entry_guard.h"
 #include "number_text.h"
 
 #include <boost/math/distributions/chi_squared.hpp>
@@ -252,7 +253,9 @@ double AltFit::parameter(const std::string& name) const
                           Reason{ErrorCode::unknown_name, {{"name", std::nan(""), name}}});
 }
 
-AltFit fit_alt(const std::vector<StressLevel>& levels, const AltOptions& options)
+namespace {
+
+AltFit fit_levels(const std::vector<StressLevel>& levels, const AltOptions& options)
 {
     const RelationshipInfo& r = info_of(options.relationship);
     const AltDistributionInfo& d = info_of(options.distribution);
@@ -362,6 +365,13 @@ AltFit fit_alt(const std::vector<StressLevel>& levels, const AltOptions& options
     }
     level_fits_and_tests(p, levels, f);
     return f;
+}
+
+} // namespace
+
+AltFit fit_alt(const std::vector<StressLevel>& levels, const AltOptions& options)
+{
+    return detail::guarded("the accelerated-life fit", [&] { return fit_levels(levels, options); });
 }
 
 } // namespace dravik3

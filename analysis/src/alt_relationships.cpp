@@ -179,8 +179,10 @@ StressRow transformed(const RelationshipInfo& r, const std::vector<StressTransfo
             domain = "above 0";
         }
         if (!problem.empty()) {
-            const std::string message =
-                (t.size() > 1 ? "stress " + std::to_string(j + 1) + " of " : "the stress of ") + what + " " + problem;
+            std::string message = t.size() > 1 ? "stress " + std::to_string(j + 1) + " of " : "the stress of ";
+            message += what;
+            message += " ";
+            message += problem;
             Reason reason{data ? ErrorCode::stress_outside_domain : ErrorCode::outside_domain,
                           {{"value", v, ""}, {"domain", std::nan(""), domain}}};
             if (data) {

@@ -6,6 +6,7 @@
 
 #include "dravik3/error.h"
 
+#include "entry_guard.h"
 #include "number_text.h"
 
 #include <boost/math/special_functions/digamma.hpp>
@@ -102,14 +103,12 @@ detail::Family family_of(AltDistribution d)
                                                                            : detail::Family::sev;
 }
 
-} // namespace
-
-Estimate alt_life(const AltFit& fit, const std::vector<double>& stress)
+Estimate life_of(const AltFit& fit, const std::vector<double>& stress)
 {
     return positive(fit, "life", log_life(fit, stress, "the stress asked for"));
 }
 
-Estimate alt_mean_life(const AltFit& fit, const std::vector<double>& stress)
+Estimate mean_life_of(const AltFit& fit, const std::vector<double>& stress)
 {
     Linear q = log_life(fit, stress, "the stress asked for");
     const double sigma = sigma_of(fit);
@@ -130,7 +129,7 @@ Estimate alt_mean_life(const AltFit& fit, const std::vector<double>& stress)
     return positive(fit, "mean", q);
 }
 
-std::vector<Estimate> alt_b_lives(const AltFit& fit, const std::vector<double>& stress,
+std::vector<Estimate> b_lives_of(const AltFit& fit, const std::vector<double>& stress,
                                   const std::vector<double>& percents)
 {
     const Linear eta = log_life(fit, stress, "the stress asked for");
@@ -161,7 +160,7 @@ std::vector<Estimate> alt_b_lives(const AltFit& fit, const std::vector<double>& 
     return out;
 }
 
-Estimate alt_reliability(const AltFit& fit, const std::vector<double>& stress, double time)
+Estimate reliability_of(const AltFit& fit, const std::vector<double>& stress, double time)
 {
     if (std::isnan(time))
         throw InvalidArgument("the time of a reliability is a number, not NaN",
@@ -200,7 +199,7 @@ Estimate alt_reliability(const AltFit& fit, const std::vector<double>& stress, d
     return e;
 }
 
-Estimate alt_acceleration(const AltFit& fit, const std::vector<double>& reference, const std::vector<double>& stress)
+Estimate acceleration_of(const AltFit& fit, const std::vector<double>& reference, const std::vector<double>& stress)
 {
     const Linear use = log_life(fit, reference, "the use stress");
     const Linear at = log_life(fit, stress, "the stress asked for");
@@ -209,6 +208,34 @@ Estimate alt_acceleration(const AltFit& fit, const std::vector<double>& referenc
     for (int i = 0; i < fit.covariance.n; ++i)
         q.g[i] = use.g[i] - at.g[i];
     return positive(fit, "acceleration", q);
+}
+
+} // namespace
+
+Estimate alt_life(const AltFit& fit, const std::vector<double>& stress)
+{
+    return detail::guarded("the life at a stress", [&] { return life_of(fit, stress); });
+}
+
+Estimate alt_mean_life(const AltFit& fit, const std::vector<double>& stress)
+{
+    return detail::guarded("the mean life at a stress", [&] { return mean_life_of(fit, stress); });
+}
+
+std::vector<Estimate> alt_b_lives(const AltFit& fit, const std::vector<double>& stress,
+                                  const std::vector<double>& percents)
+{
+    return detail::guarded("the B lives at a stress", [&] { return b_lives_of(fit, stress, percents); });
+}
+
+Estimate alt_reliability(const AltFit& fit, const std::vector<double>& stress, double time)
+{
+    return detail::guarded("the reliability at a stress", [&] { return reliability_of(fit, stress, time); });
+}
+
+Estimate alt_acceleration(const AltFit& fit, const std::vector<double>& reference, const std::vector<double>& stress)
+{
+    return detail::guarded("the acceleration factor", [&] { return acceleration_of(fit, reference, stress); });
 }
 
 } // namespace dravik3

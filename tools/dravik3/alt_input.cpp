@@ -68,9 +68,11 @@ AltInput read_alt_input(std::string_view text, const std::vector<std::string>& s
             const auto it = std::find(first.begin(), first.end(), s);
             if (it == first.end()) {
                 std::string names;
-                for (const std::string& n : first)
-                    names += (names.empty() ? "" : ", ") + shown(n);
-                throw UsageError("--stress " + s + ": the header has no such column (it has " + names + ")");
+                for (const std::string& n : first) {
+                    names += names.empty() ? "" : ", ";
+                    names += shown(n);
+                }
+                throw UsageError("--stress " + s + ": the header has no such column (it has " + names.append(")"));
             }
             c = static_cast<std::size_t>(it - first.begin());
         }
@@ -135,11 +137,11 @@ AltInput read_alt_input(std::string_view text, const std::vector<std::string>& s
             throw DataError("line " + std::to_string(line) + ": " + std::to_string(fields.size()) + " fields, but " +
                             (header ? "the header has " : "the first row has ") + std::to_string(first.size()));
         std::vector<double> s;
-        for (std::size_t j = 0; j < columns.size(); ++j) {
+        for (const std::size_t column : columns) {
             double x = 0;
-            const std::string_view f = fields[columns[j]];
+            const std::string_view f = fields[column];
             if (!read_option_number(std::string(f), x) || !std::isfinite(x))
-                throw DataError("line " + std::to_string(line) + ", column " + std::to_string(columns[j] + 1) +
+                throw DataError("line " + std::to_string(line) + ", column " + std::to_string(column + 1) +
                                 ": the stress " + shown(f) + " is not a finite number");
             s.push_back(x);
         }

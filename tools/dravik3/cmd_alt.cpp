@@ -49,7 +49,8 @@ std::vector<double> numbers_of(const std::string& option, const std::string& tex
     for (const std::string& item : split_list(text)) {
         double x = 0;
         if (!read_option_number(item, x))
-            throw UsageError(option + " " + text + ": '" + item + "' is not a number (e.g. " + example + ")");
+            throw UsageError(std::string(option).append(" ").append(text).append(": '").append(item).append(
+                "' is not a number (e.g. ").append(example).append(")"));
         out.push_back(x);
     }
     return out;
