@@ -1477,6 +1477,23 @@ expect_error "alt: the line of a bad stress" 1 "line 3, column 1: the stress 'ho
 printf 'temp,time,state\n100,10,F\n120,20,S\n120,30,S\n' >"$work/alt_few.csv"
 expect_error "alt: too few failures" 1 "needs at least 3 failures; the data hold 1" alt "$work/alt_few.csv" --stress temp
 "$tool" --help | grep -q "alt" && pass || fail "alt: in the help"
+# The plots: the life-stress plot of one stress, the probability plot of any.
+out=$("$tool" alt "$alt_reference/imotor.csv" --stress temperature --use 130 --plot "$work/alt_ls.svg" \
+    --probability-plot "$work/alt_pp.svg")
+case $out in
+*"Life-stress plot written to"*"Probability plot written to"*) pass ;;
+*) fail "alt: the plots said written: $out" ;;
+esac
+grep -q "Life-stress plot" "$work/alt_ls.svg" && grep -q "B10 life, 90 % Fisher bounds" "$work/alt_ls.svg" &&
+    grep -q "temperature (°C), reciprocal scale" "$work/alt_ls.svg" && pass || fail "alt: the life-stress plot"
+grep -q "use stress 130 °C" "$work/alt_pp.svg" && grep -q "170 °C: 7 failures, 3 suspensions" "$work/alt_pp.svg" &&
+    pass || fail "alt: the probability plot per stress"
+expect_error "alt: a life-stress plot of two stresses" 2 "one stress: the temperature-non-thermal relationship has 2" \
+    alt "$alt_reference/capacitor.csv" --stress temperature,voltage --model tnt --plot "$work/alt_never.svg"
+[ ! -e "$work/alt_never.svg" ] && pass || fail "alt: a refused plot was written"
+"$tool" alt "$alt_reference/capacitor.csv" --stress temperature,voltage --model tnt --use 150,150 \
+    --probability-plot "$work/alt_pp2.svg" >/dev/null && grep -q "use stress 150 °C, 150" "$work/alt_pp2.svg" &&
+    pass || fail "alt: the probability plot of two stresses"
 
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

@@ -5,9 +5,11 @@
 #include "cmd_alt.h"
 
 #include "alt_input.h"
+#include "alt_plot.h"
 #include "alt_report.h"
 #include "command_common.h"
 #include "csv.h"
+#include "axes.h"
 #include "files.h"
 #include "tool_errors.h"
 
@@ -123,6 +125,14 @@ Command add_alt_command(CLI::App& app)
                     "loglinear only: how each stress enters, linear|log|reciprocal, comma-separated\n"
                     "(default linear)");
     cmd->add_flag("--json", o.json, "print the results as JSON");
+    cmd->add_option("--plot", o.plot,
+                    "write the life-stress plot of the (best) fit, one stress only: the B lives of --b with\n"
+                    "their bounds against the stress, each level's units: SVG, or PNG for a name ending in .png")
+        ->check(plot_file_name());
+    cmd->add_option("--probability-plot", o.probability_plot,
+                    "write the probability plot of the (best) fit: each level's median ranks and fitted line,\n"
+                    "and the use stress's line")
+        ->check(plot_file_name());
     add_column_options(cmd, o.columns);
     cmd->add_option("--lower", o.columns.lower, "the column of lower times of interval rows: a name or number");
     cmd->add_option("--upper", o.columns.upper, "the column of upper times of interval rows: a name or number");
@@ -306,7 +316,32 @@ std::string run_alt(const AltOptions& o)
                                                          : "no fit: ") +
                         r.problem);
     }
-    return o.json ? alt_json(report) : alt_table(report);
+    std::string notes;
+    if (!o.plot.empty() || !o.probability_plot.empty()) {
+        const AltRun& best = report.runs.front();
+        const dravik3::RelationshipInfo& info = dravik3::info_of(best.relationship);
+        AltPlotStresses stresses;
+        for (const dravik3::StressLevel& l : in.levels)
+            stresses.levels.push_back(converted(l.stress, info, report.celsius, in.stress_names, "a level"));
+        if (!report.use.empty())
+            stresses.use = converted(report.use, info, report.celsius, in.stress_names, "--use");
+        try {
+            if (!o.plot.empty()) {
+                write_plot(o.plot, alt_life_stress_svg(report, best, stresses, b_percent), {input});
+                notes += "\nLife-stress plot written to " + printable(o.plot) + "\n";
+            }
+            if (!o.probability_plot.empty()) {
+                write_plot(o.probability_plot, alt_probability_svg(report, best, stresses), {input});
+                notes += (notes.empty() ? "\n" : "") + std::string("Probability plot written to ") +
+                         printable(o.probability_plot) + "\n";
+            }
+        } catch (const PlotError& e) {
+            throw DataError("cannot draw the plot: " + std::string(e.what()));
+        } catch (const dravik3::Error& e) {
+            throw DataError("cannot draw the plot: " + std::string(e.what()));
+        }
+    }
+    return o.json ? alt_json(report) : alt_table(report) + notes;
 }
 
 } // namespace dravik3_tool

@@ -24,6 +24,8 @@ struct AltOptions {
     double at = 0;              // --at TIME
     std::string transforms;     // --transform T[,T...] of the log-linear model
     bool json = false;
+    std::string plot;             // --plot FILE: the life-stress plot
+    std::string probability_plot; // --probability-plot FILE
     ColumnChoice columns;
     const CLI::Option* at_option = nullptr;
     const CLI::Option* units_option = nullptr;
