@@ -105,6 +105,7 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
         std::vector<double> value, lower, upper;
     };
     std::vector<Line> lines;
+    lines.reserve(b_percent.size());
     for (double percent : b_percent)
         lines.push_back({dravik3::b_life_name(percent), {}, {}, {}});
     double ylo = INFINITY, yhi = 0;
