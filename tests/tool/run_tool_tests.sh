@@ -1470,7 +1470,8 @@ expect_error "alt: transform of another model" 2 "--transform chooses" \
     alt "$alt_reference/imotor.csv" --stress temperature --transform log
 expect_error "alt: --at without --use" 2 "give --use too" alt "$alt_reference/imotor.csv" --stress temperature --at 100
 printf 'temp,time,state\n100,10,F\n\n# a comment\n100,abc,F\n120,5,F\n' >"$work/alt_bad_time.csv"
-expect_error "alt: the line of a bad time" 1 "alt_bad_time.csv: line 5" alt "$work/alt_bad_time.csv" --stress temp
+expect_error "alt: the line and column of a bad time" 1 "alt_bad_time.csv: line 5, column 2: 'abc' is not a number" \
+    alt "$work/alt_bad_time.csv" --stress temp
 printf 'temp,time,state\n100,10,F\nhot,20,F\n' >"$work/alt_bad_stress.csv"
 expect_error "alt: the line of a bad stress" 1 "line 3, column 1: the stress 'hot' is not a finite number" \
     alt "$work/alt_bad_stress.csv" --stress temp

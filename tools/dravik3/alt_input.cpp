@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <regex>
 
 namespace dravik3_tool {
 
@@ -160,8 +161,29 @@ AltInput read_alt_input(std::string_view text, const std::vector<std::string>& s
     }
     if (levels.empty())
         throw DataError("the input holds a header but no data");
+    // The reader's "line L, column C" counts the columns of a level's text:
+    // the file's own number of that column instead.
+    std::vector<std::size_t> life_columns;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        if (std::find(columns.begin(), columns.end(), i) == columns.end())
+            life_columns.push_back(i + 1);
+    auto in_file = [&life_columns](const std::string& message) {
+        static const std::regex where("^(line [0-9]+, column )([0-9]+)");
+        std::smatch m;
+        if (!std::regex_search(message, m, where))
+            return message;
+        const std::size_t c = std::stoul(m[2].str());
+        if (c < 1 || c > life_columns.size())
+            return message;
+        return m[1].str() + std::to_string(life_columns[c - 1]) + m.suffix().str();
+    };
     for (auto& [s, level] : levels) {
-        const LifeData data = parse_life_data(level.text, left);
+        LifeData data;
+        try {
+            data = parse_life_data(level.text, left);
+        } catch (const DataError& e) {
+            throw DataError(in_file(e.what()));
+        }
         in.layout = data.layout;
         in.failures += data.failures;
         in.suspensions += data.suspensions;
