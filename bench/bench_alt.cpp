@@ -1,5 +1,5 @@
-// The Weibull-Arrhenius accelerated-life fit with Fisher bounds (and the
-// fits of each level alone with the tests) against the plain Weibull
+// The Weibull-Arrhenius accelerated-life fit with Fisher bounds, with and
+// without the fits of each level alone and the tests, against the plain Weibull
 // likelihood fit with Fisher bounds of the same units, 10^3 to 10^6 units at
 // four temperatures. Counters report the time per unit.
 #include "dravik3/alt.h"
@@ -76,6 +76,19 @@ void WeibullArrheniusFisher(benchmark::State& state)
     per_unit(state, n);
 }
 
+void WeibullArrheniusFisherJointOnly(benchmark::State& state)
+{
+    const auto n = static_cast<std::int64_t>(state.range(0));
+    const auto& data = levels(n);
+    dravik3::AltOptions options;
+    options.level_fits = false;
+    for (auto _ : state) {
+        dravik3::AltFit f = dravik3::fit_alt(data, options);
+        benchmark::DoNotOptimize(f.parameters.data());
+    }
+    per_unit(state, n);
+}
+
 void WeibullLikelihoodFisherPooled(benchmark::State& state)
 {
     const auto n = static_cast<std::int64_t>(state.range(0));
@@ -99,4 +112,5 @@ void sizes(benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK(WeibullArrheniusFisher)->Apply(sizes);
+BENCHMARK(WeibullArrheniusFisherJointOnly)->Apply(sizes);
 BENCHMARK(WeibullLikelihoodFisherPooled)->Apply(sizes);

@@ -289,7 +289,8 @@ AltFit fit_levels(const std::vector<StressLevel>& levels, const AltOptions& opti
     };
     double h[max_coordinates][max_coordinates] = {};
     double v[max_coordinates][max_coordinates] = {};
-    if (!detail::hessian_of(obj, c.n, u, h))
+    double at_max = 0, g_max[max_coordinates] = {};
+    if (!detail::alt_derivatives(p, u, at_max, g_max, h))
         throw NotEstimable("the log-likelihood cannot be evaluated near the estimate", Reason{ErrorCode::not_finite,
                                                                                               {{"quantity", std::nan(""), "log-likelihood"}}});
     if (!detail::covariance_from(h, c.n, v))
@@ -363,7 +364,11 @@ AltFit fit_levels(const std::vector<StressLevel>& levels, const AltOptions& opti
             e.bounds = {};
         f.parameters.push_back(e);
     }
-    level_fits_and_tests(p, levels, f);
+    if (options.level_fits) {
+        level_fits_and_tests(p, levels, f);
+    } else {
+        f.common_shape_test.problem = f.relationship_test.problem = "the fits of each level alone were not asked for";
+    }
     return f;
 }
 

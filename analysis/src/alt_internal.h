@@ -139,6 +139,17 @@ bool fit_level_alone(const AltProblem& p, int level, double& mu, double& s, doub
 bool fit_common_shape(const AltProblem& p, const std::vector<int>& levels, const std::vector<double>& mu0,
                       double s0, double& ll);
 
+// The joint log-likelihood with its exact gradient and Hessian (Newton's
+// method's, alt_newton.cpp), and Newton's maximisations from a start: the
+// joint fit, one level alone (mu, s), the common-shape model. False when
+// Newton's method does not converge.
+bool alt_derivatives(const AltProblem& p, const double* u, double& ll, double* grad,
+                     double (&hess)[max_coordinates][max_coordinates]);
+bool newton_alt(const AltProblem& p, double* u, double& ll);
+bool newton_level(const AltProblem& p, int level, double& mu, double& s, double& ll);
+bool newton_common_shape(const AltProblem& p, const std::vector<int>& levels, const std::vector<double>& mu0,
+                         double s0, double& ll);
+
 // A normal quantile for the options' level and sides.
 double z_of(double level, Sides sides);
 

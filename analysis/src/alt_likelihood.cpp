@@ -258,6 +258,13 @@ bool maximise_alt(const AltProblem& p, double* u, double& ll)
         if (p.family == Family::sev)
             u[0] += 0.57721566490153286 * sd;
     }
+    // Newton's method with the exact Hessian; the general maximiser where
+    // it does not converge.
+    double start[max_coordinates];
+    std::copy(u, u + p.n(), start);
+    if (newton_alt(p, u, ll))
+        return true;
+    std::copy(start, start + p.n(), u);
     const Objective f = [&p](const double* x, double& value, double* grad) { return alt_loglik(p, x, value, grad); };
     return maximise_general(f, p.n(), u, ll, 1000);
 }
@@ -270,6 +277,14 @@ bool fit_level_alone(const AltProblem& p, int level, double& mu, double& s, doub
     moments(p, from, to, mean, sd);
     sd = std::max(sd, p.log_time ? 0.05 : 1e-3 * std::fabs(mean));
     double u[2] = {mean + (p.family == Family::sev ? 0.57721566490153286 * sd : 0.0), p.has_spread ? std::log(sd) : 0};
+    {
+        double m = u[0], sv = u[1];
+        if (newton_level(p, level, m, sv, ll)) {
+            mu = m;
+            s = sv;
+            return true;
+        }
+    }
     const int n = p.has_spread ? 2 : 1;
     const Objective f = [&p, level, n](const double* x, double& value, double* grad) {
         double g[2] = {};
@@ -299,7 +314,9 @@ bool fit_level_alone(const AltProblem& p, int level, double& mu, double& s, doub
 bool fit_common_shape(const AltProblem& p, const std::vector<int>& levels, const std::vector<double>& mu0,
                       double s0, double& ll)
 {
-    // The spread's profile: at each s every level's own location is
+    if (newton_common_shape(p, levels, mu0, s0, ll))
+        return true;
+    // Else the spread's profile: at each s every level's own location is
     // maximised alone; the profile's slope in s is the partial derivative
     // there.
     std::vector<double> mu = mu0;

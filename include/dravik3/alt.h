@@ -98,6 +98,10 @@ struct AltOptions {
     // each); the number of stresses is the levels'.
     std::vector<StressTransform> transforms;
     bool with_bounds = true;
+    // The fits of each level alone, the common-shape model and the two
+    // tests (AltFit::level_fits, common_shape_test, relationship_test): about
+    // twice the joint fit's time again; without them those stay empty.
+    bool level_fits = true;
     double level = 0.90; // of the Fisher bounds, in (0, 1)
     Sides sides = Sides::two_sided;
 };
