@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -149,6 +150,12 @@ bool newton_alt(const AltProblem& p, double* u, double& ll);
 bool newton_level(const AltProblem& p, int level, double& mu, double& s, double& ll);
 bool newton_common_shape(const AltProblem& p, const std::vector<int>& levels, const std::vector<double>& mu0,
                          double s0, double& ll);
+
+// f(u, value, gradient, Hessian (row-major)); false where not finite.
+using Evaluator = std::function<bool(const std::vector<double>&, double&, std::vector<double>&, std::vector<double>&)>;
+// Newton's method damped by Levenberg and Marquardt's shift, maximising f
+// from u; true when it converged. u, value and the Hessian h at the end.
+bool newton_maximise(const Evaluator& f, std::vector<double>& u, double& value, std::vector<double>& h);
 
 // A normal quantile for the options' level and sides.
 double z_of(double level, Sides sides);

@@ -223,8 +223,7 @@ bool solve_shifted(const std::vector<double>& a, std::size_t n, double lambda, c
     return true;
 }
 
-// f(u, value, gradient, Hessian); false where not finite.
-using Evaluator = std::function<bool(const std::vector<double>&, double&, std::vector<double>&, std::vector<double>&)>;
+} // namespace
 
 // Newton's method damped by Levenberg and Marquardt's shift: maximises f
 // from u. True when it converged (the Newton decrement below 1e-18 of the
@@ -277,8 +276,6 @@ bool newton_maximise(const Evaluator& f, std::vector<double>& u, double& value, 
     }
     return false;
 }
-
-} // namespace
 
 bool alt_derivatives(const AltProblem& p, const double* u, double& ll, double* grad,
                      double (&hess)[max_coordinates][max_coordinates])

@@ -204,6 +204,20 @@ DRAVIK3_ANALYSIS_API Estimate alt_reliability(const AltFit& fit, const std::vect
 DRAVIK3_ANALYSIS_API Estimate alt_acceleration(const AltFit& fit, const std::vector<double>& reference,
                                                const std::vector<double>& stress);
 
+// Likelihood-ratio bounds at the fit's level and sides: the profile
+// log-likelihood against the chi-square quantile of one degree of freedom,
+// from the fit's own levels (InvalidArgument, not_the_fits_data, for
+// others): of a parameter by name, and of the life and a B life at a
+// stress (not of the normal distribution's B lives: InvalidArgument).
+// NotEstimable (bound_not_closed) when the profile does not fall far
+// enough on a side.
+DRAVIK3_ANALYSIS_API Estimate alt_lr_parameter(const std::vector<StressLevel>& levels, const AltFit& fit,
+                                               const std::string& name);
+DRAVIK3_ANALYSIS_API Estimate alt_lr_life(const std::vector<StressLevel>& levels, const AltFit& fit,
+                                          const std::vector<double>& stress);
+DRAVIK3_ANALYSIS_API Estimate alt_lr_b_life(const std::vector<StressLevel>& levels, const AltFit& fit,
+                                            const std::vector<double>& stress, double percent);
+
 } // namespace dravik3
 
 #endif

@@ -161,6 +161,45 @@ TEST(AltReference, NormalWithExponentialMeanAgreesWithDirectMaximisation)
     expect_digits(ref.at("use.life.upper"), life.bounds.upper, 5, "life.upper");
 }
 
+// Likelihood-ratio bounds by profiles against R's profiles (nlminb and
+// uniroot at tight tolerances), to 8 digits; and their refusals.
+TEST(AltReference, LikelihoodRatioBoundsAgreeWithProfilesInR)
+{
+    const Values& ref = references().at("imotor/arrhenius/weibull");
+    const auto levels = levels_of("imotor", true);
+    const AltFit fit = dravik3::fit_alt(levels, AltOptions{});
+    auto check = [&](const std::string& name, const dravik3::Estimate& e) {
+        expect_digits(ref.at("lr." + name), e.value, 8, name);
+        expect_digits(ref.at("lr." + name + ".lower"), e.bounds.lower, 8, name + ".lower");
+        expect_digits(ref.at("lr." + name + ".upper"), e.bounds.upper, 8, name + ".upper");
+    };
+    for (const char* name : {"a", "b", "shape"})
+        check(name, dravik3::alt_lr_parameter(levels, fit, name));
+    check("life", dravik3::alt_lr_life(levels, fit, {403.15}));
+    check("B10", dravik3::alt_lr_b_life(levels, fit, {403.15}, 10));
+
+    // Other levels than the fit's, and the normal distribution's B lives.
+    auto other = levels;
+    other.pop_back();
+    try {
+        dravik3::alt_lr_life(other, fit, {403.15});
+        ADD_FAILURE() << "other levels taken";
+    } catch (const dravik3::InvalidArgument& e) {
+        EXPECT_EQ(e.code(), ErrorCode::not_the_fits_data);
+    }
+    AltOptions normal;
+    normal.distribution = AltDistribution::normal;
+    const AltFit nf = dravik3::fit_alt(levels, normal);
+    EXPECT_THROW(dravik3::alt_lr_b_life(levels, nf, {403.15}, 10), dravik3::InvalidArgument);
+    // A one-sided bound leaves the other end open.
+    AltOptions lower;
+    lower.sides = dravik3::Sides::lower;
+    const AltFit lf = dravik3::fit_alt(levels, lower);
+    const dravik3::Estimate b = dravik3::alt_lr_b_life(levels, lf, {403.15}, 10);
+    EXPECT_GT(b.bounds.lower, ref.at("lr.B10.lower"));
+    EXPECT_TRUE(std::isinf(b.bounds.upper));
+}
+
 // Each level alone, the common-shape model and the joint fit on the levels
 // with two failures or more (imotor's 150 C level has none): the
 // log-likelihoods to 8 digits and the tests made from them.

@@ -249,4 +249,61 @@ put("imotor", "arrhenius", "normal", "use.life", exp(eta))
 put("imotor", "arrhenius", "normal", "use.life.lower", exp(eta - z90 * se))
 put("imotor", "arrhenius", "normal", "use.life.upper", exp(eta + z90 * se))
 
+
+# --- likelihood-ratio bounds on imotor, Weibull-Arrhenius: the profile
+# log-likelihood written in R on x = 1/T centred and scaled, the other
+# coordinates maximised by nlminb (relative tolerance 1e-15) from the last
+# point, each end by uniroot (tolerance 1e-12) of 2 (max - profile) =
+# qchisq(0.9, 1): a, b, the shape, and the life and B10 at 130 C.
+xc <- mean(1 / im$T)
+xd <- sd(1 / im$T)
+xw <- (1 / im$T - xc) / xd
+yw <- log(im$time)
+ll_weibull <- function(b0, b1, ls) {
+  z <- (yw - b0 - b1 * xw) / exp(ls)
+  sum(ifelse(im$status == 1, z - exp(z) - ls - yw, -exp(z)))
+}
+wf <- survreg(Surv(time, status) ~ xw, data = data.frame(im, xw = xw), dist = "weibull", control = ctl)
+hat <- c(coef(wf), log(wf$scale))
+ll_max <- ll_weibull(hat[1], hat[2], hat[3])
+crit <- qchisq(0.9, 1) / 2
+xu <- (1 / kelvin(130) - xc) / xd
+zp10 <- log(-log(0.9))
+profiles <- list(
+  # each: the full coordinates from psi and the two free ones, the free ones' start
+  a = list(full = function(psi, v) c(psi + v[1] * xc / xd, v[1], v[2]), start = hat[2:3],
+           value = hat[1] - hat[2] * xc / xd),
+  b = list(full = function(psi, v) c(v[1], psi * xd, v[2]), start = hat[c(1, 3)], value = hat[2] / xd),
+  shape = list(full = function(psi, v) c(v[1], v[2], -log(psi)), start = hat[1:2], value = exp(-hat[3])),
+  life = list(full = function(psi, v) c(log(psi) - v[1] * xu, v[1], v[2]), start = hat[2:3],
+              value = exp(hat[1] + hat[2] * xu)),
+  B10 = list(full = function(psi, v) c(log(psi) - v[1] * xu - exp(v[2]) * zp10, v[1], v[2]), start = hat[2:3],
+             value = exp(hat[1] + hat[2] * xu + exp(hat[3]) * zp10))
+)
+for (name in names(profiles)) {
+  pr <- profiles[[name]]
+  warm <- pr$start
+  profile <- function(psi) {
+    o <- nlminb(warm, function(v) { u <- pr$full(psi, v); -ll_weibull(u[1], u[2], u[3]) },
+                control = list(rel.tol = 1e-15, x.tol = 1e-13, iter.max = 2000, eval.max = 4000))
+    warm <<- o$par
+    -o$objective
+  }
+  f <- function(psi) profile(psi) - (ll_max - crit)
+  v <- pr$value
+  step <- if (name %in% c("a")) 1 else if (name == "b") 500 else v * 0.1
+  lo <- v - step
+  while (f(lo) > 0) lo <- lo - step
+  warm <- pr$start
+  lower <- uniroot(f, c(lo, v), tol = 1e-12)$root
+  warm <- pr$start
+  hi <- v + step
+  while (f(hi) > 0) hi <- hi + step
+  warm <- pr$start
+  upper <- uniroot(f, c(v, hi), tol = 1e-12)$root
+  put("imotor", "arrhenius", "weibull", paste0("lr.", name), v)
+  put("imotor", "arrhenius", "weibull", paste0("lr.", name, ".lower"), lower)
+  put("imotor", "arrhenius", "weibull", paste0("lr.", name, ".upper"), upper)
+}
+
 write.table(out, "alt.tsv", sep = "\t", quote = FALSE, row.names = FALSE)
