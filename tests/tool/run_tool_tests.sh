@@ -1478,6 +1478,27 @@ expect_error "alt: the line of a bad stress" 1 "line 3, column 1: the stress 'ho
 printf 'temp,time,state\n100,10,F\n120,20,S\n120,30,S\n' >"$work/alt_few.csv"
 expect_error "alt: too few failures" 1 "needs at least 3 failures; the data hold 1" alt "$work/alt_few.csv" --stress temp
 "$tool" --help | grep -q "alt" && pass || fail "alt: in the help"
+# Likelihood-ratio bounds against R's profiles (tests/reference/alt, lr.*).
+"$tool" alt "$alt_reference/imotor.csv" --stress temperature --use 130 --b 10 --bounds lr --json | python3 -c '
+import json, sys
+want = {}
+for line in open(sys.argv[1]).read().splitlines()[1:]:
+    d, m, dist, q, v = line.split("\t")
+    if (d, m, dist) == ("imotor", "arrhenius", "weibull") and q.startswith("lr."):
+        want[q[3:]] = float(v)
+doc = json.load(sys.stdin)
+fit = doc["fits"][0]
+close = lambda a, b: abs(a - b) <= 1e-8 * abs(b)
+ok = doc["bounds"] == "lr"
+items = [(p["name"], p) for p in fit["parameters"]] + [("life", fit["use"]["life"]), ("B10", fit["use"]["b_lives"][0])]
+for name, e in items:
+    ok &= close(e["lower"], want[name + ".lower"]) and close(e["upper"], want[name + ".upper"])
+sys.exit(0 if ok else 1)
+' "$alt_reference/alt.tsv" && pass || fail "alt: likelihood-ratio bounds against R"
+expect_error "alt: lr bounds of normal B lives" 2 "B lives are not done; give --bounds fisher" \
+    alt "$alt_reference/imotor.csv" --stress temperature --use 130 --dist normal --bounds lr
+"$tool" alt "$alt_reference/imotor.csv" --stress temperature --use 130 --dist all --bounds lr |
+    grep -q "Arrhenius, normal .*no fit: --bounds lr" && pass || fail "alt: lr bounds in a ranking with the normal"
 # The plots: the life-stress plot of one stress, the probability plot of any.
 out=$("$tool" alt "$alt_reference/imotor.csv" --stress temperature --use 130 --plot "$work/alt_ls.svg" \
     --probability-plot "$work/alt_pp.svg")

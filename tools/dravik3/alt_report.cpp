@@ -59,7 +59,9 @@ void fit_details(std::string& out, const AltReport& report, const AltRun& run)
            " life, L = " + dravik3::info_of(run.distribution).life +
            (f.covariance.has_spread ? ", its spread common to every stress" : "") + "\n";
     out += "Stress:  " + stress_heading(report, run) + "\n";
-    out += "Bounds:  " + g(100 * report.level) + " % " + sides_text(report) + ", Fisher matrix\n\n";
+    out += "Bounds:  " + g(100 * report.level) + " % " + sides_text(report) +
+           (report.lr ? ", likelihood ratio (the mean life, reliability and acceleration factors: Fisher matrix)\n\n"
+                      : ", Fisher matrix\n\n");
     out += "  parameter  estimate     bounds\n";
     for (const dravik3::Estimate& e : f.parameters)
         out += "  " + padded(e.name, 11) + padded(g(e.value), 13) + bounds_text(e) + "\n";
@@ -231,6 +233,7 @@ std::string alt_json(const AltReport& report)
              {"stresses", in.stress_names},
              {"temperature_unit", report.celsius ? "C" : "K"},
              {"level", number(report.level)},
+             {"bounds", report.lr ? "lr" : "fisher"},
              {"sides", report.sides == dravik3::Sides::two_sided ? "two" : report.sides == dravik3::Sides::lower ? "lower" : "upper"},
              {"levels", levels},
              {"fits", fits}};

@@ -34,6 +34,7 @@ struct AltReport {
     std::string source;
     AltInput input;
     bool celsius = true;               // temperatures given in degrees Celsius
+    bool lr = false;                   // likelihood-ratio bounds on the parameters, the life and the B lives
     std::vector<double> use;           // as given (empty: none)
     std::optional<double> at;          // the time of the reliability
     double level = 0.9;

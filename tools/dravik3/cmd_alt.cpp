@@ -119,6 +119,11 @@ Command add_alt_command(CLI::App& app)
     cmd->add_option("--sides", o.sides, "two-sided bounds, or one-sided lower or upper ones")
         ->check(CLI::IsMember({"two", "lower", "upper"}))
         ->capture_default_str();
+    cmd->add_option("--bounds", o.bounds,
+                    "fisher (Fisher matrix) or lr (likelihood ratio, by profiles: on the parameters, the life\n"
+                    "and the B lives; the mean life, reliability and acceleration factors keep Fisher bounds)")
+        ->check(CLI::IsMember({"fisher", "lr"}))
+        ->capture_default_str();
     cmd->add_option("--b", o.b_text, "B lives at the use stress, in percent")->capture_default_str();
     o.at_option = cmd->add_option("--at", o.at, "the reliability at this time at the use stress")->check(positive_time());
     cmd->add_option("--transform", o.transforms,
@@ -202,6 +207,7 @@ std::string run_alt(const AltOptions& o)
     AltReport report;
     report.celsius = o.units == "C";
     report.level = o.ci;
+    report.lr = o.bounds == "lr";
     report.sides = o.sides == "lower" ? dravik3::Sides::lower : o.sides == "upper" ? dravik3::Sides::upper
                                                                                  : dravik3::Sides::two_sided;
     const std::vector<double> b_percent = numbers_of("--b", o.b_text, "10,50");
@@ -280,9 +286,13 @@ std::string run_alt(const AltOptions& o)
             try {
                 run.fit = dravik3::fit_alt(levels, ao);
                 run.usable = true;
+                if (report.lr)
+                    for (dravik3::Estimate& p : run.fit.parameters)
+                        p = dravik3::alt_lr_parameter(levels, run.fit, p.name);
             } catch (const dravik3::InvalidArgument& e) {
                 throw UsageError(e.what());
             } catch (const dravik3::Error& e) {
+                run.usable = false;
                 run.problem = e.what();
             }
             if (run.usable && !use.empty()) {
@@ -290,6 +300,21 @@ std::string run_alt(const AltOptions& o)
                     run.life = dravik3::alt_life(run.fit, use);
                     run.mean = dravik3::alt_mean_life(run.fit, use);
                     run.b_lives = dravik3::alt_b_lives(run.fit, use, b_percent);
+                    if (report.lr) {
+                        run.life = dravik3::alt_lr_life(levels, run.fit, use);
+                        if (dist == dravik3::AltDistribution::normal && !b_percent.empty()) {
+                            const std::string why = "--bounds lr: likelihood-ratio bounds of the normal "
+                                                    "distribution's B lives are not done; give --bounds fisher";
+                            if (distributions.size() == 1)
+                                throw UsageError(why);
+                            run.usable = false;
+                            run.problem = why;
+                            report.runs.push_back(run);
+                            continue;
+                        }
+                        for (std::size_t i = 0; i < b_percent.size(); ++i)
+                            run.b_lives[i] = dravik3::alt_lr_b_life(levels, run.fit, use, b_percent[i]);
+                    }
                     if (report.at)
                         run.reliability = dravik3::alt_reliability(run.fit, use, *report.at);
                     for (const dravik3::StressLevel& l : levels)

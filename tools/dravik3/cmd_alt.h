@@ -20,6 +20,7 @@ struct AltOptions {
     std::string units = "C";    // of temperatures: C or K
     double ci = 0.9;
     std::string sides = "two";
+    std::string bounds = "fisher";
     std::string b_text = "10,50";
     double at = 0;              // --at TIME
     std::string transforms;     // --transform T[,T...] of the log-linear model
