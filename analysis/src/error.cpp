@@ -22,6 +22,8 @@ const char* name_of(ErrorCode code)
     case ErrorCode::no_spread: return "no_spread";
     case ErrorCode::unordered_times: return "unordered_times";
     case ErrorCode::too_few_intervals: return "too_few_intervals";
+    case ErrorCode::too_few_stress_levels: return "too_few_stress_levels";
+    case ErrorCode::stress_outside_domain: return "stress_outside_domain";
     case ErrorCode::no_maximum: return "no_maximum";
     case ErrorCode::unbounded_likelihood: return "unbounded_likelihood";
     case ErrorCode::falling_line: return "falling_line";

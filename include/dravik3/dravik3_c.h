@@ -62,6 +62,8 @@ extern "C" {
 #define DRAVIK3_REASON_NO_SPREAD 8
 #define DRAVIK3_REASON_UNORDERED_TIMES 9
 #define DRAVIK3_REASON_TOO_FEW_INTERVALS 10
+#define DRAVIK3_REASON_TOO_FEW_STRESS_LEVELS 11
+#define DRAVIK3_REASON_STRESS_OUTSIDE_DOMAIN 12
 #define DRAVIK3_REASON_NO_MAXIMUM 20
 #define DRAVIK3_REASON_UNBOUNDED_LIKELIHOOD 21
 #define DRAVIK3_REASON_FALLING_LINE 22
@@ -619,6 +621,77 @@ DRAVIK3_ANALYSIS_API int dravik3_likelihood_contours(const double* lower, const 
                                                      double* second_values,
                                                      int* edges, int* closed, double* estimate,
                                                      dravik3_status* status);
+
+/* ---- Accelerated life tests ----------------------------------------------
+
+   Observations in the form of dravik3_fit (lower == upper an exact failure,
+   upper = +inf a suspension, lower 0 left-censored, else an interval;
+   counts may be null), each with its stresses: stress[i * n_stresses + j]
+   the j-th stress of observation i (temperatures in kelvin). Observations
+   of equal stresses form a stress level. The relationship ("arrhenius",
+   "eyring", "power", "exponential", "peck", "tnt", "loglinear") and the
+   distribution ("weibull", "lognormal", "exponential", "normal") as in
+   dravik3/alt.h; transforms (DRAVIK3_TRANSFORM_..., one per stress) for the
+   log-linear model only, or null (linear each). */
+
+#define DRAVIK3_ALT_MAX_STRESSES 3
+#define DRAVIK3_ALT_MAX_COORDINATES 5
+#define DRAVIK3_TRANSFORM_LINEAR 0
+#define DRAVIK3_TRANSFORM_LOG 1
+#define DRAVIK3_TRANSFORM_RECIPROCAL 2
+
+typedef struct dravik3_lr_test {
+    int available;     /* 0 when the test could not be made */
+    double statistic;  /* 2 (loglik of the larger model - of the smaller) */
+    int df;
+    double p_value;
+} dravik3_lr_test;
+
+typedef struct dravik3_alt_result {
+    char relationship[DRAVIK3_NAME_SIZE];
+    char distribution[DRAVIK3_NAME_SIZE];
+    size_t n_stresses;
+    int transforms[DRAVIK3_ALT_MAX_STRESSES];  /* DRAVIK3_TRANSFORM_..., as fitted */
+    size_t n_parameters;
+    dravik3_estimate parameters[DRAVIK3_ALT_MAX_COORDINATES]; /* "a", the coefficients, the spread */
+    int has_bounds;
+    double level;
+    int sides;
+    double loglik;
+    double aicc;
+    double bic;
+    int estimated;
+    dravik3_int64 units;
+    dravik3_int64 failures;
+    size_t n_levels;
+    double common_shape_loglik;
+    dravik3_lr_test common_shape_test;  /* the levels' own fits against a common shape */
+    dravik3_lr_test relationship_test;  /* a life per level against the relationship */
+    /* What dravik3_alt_at needs: the estimate and its covariance on the
+       fit's standardised coordinates. */
+    int n_coordinates;
+    int has_spread;
+    double centre[DRAVIK3_ALT_MAX_STRESSES];
+    double spread[DRAVIK3_ALT_MAX_STRESSES];
+    double coordinates[DRAVIK3_ALT_MAX_COORDINATES];
+    double covariance[DRAVIK3_ALT_MAX_COORDINATES][DRAVIK3_ALT_MAX_COORDINATES];
+} dravik3_alt_result;
+
+/* Fits the relationship and distribution; bounds at level (in (0, 1)) and
+   sides (DRAVIK3_SIDES_...). */
+DRAVIK3_ANALYSIS_API int dravik3_fit_alt(const double* lower, const double* upper, const dravik3_int64* counts,
+                                         const double* stress, size_t n, size_t n_stresses,
+                                         const char* relationship, const char* distribution,
+                                         const int* transforms, double level, int sides,
+                                         dravik3_alt_result* result, dravik3_status* status);
+
+/* A quantity of the fitted distribution at a stress (result->n_stresses
+   values), with the fit's bounds: "life" (L), "mean", "b" (the B life at x
+   percent), "reliability" (at the time x), "acceleration" (L(reference) /
+   L(stress); reference the use stress, else null). */
+DRAVIK3_ANALYSIS_API int dravik3_alt_at(const dravik3_alt_result* fit, const char* quantity, const double* stress,
+                                        const double* reference, double x, dravik3_estimate* out,
+                                        dravik3_status* status);
 
 #ifdef __cplusplus
 }

@@ -34,6 +34,10 @@ enum class ErrorCode {
     no_spread = 8,             // the failures are all at one time (to 12 significant digits)
     unordered_times = 9,       // fields: "index"
     too_few_intervals = 10,    // fields: "needed", "had"
+    too_few_stress_levels = 11, // the stress levels do not determine a life-stress relationship; fields:
+                                // "needed", "had" (distinct levels, or the rank of their design)
+    stress_outside_domain = 12, // a stress a relationship cannot take; fields: "level", "stress", "value",
+                                // "domain" (text)
 
     // The estimate (NotEstimable).
     no_maximum = 20,           // the likelihood has no maximum, or its maximiser did not converge

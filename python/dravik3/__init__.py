@@ -43,6 +43,10 @@ __all__ += ["NelsonAalen", "Turnbull", "nelson_aalen", "turnbull"]
 from .competing import CompetingResult, fit_modes  # noqa: E402
 
 __all__ += ["CompetingResult", "fit_modes"]
+# Accelerated life tests: life-stress relationships over the life distributions.
+from .alt import AltResult, LikelihoodRatioTest, alt  # noqa: E402
+
+__all__ += ["AltResult", "LikelihoodRatioTest", "alt"]
 # Likelihood contours: the joint region of two parameters of a likelihood fit.
 from .contour import Contour, Contours, contour  # noqa: E402
 

@@ -266,6 +266,49 @@ class CompetingResult(ctypes.Structure):
     ]
 
 
+ALT_MAX_STRESSES = 3
+ALT_MAX_COORDINATES = 5
+
+
+class LrTest(ctypes.Structure):
+    _fields_ = [
+        ("available", ctypes.c_int),
+        ("statistic", ctypes.c_double),
+        ("df", ctypes.c_int),
+        ("p_value", ctypes.c_double),
+    ]
+
+
+class AltResult(ctypes.Structure):
+    _fields_ = [
+        ("relationship", ctypes.c_char * NAME_SIZE),
+        ("distribution", ctypes.c_char * NAME_SIZE),
+        ("n_stresses", ctypes.c_size_t),
+        ("transforms", ctypes.c_int * ALT_MAX_STRESSES),
+        ("n_parameters", ctypes.c_size_t),
+        ("parameters", Estimate * ALT_MAX_COORDINATES),
+        ("has_bounds", ctypes.c_int),
+        ("level", ctypes.c_double),
+        ("sides", ctypes.c_int),
+        ("loglik", ctypes.c_double),
+        ("aicc", ctypes.c_double),
+        ("bic", ctypes.c_double),
+        ("estimated", ctypes.c_int),
+        ("units", ctypes.c_int64),
+        ("failures", ctypes.c_int64),
+        ("n_levels", ctypes.c_size_t),
+        ("common_shape_loglik", ctypes.c_double),
+        ("common_shape_test", LrTest),
+        ("relationship_test", LrTest),
+        ("n_coordinates", ctypes.c_int),
+        ("has_spread", ctypes.c_int),
+        ("centre", ctypes.c_double * ALT_MAX_STRESSES),
+        ("spread", ctypes.c_double * ALT_MAX_STRESSES),
+        ("coordinates", ctypes.c_double * ALT_MAX_COORDINATES),
+        ("covariance", (ctypes.c_double * ALT_MAX_COORDINATES) * ALT_MAX_COORDINATES),
+    ]
+
+
 _double_p = ctypes.POINTER(ctypes.c_double)
 _int64_p = ctypes.POINTER(ctypes.c_int64)
 _uchar_p = ctypes.POINTER(ctypes.c_ubyte)
@@ -333,6 +376,14 @@ _SIGNATURES.update({
                                     ctypes.c_char_p, ctypes.c_char_p, _double_p, ctypes.c_size_t, ctypes.c_int,
                                     ctypes.c_int, _double_p, _double_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
                                     _double_p, _status_p],
+})
+# Accelerated life tests (alt.py).
+_SIGNATURES.update({
+    "dravik3_fit_alt": [_double_p, _double_p, _int64_p, _double_p, ctypes.c_size_t, ctypes.c_size_t, ctypes.c_char_p,
+                        ctypes.c_char_p, ctypes.POINTER(ctypes.c_int), ctypes.c_double, ctypes.c_int,
+                        ctypes.POINTER(AltResult), _status_p],
+    "dravik3_alt_at": [ctypes.POINTER(AltResult), ctypes.c_char_p, _double_p, _double_p, ctypes.c_double,
+                       ctypes.POINTER(Estimate), _status_p],
 })
 _RESULT_TYPES = {
     "dravik3_version": ctypes.c_char_p,

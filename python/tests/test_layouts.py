@@ -28,6 +28,8 @@ STRUCTS = {
     "dravik3_trend_test": _library.TrendTest,
     "dravik3_crow_amsaa_fit": _library.CrowAmsaaFit,
     "dravik3_grouped_growth_fit": _library.GroupedGrowthFit,
+    "dravik3_lr_test": _library.LrTest,
+    "dravik3_alt_result": _library.AltResult,
 }
 # ctypes field names that differ from C's (lambda is a Python keyword).
 RENAMED = {"lambda": "lambda_"}

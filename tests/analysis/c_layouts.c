@@ -190,5 +190,38 @@ int main(void)
     FIELD(dravik3_grouped_growth_fit, significance);
     FIELD(dravik3_grouped_growth_fit, critical_value);
     FIELD(dravik3_grouped_growth_fit, passed);
+
+    SIZE(dravik3_lr_test);
+    FIELD(dravik3_lr_test, available);
+    FIELD(dravik3_lr_test, statistic);
+    FIELD(dravik3_lr_test, df);
+    FIELD(dravik3_lr_test, p_value);
+
+    SIZE(dravik3_alt_result);
+    FIELD(dravik3_alt_result, relationship);
+    FIELD(dravik3_alt_result, distribution);
+    FIELD(dravik3_alt_result, n_stresses);
+    FIELD(dravik3_alt_result, transforms);
+    FIELD(dravik3_alt_result, n_parameters);
+    FIELD(dravik3_alt_result, parameters);
+    FIELD(dravik3_alt_result, has_bounds);
+    FIELD(dravik3_alt_result, level);
+    FIELD(dravik3_alt_result, sides);
+    FIELD(dravik3_alt_result, loglik);
+    FIELD(dravik3_alt_result, aicc);
+    FIELD(dravik3_alt_result, bic);
+    FIELD(dravik3_alt_result, estimated);
+    FIELD(dravik3_alt_result, units);
+    FIELD(dravik3_alt_result, failures);
+    FIELD(dravik3_alt_result, n_levels);
+    FIELD(dravik3_alt_result, common_shape_loglik);
+    FIELD(dravik3_alt_result, common_shape_test);
+    FIELD(dravik3_alt_result, relationship_test);
+    FIELD(dravik3_alt_result, n_coordinates);
+    FIELD(dravik3_alt_result, has_spread);
+    FIELD(dravik3_alt_result, centre);
+    FIELD(dravik3_alt_result, spread);
+    FIELD(dravik3_alt_result, coordinates);
+    FIELD(dravik3_alt_result, covariance);
     return 0;
 }

@@ -1542,6 +1542,126 @@ case $out in
 *'"shape2":['*',null]'*) case $out in *overflow*) fail "open bound: JSON says overflow" ;; *) pass ;; esac ;;
 *) fail "open bound: JSON of the open end: $out" ;;
 esac
+# --- accelerated life tests (alt) ---------------------------------------------
+alt_reference=$here/../reference/alt
+# Against R (tests/reference/alt): the JSON's parameters, log-likelihood and
+# use-level results, each with its bounds, for a relationship of each kind.
+for case in imotor:temperature:arrhenius:weibull:130 capacitor:temperature,voltage:tnt:lognormal:150,150 \
+    ifluid:voltage:power:exponential:20 ifluid:voltage:eyring:weibull:20 generated:temperature:arrhenius:lognormal:40; do
+    IFS=: read -r set columns model dist use <<<"$case"
+    "$tool" alt "$alt_reference/$set.csv" --stress "$columns" --model "$model" --dist "$dist" --use "$use" --json |
+        python3 -c '
+import json, sys
+want = {}
+for line in open(sys.argv[1]).read().splitlines()[1:]:
+    d, m, dist, q, v = line.split("\t")
+    if (d, m, dist) == tuple(sys.argv[2:5]):
+        want[q] = float(v)
+fit = json.load(sys.stdin)["fits"][0]
+close = lambda a, b, tol: abs(a - b) <= tol * abs(b)
+ok = close(fit["loglik"], want["loglik"], 1e-8)
+for p in fit["parameters"]:
+    ok &= close(p["value"], want[p["name"]], 1e-8)
+    ok &= close(p["lower"], want[p["name"] + ".lower"], 1e-6) and close(p["upper"], want[p["name"] + ".upper"], 1e-6)
+use = fit["use"]
+for name, e in [("life", use["life"]), ("mean", use["mean"])] + [(b["name"], b) for b in use["b_lives"]]:
+    ok &= close(e["value"], want["use." + name], 1e-8)
+    ok &= close(e["lower"], want["use." + name + ".lower"], 1e-6) and close(e["upper"], want["use." + name + ".upper"], 1e-6)
+af = use["acceleration"][-1]
+ok &= close(af["value"], want["use.AF"], 1e-8) and close(af["lower"], want["use.AF.lower"], 1e-6)
+sys.exit(0 if ok else 1)
+' "$alt_reference/alt.tsv" "$set" "$model" "$dist" && pass || fail "alt: the $case fit against R"
+done
+# The table as a user reads it: the use stress in the file's units, the
+# levels alone, the tests.
+out=$("$tool" alt "$alt_reference/imotor.csv" --stress temperature --use 130 --at 20000)
+case $out in
+*"Units:   40 (17 failures, 23 suspensions) at 4 stress levels"*"Stress:  temperature (°C)"*"At the use stress 130:"*"B10             22797        [15199.4, 34192.2]"*"R(20000)        0.931956     [0.772833, 0.980913]"*"  150             3.1268 "*"  150             10      0         no fit: needs 2 failures of its own; has 0"*"common shape"*"relationship"*) pass ;;
+*) fail "alt: the imotor table: $out" ;;
+esac
+# Kelvin as given: the same fit as Celsius converted.
+awk -F, 'NR == 1 { print; next } { $1 = $1 + 273.15; print }' OFS=, "$alt_reference/imotor.csv" >"$work/imotor_k.csv"
+[ "$("$tool" alt "$work/imotor_k.csv" --stress temperature --units K --json | python3 -c 'import json,sys; print("%.9g" % json.load(sys.stdin)["fits"][0]["loglik"])')" = "-146.254296" ] &&
+    pass || fail "alt: temperatures in kelvin"
+# Every relationship and distribution that takes two stresses, ranked by AICc.
+out=$("$tool" alt "$alt_reference/capacitor.csv" --stress temperature,voltage --model all --dist all --use 150,150)
+case $out in
+*"1  temperature-humidity (Peck), log-normal  -242.61    493.899"*"12 general log-linear, exponential"*"Ranked by AICc"*) pass ;;
+*) fail "alt: the ranking of every model and distribution: $out" ;;
+esac
+[ "$("$tool" alt "$alt_reference/capacitor.csv" --stress temperature,voltage --model all --dist all --json |
+    python3 -c 'import json,sys; print(len(json.load(sys.stdin)["fits"]))')" = 12 ] && pass || fail "alt: JSON of the ranking"
+# The log-linear model with transforms is the temperature-non-thermal model.
+a=$("$tool" alt "$alt_reference/capacitor.csv" --stress temperature,voltage --model tnt --json | python3 -c 'import json,sys; print("%.8g" % json.load(sys.stdin)["fits"][0]["loglik"])')
+awk -F, 'NR == 1 { print; next } { $1 = $1 + 273.15; print }' OFS=, "$alt_reference/capacitor.csv" >"$work/capacitor_k.csv"
+b=$("$tool" alt "$work/capacitor_k.csv" --stress temperature,voltage --model loglinear --transform reciprocal,log --json | python3 -c 'import json,sys; print("%.8g" % json.load(sys.stdin)["fits"][0]["loglik"])')
+[ "$a" = "$b" ] && pass || fail "alt: log-linear with transforms ($b) against tnt ($a)"
+# Refusals, with their status.
+printf 'temp,time,state\n100,10,F\n100,20,F\n100,30,F\n' >"$work/alt_one_level.csv"
+expect_error "alt: one stress level" 1 "one stress level only" alt "$work/alt_one_level.csv" --stress temp
+printf 'temp,time,state\n100,10,F\n100,20,F\n-300,30,F\n-300,40,F\n' >"$work/alt_cold.csv"
+expect_error "alt: below absolute zero" 1 "temp = -300 °C is at or below absolute zero" alt "$work/alt_cold.csv" --stress temp
+expect_error "alt: 0 K" 1 "at or below absolute zero (0 K)" alt "$work/alt_cold.csv" --stress temp --units K
+printf 'volts,time,state\n10,10,F\n10,20,F\n0,30,F\n0,40,F\n' >"$work/alt_zero.csv"
+expect_error "alt: a power law at stress 0" 1 "takes its logarithm, so it must be above 0" \
+    alt "$work/alt_zero.csv" --stress volts --model power
+expect_error "alt: use stress below absolute zero" 1 "--use -280: the temperature temperature = -280 °C" \
+    alt "$alt_reference/imotor.csv" --stress temperature --use -280
+expect_error "alt: use stress count" 2 "2 values for 1 stress" alt "$alt_reference/imotor.csv" --stress temperature --use 1,2
+expect_error "alt: model of two stresses" 2 "takes 2 stresses; --stress names 1" \
+    alt "$alt_reference/imotor.csv" --stress temperature --model peck
+expect_error "alt: unknown column" 2 "--stress temp: the header has no such column" alt "$alt_reference/imotor.csv" --stress temp
+expect_error "alt: unknown model" 2 "unknown relationship \"arrhenious\"" alt "$alt_reference/imotor.csv" --stress temperature --model arrhenious
+expect_error "alt: transform of another model" 2 "--transform chooses" \
+    alt "$alt_reference/imotor.csv" --stress temperature --transform log
+expect_error "alt: --at without --use" 2 "give --use too" alt "$alt_reference/imotor.csv" --stress temperature --at 100
+printf 'temp,time,state\n100,10,F\n\n# a comment\n100,abc,F\n120,5,F\n' >"$work/alt_bad_time.csv"
+expect_error "alt: the line and column of a bad time" 1 "alt_bad_time.csv: line 5, column 2: 'abc' is not a number" \
+    alt "$work/alt_bad_time.csv" --stress temp
+printf 'temp,time,state\n100,10,F\nhot,20,F\n' >"$work/alt_bad_stress.csv"
+expect_error "alt: the line of a bad stress" 1 "line 3, column 1: the stress 'hot' is not a finite number" \
+    alt "$work/alt_bad_stress.csv" --stress temp
+printf 'temp,time,state\n100,10,F\n120,20,S\n120,30,S\n' >"$work/alt_few.csv"
+expect_error "alt: too few failures" 1 "needs at least 3 failures; the data hold 1" alt "$work/alt_few.csv" --stress temp
+"$tool" --help | grep -q "alt" && pass || fail "alt: in the help"
+# Likelihood-ratio bounds against R's profiles (tests/reference/alt, lr.*).
+"$tool" alt "$alt_reference/imotor.csv" --stress temperature --use 130 --b 10 --bounds lr --json | python3 -c '
+import json, sys
+want = {}
+for line in open(sys.argv[1]).read().splitlines()[1:]:
+    d, m, dist, q, v = line.split("\t")
+    if (d, m, dist) == ("imotor", "arrhenius", "weibull") and q.startswith("lr."):
+        want[q[3:]] = float(v)
+doc = json.load(sys.stdin)
+fit = doc["fits"][0]
+close = lambda a, b: abs(a - b) <= 1e-8 * abs(b)
+ok = doc["bounds"] == "lr"
+items = [(p["name"], p) for p in fit["parameters"]] + [("life", fit["use"]["life"]), ("B10", fit["use"]["b_lives"][0])]
+for name, e in items:
+    ok &= close(e["lower"], want[name + ".lower"]) and close(e["upper"], want[name + ".upper"])
+sys.exit(0 if ok else 1)
+' "$alt_reference/alt.tsv" && pass || fail "alt: likelihood-ratio bounds against R"
+expect_error "alt: lr bounds of normal B lives" 2 "B lives are not done; give --bounds fisher" \
+    alt "$alt_reference/imotor.csv" --stress temperature --use 130 --dist normal --bounds lr
+"$tool" alt "$alt_reference/imotor.csv" --stress temperature --use 130 --dist all --bounds lr |
+    grep -q "Arrhenius, normal .*no fit: --bounds lr" && pass || fail "alt: lr bounds in a ranking with the normal"
+# The plots: the life-stress plot of one stress, the probability plot of any.
+out=$("$tool" alt "$alt_reference/imotor.csv" --stress temperature --use 130 --plot "$work/alt_ls.svg" \
+    --probability-plot "$work/alt_pp.svg")
+case $out in
+*"Life-stress plot written to"*"Probability plot written to"*) pass ;;
+*) fail "alt: the plots said written: $out" ;;
+esac
+grep -q "Life-stress plot" "$work/alt_ls.svg" && grep -q "B10 life, 90 % Fisher bounds" "$work/alt_ls.svg" &&
+    grep -q "temperature (°C), reciprocal scale" "$work/alt_ls.svg" && pass || fail "alt: the life-stress plot"
+grep -q "use stress 130 °C" "$work/alt_pp.svg" && grep -q "170 °C: 7 failures, 3 suspensions" "$work/alt_pp.svg" &&
+    pass || fail "alt: the probability plot per stress"
+expect_error "alt: a life-stress plot of two stresses" 2 "one stress: the temperature-non-thermal relationship has 2" \
+    alt "$alt_reference/capacitor.csv" --stress temperature,voltage --model tnt --plot "$work/alt_never.svg"
+[ ! -e "$work/alt_never.svg" ] && pass || fail "alt: a refused plot was written"
+"$tool" alt "$alt_reference/capacitor.csv" --stress temperature,voltage --model tnt --use 150,150 \
+    --probability-plot "$work/alt_pp2.svg" >/dev/null && grep -q "use stress 150 °C, 150" "$work/alt_pp2.svg" &&
+    pass || fail "alt: the probability plot of two stresses"
 
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

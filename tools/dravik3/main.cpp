@@ -2,12 +2,14 @@
 // library and its analysis library. Subcommands: fit (rank-regression and
 // likelihood fits with bounds, probability plots),
 // growth (Duane / Crow-AMSAA growth fit and plot), dist (distribution values),
-// nonparametric (Kaplan-Meier, Turnbull's and Nelson-Aalen estimates).
+// nonparametric (Kaplan-Meier, Turnbull's and Nelson-Aalen estimates),
+// alt (accelerated life tests: life-stress relationships).
 //
 // This file builds the command line, lets each command module (cmd_fit,
 // cmd_growth, cmd_dist) add its subcommand, parses, runs the subcommand
 // given and turns its errors into exit statuses: 0 on success, 1 for a
 // problem with the data or with writing the output, 2 for a usage error.
+#include "cmd_alt.h"
 #include "cmd_dist.h"
 #include "cmd_fit.h"
 #include "cmd_growth.h"
@@ -77,7 +79,8 @@ int run(int argc, char** argv)
 
     // In this order in the help.
     const std::vector<Command> commands = {add_fit_command(app), add_growth_command(app),
-                                           add_nonparametric_command(app), add_dist_command(app)};
+                                           add_nonparametric_command(app), add_alt_command(app),
+                                           add_dist_command(app)};
 
     try {
         app.parse(argc, argv);

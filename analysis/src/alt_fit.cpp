@@ -1,0 +1,382 @@
+// The fit of a life-stress model: the checks of the levels, the joint
+// maximum likelihood with its Fisher covariance, the reported parameters,
+// the fits of each level alone and the likelihood-ratio tests of the common
+// shape and of the relationship.
+#include "alt_internal.h"
+
+#include "dravik3/error.h"
+
+#include "entry_guard.h"
+#include "number_text.h"
+
+#include <boost/math/distributions/chi_squared.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace dravik3 {
+
+namespace {
+
+using detail::AltProblem;
+using detail::max_coordinates;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// The rank of the levels' design [1, x_1, ..., x_k] (the levels with
+// units), each column scaled to unit size: whether the levels determine
+// the coefficients.
+int design_rank(const std::vector<detail::StressRow>& rows, int k)
+{
+    const int cols = 1 + k;
+    std::vector<std::vector<double>> m;
+    for (const detail::StressRow& r : rows) {
+        std::vector<double> row{1};
+        for (int j = 0; j < k; ++j)
+            row.push_back(r.x[j]);
+        m.push_back(row);
+    }
+    // Centre and scale the stress columns: a constant column then becomes 0.
+    for (int j = 1; j < cols; ++j) {
+        double mean = 0, big = 0;
+        for (const auto& row : m)
+            mean += row[static_cast<std::size_t>(j)] / static_cast<double>(m.size());
+        for (auto& row : m) {
+            row[static_cast<std::size_t>(j)] -= mean;
+            big = std::max(big, std::fabs(row[static_cast<std::size_t>(j)]));
+        }
+        const double typical = std::max(std::fabs(mean), big);
+        for (auto& row : m)
+            row[static_cast<std::size_t>(j)] = big > 1e-12 * typical ? row[static_cast<std::size_t>(j)] / big : 0;
+    }
+    int rank = 0;
+    std::vector<bool> used(m.size(), false);
+    for (int j = 0; j < cols; ++j) {
+        std::size_t pivot = m.size();
+        double best = 1e-9;
+        for (std::size_t i = 0; i < m.size(); ++i)
+            if (!used[i] && std::fabs(m[i][static_cast<std::size_t>(j)]) > best) {
+                best = std::fabs(m[i][static_cast<std::size_t>(j)]);
+                pivot = i;
+            }
+        if (pivot == m.size())
+            continue;
+        used[pivot] = true;
+        ++rank;
+        for (std::size_t i = 0; i < m.size(); ++i) {
+            if (i == pivot)
+                continue;
+            const double f = m[i][static_cast<std::size_t>(j)] / m[pivot][static_cast<std::size_t>(j)];
+            for (int c = j; c < cols; ++c)
+                m[i][static_cast<std::size_t>(c)] -= f * m[pivot][static_cast<std::size_t>(c)];
+        }
+    }
+    return rank;
+}
+
+void check_levels(const std::vector<StressLevel>& levels, const AltOptions& o, const RelationshipInfo& r,
+                  const std::vector<StressTransform>& t, const AltDistributionInfo& d, int n)
+{
+    std::int64_t units = 0, failures = 0;
+    std::vector<detail::StressRow> rows;
+    for (std::size_t l = 0; l < levels.size(); ++l) {
+        const StressLevel& level = levels[l];
+        if (level.stress.size() != t.size())
+            throw InvalidArgument("stress level " + std::to_string(l + 1) + " has " +
+                                      std::to_string(level.stress.size()) + " stresses; the " + r.title +
+                                      " relationship takes " + std::to_string(t.size()),
+                                  Reason{ErrorCode::option_out_of_range,
+                                         {{"option", std::nan(""), "stresses"},
+                                          {"value", static_cast<double>(level.stress.size()), ""}}});
+        const detail::StressRow row =
+            detail::transformed(r, t, level.stress, "stress level " + std::to_string(l + 1), static_cast<int>(l));
+        if (level.data.units() == 0)
+            continue;
+        units += level.data.units();
+        failures += level.data.failures();
+        rows.push_back(row);
+        if (d.log_time)
+            for (const Observation& obs : level.data.observations())
+                if (obs.censoring == Censoring::exact && obs.lower == 0 && obs.count > 0)
+                    throw InvalidData(std::string("the ") + d.title +
+                                          " distribution needs failure times above 0 (a failure at time 0 was "
+                                          "given at stress level " +
+                                          std::to_string(l + 1) + ")",
+                                      Reason{ErrorCode::failure_at_zero, {}});
+    }
+    (void)o;
+    if (units == 0)
+        throw InvalidData("the data set is empty: there are no units to fit", Reason{ErrorCode::empty_data, {}});
+    if (failures == 0)
+        throw InvalidData("all " + std::to_string(units) +
+                              " units are suspended: there is no failure to fit a life distribution to",
+                          Reason{ErrorCode::all_suspended, {{"units", static_cast<double>(units), ""}}});
+    const int k = static_cast<int>(t.size());
+    const int rank = design_rank(rows, k);
+    if (rank < 1 + k) {
+        std::string message;
+        if (rank <= 1)
+            message = "the units were tested at one stress level only: the " + std::string(r.title) +
+                      " relationship needs units at " + std::to_string(1 + k) +
+                      (k == 1 ? " or more different stress levels"
+                              : " or more stress levels that do not lie on one line of its transformed stresses");
+        else
+            message = "the stress levels do not determine the " + std::string(r.title) + " relationship: it needs " +
+                      std::to_string(1 + k) + " levels whose transformed stresses are not on one line (" +
+                      (k == 2 ? "they are" : "they span") + " " + std::to_string(rank) + " dimensions only)";
+        throw InvalidData(message, Reason{ErrorCode::too_few_stress_levels,
+                                          {{"needed", static_cast<double>(1 + k), ""},
+                                           {"had", static_cast<double>(rank), ""}}});
+    }
+    if (failures < n)
+        throw InvalidData(std::string("the ") + r.title + " " + d.title + " model needs at least " +
+                              std::to_string(n) + " failures; the data hold " + std::to_string(failures),
+                          Reason{ErrorCode::too_few_failures,
+                                 {{"needed", static_cast<double>(n), ""},
+                                  {"had", static_cast<double>(failures), ""},
+                                  {"exact", 0.0, ""}}});
+}
+
+// The coordinates as reported: a, the coefficients (with their signs) and
+// s, from the standardised ones; J the derivatives.
+void unstandardise(const AltCovariance& c, const RelationshipInfo& r, double* theta,
+                   double (&j)[max_coordinates][max_coordinates])
+{
+    for (int i = 0; i < c.n; ++i)
+        for (int q = 0; q < c.n; ++q)
+            j[i][q] = 0;
+    j[0][0] = 1;
+    for (int q = 0; q < c.stresses; ++q) {
+        const double sign = r.coefficients.empty() ? 1.0 : r.coefficients[static_cast<std::size_t>(q)].sign;
+        j[0][1 + q] = -c.centre[q] / c.spread[q];
+        j[1 + q][1 + q] = sign / c.spread[q];
+    }
+    if (c.has_spread)
+        j[c.n - 1][c.n - 1] = 1;
+    for (int i = 0; i < c.n; ++i) {
+        theta[i] = 0;
+        for (int q = 0; q < c.n; ++q)
+            theta[i] += j[i][q] * c.u[q];
+    }
+}
+
+LikelihoodRatioTest test_of(double larger, double smaller, int df)
+{
+    LikelihoodRatioTest t;
+    if (df <= 0) {
+        t.problem = "the models have the same number of parameters";
+        return t;
+    }
+    t.available = true;
+    t.statistic = std::max(0.0, 2 * (larger - smaller));
+    t.df = df;
+    const boost::math::chi_squared_distribution<double> chi2(df);
+    t.p_value = boost::math::cdf(boost::math::complement(chi2, t.statistic));
+    return t;
+}
+
+void level_fits_and_tests(const AltProblem& p, const std::vector<StressLevel>& levels, AltFit& f)
+{
+    std::vector<int> usable;
+    std::vector<double> mus;
+    double s_sum = 0;
+    double own_sum = 0;
+    std::size_t row_level = 0;
+    for (std::size_t l = 0; l < levels.size(); ++l, ++row_level) {
+        AltLevelFit lf;
+        lf.stress = levels[l].stress;
+        lf.units = levels[l].data.units();
+        lf.failures = levels[l].data.failures();
+        const std::int64_t needed = p.has_spread ? 2 : 1;
+        double mu = 0, s = 0, ll = 0;
+        if (lf.failures < needed) {
+            lf.problem = "needs " + std::to_string(needed) + " failures of its own; has " + std::to_string(lf.failures);
+        } else if (!detail::fit_level_alone(p, static_cast<int>(l), mu, s, ll)) {
+            lf.problem = "its own likelihood has no maximum";
+        } else {
+            lf.usable = true;
+            lf.life = p.log_time ? std::exp(mu) : mu;
+            lf.spread = !p.has_spread ? 0 : (p.family == detail::Family::sev ? std::exp(-s) : std::exp(s));
+            lf.loglik = ll;
+            usable.push_back(static_cast<int>(l));
+            mus.push_back(mu);
+            s_sum += s;
+            own_sum += ll;
+        }
+        f.level_fits.push_back(lf);
+    }
+    const auto m = static_cast<int>(usable.size());
+    if (m < 2) {
+        f.common_shape_test.problem = f.relationship_test.problem =
+            "fewer than two stress levels have failures enough for a fit of their own";
+        return;
+    }
+    if (p.has_spread) {
+        double common = 0;
+        if (!detail::fit_common_shape(p, usable, mus, s_sum / m, common)) {
+            f.common_shape_test.problem = f.relationship_test.problem = "the common-shape model has no maximum";
+            return;
+        }
+        f.common_shape_loglik = common;
+        f.common_shape_test = test_of(own_sum, common, m - 1);
+    } else {
+        f.common_shape_loglik = own_sum;
+        f.common_shape_test.problem = "the exponential distribution has no shape";
+    }
+    // The relationship against a life of each level's own, on the same levels.
+    double joint = f.loglik;
+    if (static_cast<std::size_t>(m) != f.level_fits.size()) {
+        const AltProblem q = detail::subproblem(p, usable);
+        double u[max_coordinates] = {};
+        if (!detail::maximise_alt(q, u, joint)) {
+            f.relationship_test.problem = "the relationship has no maximum on the levels with fits of their own";
+            return;
+        }
+    }
+    const int df = m + (p.has_spread ? 1 : 0) - p.n();
+    if (df <= 0) {
+        f.relationship_test.problem = "the relationship has as many parameters as the levels with fits of their own";
+        return;
+    }
+    f.relationship_test = test_of(f.common_shape_loglik, joint, df);
+}
+
+} // namespace
+
+double AltFit::parameter(const std::string& name) const
+{
+    for (const Estimate& e : parameters)
+        if (e.name == name)
+            return e.value;
+    throw InvalidArgument("the fit has no parameter \"" + name + "\"",
+                          Reason{ErrorCode::unknown_name, {{"name", std::nan(""), name}}});
+}
+
+namespace {
+
+AltFit fit_levels(const std::vector<StressLevel>& levels, const AltOptions& options)
+{
+    const RelationshipInfo& r = info_of(options.relationship);
+    const AltDistributionInfo& d = info_of(options.distribution);
+    FitOptions fo;
+    fo.method = Method::likelihood;
+    fo.level = options.level;
+    fo.sides = options.sides;
+    check_options(fo);
+    if (levels.empty())
+        throw InvalidData("the data set is empty: there are no units to fit", Reason{ErrorCode::empty_data, {}});
+    const int stresses = r.stresses != 0 ? r.stresses : static_cast<int>(levels.front().stress.size());
+    const std::vector<StressTransform> t = detail::transforms_of(options, stresses);
+    const int n = 1 + stresses + (options.distribution == AltDistribution::exponential ? 0 : 1);
+    check_levels(levels, options, r, t, d, n);
+
+    AltFit f;
+    f.relationship = options.relationship;
+    f.distribution = options.distribution;
+    f.transforms = t;
+    AltCovariance& c = f.covariance;
+    const AltProblem p = detail::make_alt_problem(levels, options.distribution, r, t, c);
+    c.n = p.n();
+    c.has_spread = p.has_spread;
+    double u[max_coordinates] = {};
+    double ll = 0;
+    if (!detail::maximise_alt(p, u, ll))
+        throw NotEstimable(std::string("the likelihood of the ") + r.title + " " + d.title + " model has no maximum",
+                           Reason{ErrorCode::no_maximum, {}});
+    const detail::Objective obj = [&p](const double* x, double& value, double* grad) {
+        return detail::alt_loglik(p, x, value, grad);
+    };
+    double h[max_coordinates][max_coordinates] = {};
+    double v[max_coordinates][max_coordinates] = {};
+    double at_max = 0, g_max[max_coordinates] = {};
+    if (!detail::alt_derivatives(p, u, at_max, g_max, h))
+        throw NotEstimable("the log-likelihood cannot be evaluated near the estimate", Reason{ErrorCode::not_finite,
+                                                                                              {{"quantity", std::nan(""), "log-likelihood"}}});
+    if (!detail::covariance_from(h, c.n, v))
+        throw NotEstimable(std::string("the information matrix of the ") + r.title + " " + d.title +
+                               " fit is singular at the estimate (the data do not determine every parameter)",
+                           Reason{ErrorCode::singular_information, {}});
+    double g[max_coordinates] = {}, value = 0;
+    obj(u, value, g);
+    double decrement = 0;
+    for (int i = 0; i < c.n; ++i)
+        for (int q = 0; q < c.n; ++q)
+            decrement += g[i] * v[i][q] * g[q];
+    if (!(decrement < 1e-8))
+        throw NotEstimable(std::string("the search for the maximum likelihood of the ") + r.title + " " + d.title +
+                               " model did not settle",
+                           Reason{ErrorCode::no_maximum, {}});
+    std::copy(u, u + c.n, c.u);
+    for (int i = 0; i < c.n; ++i)
+        for (int q = 0; q < c.n; ++q)
+            c.v[i][q] = v[i][q];
+
+    f.loglik = ll;
+    f.estimated = c.n;
+    for (const StressLevel& level : levels) {
+        f.units += level.data.units();
+        f.failures += level.data.failures();
+    }
+    const double k = c.n;
+    const auto units = static_cast<double>(f.units);
+    f.aicc = -2 * ll + 2 * k + (units - k - 1 > 0 ? 2 * k * (k + 1) / (units - k - 1) : inf);
+    f.bic = -2 * ll + k * std::log(units);
+    f.has_bounds = options.with_bounds;
+    f.level = options.level;
+    f.sides = options.sides;
+
+    // The reported parameters with their Fisher bounds: a and the
+    // coefficients on their own scale, the spread on its logarithm.
+    double theta[max_coordinates] = {}, j[max_coordinates][max_coordinates] = {};
+    unstandardise(c, r, theta, j);
+    const double z = detail::z_of(options.level, options.sides);
+    for (int i = 0; i < c.n; ++i) {
+        double var = 0;
+        for (int a = 0; a < c.n; ++a)
+            for (int b = 0; b < c.n; ++b)
+                var += j[i][a] * c.v[a][b] * j[i][b];
+        const double se = std::sqrt(std::max(var, 0.0));
+        Estimate e;
+        e.has_bounds = options.with_bounds;
+        if (i == 0) {
+            e.name = "a";
+        } else if (i <= stresses) {
+            e.name = r.coefficients.empty() ? "b" + std::to_string(i) : r.coefficients[static_cast<std::size_t>(i - 1)].name;
+        } else {
+            e.name = d.spread;
+        }
+        if (i <= stresses) {
+            e.value = theta[i];
+            e.bounds = {theta[i] - z * se, theta[i] + z * se};
+            if (options.sides == Sides::lower)
+                e.bounds.upper = inf;
+            if (options.sides == Sides::upper)
+                e.bounds.lower = -inf;
+        } else {
+            // shape = exp(-s); sigma and sd = exp(s).
+            const double sign = p.family == detail::Family::sev ? -1.0 : 1.0;
+            e.value = std::exp(sign * theta[i]);
+            const double lo = std::exp(sign * theta[i] - z * se), hi = std::exp(sign * theta[i] + z * se);
+            e.bounds = {options.sides == Sides::upper ? 0 : lo, options.sides == Sides::lower ? inf : hi};
+        }
+        if (!e.has_bounds)
+            e.bounds = {};
+        f.parameters.push_back(e);
+    }
+    if (options.level_fits) {
+        level_fits_and_tests(p, levels, f);
+    } else {
+        f.common_shape_test.problem = f.relationship_test.problem = "the fits of each level alone were not asked for";
+    }
+    return f;
+}
+
+} // namespace
+
+AltFit fit_alt(const std::vector<StressLevel>& levels, const AltOptions& options)
+{
+    return detail::guarded("the accelerated-life fit", [&] { return fit_levels(levels, options); });
+}
+
+} // namespace dravik3

@@ -1,0 +1,199 @@
+"""Accelerated life tests: a life distribution whose life L (the Weibull
+scale, the log-normal median, the exponential or normal mean) follows a
+life-stress relationship, fitted by maximum likelihood to units at several
+stress levels, and the distribution at any stress with Fisher bounds (the
+library's dravik3/alt.h). Temperatures are in kelvin."""
+
+from __future__ import annotations
+
+import ctypes
+from dataclasses import dataclass, field
+from typing import Any, Dict, Optional, Sequence, Tuple
+
+import numpy as np
+import numpy.typing as npt
+
+from . import _library
+from ._arrays import count_array, float_array, flag_array, name_bytes, same_length
+from ._library import INVALID_ARGUMENT, Dravik3Error
+from .life import _SIDES, _choice, _text
+
+_TRANSFORMS = {"linear": 0, "log": 1, "reciprocal": 2}
+
+
+@dataclass(frozen=True)
+class LikelihoodRatioTest:
+    """2 (loglik of the larger model - of the smaller) against the
+    chi-square with df degrees of freedom; available is False when the test
+    could not be made."""
+
+    available: bool
+    statistic: float
+    df: int
+    p_value: float
+
+
+@dataclass
+class AltResult:
+    """The fit of a relationship and distribution.
+
+    Attributes
+    ----------
+    model, dist : str
+        The relationship and distribution names.
+    parameters : dict of str to float
+        "a", the relationship's coefficients ("b", "n", "phi", "B",
+        "b1"...), the spread ("shape", "sigma" or "sd"; none for the
+        exponential).
+    bounds : dict of str to (float, float)
+        Their Fisher bounds.
+    loglik, aicc, bic : float
+    units, failures, levels : int
+    common_shape_test, relationship_test : LikelihoodRatioTest
+    use : dict, optional
+        At the use stress, when one was given: "life", "mean", the B lives
+        ("B10", ...) and "acceleration" of each level ("acceleration" is a
+        list in the order of ``stresses``), each an (estimate, lower, upper)
+        tuple.
+    stresses : list of tuple
+        The stress levels, ascending.
+    """
+
+    model: str
+    dist: str
+    parameters: Dict[str, float]
+    bounds: Dict[str, Tuple[float, float]]
+    loglik: float
+    aicc: float
+    bic: float
+    units: int
+    failures: int
+    levels: int
+    common_shape_test: LikelihoodRatioTest
+    relationship_test: LikelihoodRatioTest
+    stresses: list
+    use: Optional[Dict[str, Any]] = None
+    _result: Any = field(default=None, repr=False, compare=False)
+
+    def _at(self, quantity: str, stress: Any, x: float = 0.0, reference: Any = None) -> Tuple[float, float, float]:
+        return self._estimate(quantity, stress, x, reference)[1:]
+
+    def _estimate(self, quantity: str, stress: Any, x: float = 0.0,
+                  reference: Any = None) -> Tuple[str, float, float, float]:
+        s = float_array(np.atleast_1d(stress), "stress", ndim=1)
+        if s.size != self._result.n_stresses:
+            raise Dravik3Error(f"stress must hold {self._result.n_stresses} values, not {s.size}", INVALID_ARGUMENT)
+        r = None
+        if reference is not None:
+            r = float_array(np.atleast_1d(reference), "reference", ndim=1)
+            same_length(r, s, "reference", "stress")
+        out = _library.Estimate()
+        _library.call(_library.require("dravik3_alt_at"), ctypes.byref(self._result), quantity.encode(),
+                      _library.doubles(s), None if r is None else _library.doubles(r), float(x), ctypes.byref(out))
+        return _text(out.name), out.value, out.lower, out.upper
+
+    def life(self, stress: Any) -> Tuple[float, float, float]:
+        """L at the stress with its bounds."""
+        return self._at("life", stress)
+
+    def mean_life(self, stress: Any) -> Tuple[float, float, float]:
+        return self._at("mean", stress)
+
+    def b_life(self, stress: Any, percent: float) -> Tuple[float, float, float]:
+        """The time by which `percent` % have failed at the stress."""
+        return self._at("b", stress, percent)
+
+    def reliability(self, stress: Any, time: float) -> Tuple[float, float, float]:
+        return self._at("reliability", stress, time)
+
+    def acceleration(self, stress: Any, use: Any) -> Tuple[float, float, float]:
+        """L(use) / L(stress)."""
+        return self._at("acceleration", stress, reference=use)
+
+
+def _test(t: Any) -> LikelihoodRatioTest:
+    return LikelihoodRatioTest(bool(t.available), t.statistic, int(t.df), t.p_value)
+
+
+def alt(times: npt.ArrayLike, failed: Any = None, stress: npt.ArrayLike = (), model: str = "arrhenius",
+        dist: str = "weibull", use: Optional[Any] = None, counts: Optional[npt.ArrayLike] = None,
+        upper: Optional[npt.ArrayLike] = None, ci: float = 0.90, sides: str = "two-sided",
+        b: Sequence[float] = (10, 50), transforms: Optional[Sequence[str]] = None) -> AltResult:
+    """Fits a life-stress relationship with a life distribution.
+
+    Parameters
+    ----------
+    times : array_like of float, 1-D
+        Each entry's time (with ``upper``, the lower end of its interval).
+    failed : array_like of bool, 1-D, optional
+        True for a failure, False for a suspension (every entry a failure
+        when None); ignored with ``upper``.
+    stress : array_like of float, shape (n,) or (n, k)
+        Each entry's stresses (temperatures in kelvin); entries of equal
+        stresses form a level.
+    model : str
+        "arrhenius", "eyring", "power", "exponential", "peck", "tnt" or
+        "loglinear".
+    dist : str
+        "weibull", "lognormal", "exponential" or "normal".
+    use : float or sequence of float, optional
+        The use stress: the life, mean, B lives and acceleration factors
+        there go into ``use``.
+    counts : array_like of int, 1-D, optional
+    upper : array_like of float, 1-D, optional
+        Upper ends (inf for a suspension, equal to the lower end for an
+        exact failure; a lower end of 0 is left-censored).
+    ci : float
+    sides : {"two-sided", "lower", "upper"}
+    b : sequence of float
+        The B lives at the use stress, in percent.
+    transforms : sequence of str, optional
+        The log-linear model's "linear", "log" or "reciprocal" per stress.
+    """
+    lo = float_array(times, "times", ndim=1)
+    if upper is None:
+        f = flag_array(failed, lo, "failed")
+        hi = np.where(f.astype(bool), lo, np.inf) if f is not None else lo.copy()
+    else:
+        hi = float_array(upper, "upper", ndim=1)
+        same_length(hi, lo, "upper", "times")
+    c = count_array(counts, lo)
+    s = float_array(stress, "stress")
+    if s.ndim == 1:
+        s = s.reshape(-1, 1)
+    if s.ndim != 2 or s.shape[0] != lo.size:
+        raise Dravik3Error(f"stress must have one row per entry of times ({lo.size}), not shape {s.shape}",
+                           INVALID_ARGUMENT)
+    s = np.ascontiguousarray(s)
+    k = s.shape[1]
+    c_transforms = None
+    if transforms is not None:
+        values = [_choice(t, _TRANSFORMS, "transforms") for t in transforms]
+        c_transforms = (ctypes.c_int * max(len(values), 1))(*values)
+        if len(values) != k:
+            raise Dravik3Error(f"transforms holds {len(values)} names for {k} stresses", INVALID_ARGUMENT)
+    result = _library.AltResult()
+    _library.call(_library.require("dravik3_fit_alt"), _library.doubles(lo), _library.doubles(hi),
+                  _library.int64s(c), _library.doubles(s), lo.size, k, name_bytes(model, "model"),
+                  name_bytes(dist, "dist"), c_transforms, float(ci), _choice(sides, _SIDES, "sides"),
+                  ctypes.byref(result))
+    parameters: Dict[str, float] = {}
+    bounds: Dict[str, Tuple[float, float]] = {}
+    for i in range(result.n_parameters):
+        e = result.parameters[i]
+        parameters[_text(e.name)] = e.value
+        if e.has_bounds:
+            bounds[_text(e.name)] = (e.lower, e.upper)
+    levels = sorted({tuple(row) for row in s.tolist()})
+    fit = AltResult(model=_text(result.relationship), dist=_text(result.distribution), parameters=parameters,
+                    bounds=bounds, loglik=result.loglik, aicc=result.aicc, bic=result.bic, units=int(result.units),
+                    failures=int(result.failures), levels=int(result.n_levels),
+                    common_shape_test=_test(result.common_shape_test),
+                    relationship_test=_test(result.relationship_test), stresses=levels, _result=result)
+    if use is not None:
+        fit.use = {"life": fit.life(use), "mean": fit.mean_life(use)}
+        for percent in b:
+            name, value, lower, upper = fit._estimate("b", use, percent)
+            fit.use[name] = (value, lower, upper)
+        fit.use["acceleration"] = [fit.acceleration(level, use) for level in levels]
+    return fit

@@ -1,0 +1,94 @@
+"""Accelerated life tests through the package: against R's values
+(tests/reference/alt), against the tool's JSON bit for bit, and the
+refusals with the library's reasons."""
+
+from __future__ import annotations
+
+import csv
+import json
+import math
+import os
+import subprocess
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+import dravik3
+
+ALT = Path(__file__).resolve().parents[2] / "tests" / "reference" / "alt"
+
+
+def dataset(name):
+    """The stress columns (temperatures to kelvin) and lower, upper, counts."""
+    with open(ALT / f"{name}.csv") as f:
+        rows = list(csv.DictReader(f))
+    columns = [c for c in rows[0] if c not in ("lower", "upper", "count")]
+    stress = np.array([[float(r[c]) + (273.15 if c == "temperature" else 0) for c in columns] for r in rows])
+    lower = np.array([float(r["lower"]) if r["lower"] else 0.0 for r in rows])
+    upper = np.array([float(r["upper"]) if r["upper"] else math.inf for r in rows])
+    counts = np.array([int(r["count"]) for r in rows])
+    return stress, lower, upper, counts
+
+
+def reference(dataset_name, model, dist):
+    out = {}
+    with open(ALT / "alt.tsv") as f:
+        for row in csv.DictReader(f, delimiter="\t"):
+            if (row["dataset"], row["model"], row["dist"]) == (dataset_name, model, dist):
+                out[row["quantity"]] = float(row["value"])
+    return out
+
+
+@pytest.mark.parametrize("name,model,dist,use", [
+    ("imotor", "arrhenius", "weibull", [403.15]),
+    ("generated", "arrhenius", "lognormal", [313.15]),
+    ("capacitor", "peck", "exponential", [423.15, 150]),
+    ("ifluid", "eyring", "weibull", [20]),
+])
+def test_against_r(name, model, dist, use):
+    stress, lower, upper, counts = dataset(name)
+    want = reference(name, model, dist)
+    r = dravik3.alt(lower, stress=stress, upper=upper, counts=counts, model=model, dist=dist, use=use)
+    assert r.loglik == pytest.approx(want["loglik"], rel=1e-8)
+    for key, value in r.parameters.items():
+        assert value == pytest.approx(want[key], rel=1e-8), key
+        assert r.bounds[key] == pytest.approx((want[key + ".lower"], want[key + ".upper"]), rel=1e-6), key
+    for key in ("life", "mean", "B10", "B50"):
+        assert r.use[key] == pytest.approx(
+            (want["use." + key], want["use." + key + ".lower"], want["use." + key + ".upper"]), rel=1e-6), key
+    assert r.use["acceleration"][-1][0] == pytest.approx(want["use.AF"], rel=1e-8)
+
+
+def test_the_tool_gives_the_same_bits():
+    tool = os.environ.get("DRAVIK3_TOOL")
+    if not tool:
+        pytest.skip("DRAVIK3_TOOL is not set (the build sets it)")
+    out = subprocess.run([tool, "alt", str(ALT / "imotor.csv"), "--stress", "temperature", "--use", "130",
+                          "--json"], check=True, capture_output=True, text=True, timeout=60).stdout
+    fit = json.loads(out)["fits"][0]
+    stress, lower, upper, counts = dataset("imotor")
+    r = dravik3.alt(lower, stress=stress, upper=upper, counts=counts, use=[403.15])
+    assert fit["loglik"] == r.loglik
+    for p in fit["parameters"]:
+        assert (p["value"], p["lower"], p["upper"]) == (r.parameters[p["name"]], *r.bounds[p["name"]])
+    assert fit["use"]["b_lives"][0]["value"] == r.use["B10"][0]
+
+
+def test_refusals_carry_the_reason():
+    t = np.array([10.0, 20, 30, 40])
+    with pytest.raises(dravik3.Dravik3Error) as e:
+        dravik3.alt(t, stress=[400.0] * 4)
+    assert "one stress level only" in str(e.value)
+    assert e.value.reason == "too_few_stress_levels"
+    with pytest.raises(dravik3.Dravik3Error) as e:
+        dravik3.alt(t, stress=[400.0, 400, -1, -1])
+    assert e.value.reason == "stress_outside_domain"
+    with pytest.raises(dravik3.Dravik3Error, match="one row per entry"):
+        dravik3.alt(t, stress=[400.0, 400])
+    with pytest.raises(dravik3.Dravik3Error, match="unknown"):
+        dravik3.alt(t, stress=[400.0, 400, 350, 350], model="arrhenious")
+    r = dravik3.alt(np.array([10.0, 20, 35, 50, 100, 150, 260]), stress=[400.0] * 4 + [350.0] * 3)
+    with pytest.raises(dravik3.Dravik3Error) as e:
+        r.life([-300.0])
+    assert e.value.reason == "outside_domain"

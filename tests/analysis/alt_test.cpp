@@ -1,0 +1,361 @@
+// Accelerated-life fits against R (tests/reference/alt, made by
+// make_reference.R there): every relationship with the Weibull, log-normal
+// and exponential distributions on published and generated data, the normal
+// with its mean exp(a + b/T) against a direct maximisation; the fits of each
+// level alone and the tests of the common shape and of the relationship;
+// and the refusals.
+#include "reference_files.h"
+
+#include "dravik3/alt.h"
+#include "dravik3/error.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using dravik3::AltDistribution;
+using dravik3::AltFit;
+using dravik3::AltOptions;
+using dravik3::ErrorCode;
+using dravik3::Relationship;
+using dravik3::StressLevel;
+
+// A data set of the folder as levels: the stress columns before
+// lower,upper,count, one level per distinct stress; columns named
+// "temperature" are degrees Celsius, given in kelvin when `kelvin`.
+std::vector<StressLevel> levels_of(const std::string& name, bool kelvin)
+{
+    std::ifstream in(reference::path("alt/" + name + ".csv"));
+    if (!in)
+        throw std::runtime_error("cannot read the data set " + name);
+    std::string line;
+    std::getline(in, line);
+    const auto header = reference::split(line, ',');
+    const std::size_t k = header.size() - 3;
+    std::map<std::vector<double>, dravik3::LifeData> by_stress;
+    std::vector<std::vector<double>> order;
+    while (std::getline(in, line)) {
+        if (line.empty())
+            continue;
+        const auto f = reference::split(line, ',');
+        std::vector<double> stress;
+        for (std::size_t j = 0; j < k; ++j)
+            stress.push_back(reference::number(f.at(j)) + (kelvin && header[j] == "temperature" ? 273.15 : 0.0));
+        if (by_stress.find(stress) == by_stress.end())
+            order.push_back(stress);
+        dravik3::LifeData& d = by_stress[stress];
+        const auto count = static_cast<std::int64_t>(reference::number(f.at(k + 2)));
+        if (f.at(k).empty())
+            d.add_left_censored(reference::number(f.at(k + 1)), count);
+        else if (f.at(k + 1).empty())
+            d.add_suspension(reference::number(f.at(k)), count);
+        else
+            d.add_interval(reference::number(f.at(k)), reference::number(f.at(k + 1)), count);
+    }
+    std::vector<StressLevel> levels;
+    for (const auto& s : order)
+        levels.push_back({s, by_stress[s]});
+    return levels;
+}
+
+// alt.tsv by (dataset, model, dist) and quantity.
+using Values = std::map<std::string, double>;
+const std::map<std::string, Values>& references()
+{
+    static const std::map<std::string, Values> all = [] {
+        std::map<std::string, Values> m;
+        for (const auto& row : reference::table("alt/alt.tsv"))
+            m[row.at("dataset") + "/" + row.at("model") + "/" + row.at("dist")][row.at("quantity")] =
+                reference::number(row.at("value"));
+        return m;
+    }();
+    return all;
+}
+
+void expect_digits(double expected, double actual, int digits, const std::string& what)
+{
+    EXPECT_NEAR(actual, expected, std::fabs(expected) * std::pow(10.0, -digits)) << what;
+}
+
+struct Case {
+    const char* dataset;
+    Relationship relationship;
+    const char* model;
+    std::vector<double> use;   // kelvin where a temperature
+    std::vector<double> first; // the accelerated stress of the acceleration factor
+    double at;                 // the time of the reliability
+};
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> all{
+        {"imotor", Relationship::arrhenius, "arrhenius", {403.15}, {493.15}, 20000},
+        {"generated", Relationship::arrhenius, "arrhenius", {313.15}, {393.15}, 50000},
+        {"capacitor", Relationship::temperature_nonthermal, "tnt", {423.15, 150}, {453.15, 350}, 3000},
+        {"capacitor", Relationship::peck, "peck", {423.15, 150}, {453.15, 350}, 3000},
+        {"capacitor", Relationship::loglinear, "loglinear", {423.15, 150}, {453.15, 350}, 3000},
+        {"ifluid", Relationship::inverse_power, "power", {20}, {38}, 1000},
+        {"ifluid", Relationship::exponential, "exponential", {20}, {38}, 1000},
+        {"ifluid", Relationship::eyring, "eyring", {20}, {38}, 1000},
+    };
+    return all;
+}
+
+// Estimates and the log-likelihood to 8 digits (survreg converged to a
+// relative change of 1e-12), every bound to 6 (survreg's analytic
+// information against our Hessian of the exact gradient).
+TEST(AltReference, EveryRelationshipAndDistributionAgreesWithSurvreg)
+{
+    for (const Case& c : cases()) {
+        for (AltDistribution d : {AltDistribution::weibull, AltDistribution::lognormal, AltDistribution::exponential}) {
+            const std::string key = std::string(c.dataset) + "/" + c.model + "/" + dravik3::name_of(d);
+            SCOPED_TRACE(key);
+            const Values& ref = references().at(key);
+            AltOptions o;
+            o.relationship = c.relationship;
+            o.distribution = d;
+            const AltFit fit = dravik3::fit_alt(levels_of(c.dataset, true), o);
+            expect_digits(ref.at("loglik"), fit.loglik, 8, "loglik");
+            for (const dravik3::Estimate& e : fit.parameters) {
+                expect_digits(ref.at(e.name), e.value, 8, e.name);
+                expect_digits(ref.at(e.name + ".lower"), e.bounds.lower, 6, e.name + ".lower");
+                expect_digits(ref.at(e.name + ".upper"), e.bounds.upper, 6, e.name + ".upper");
+            }
+            EXPECT_EQ(fit.parameters.size(), d == AltDistribution::exponential ? c.use.size() + 1 : c.use.size() + 2);
+            auto check = [&](const std::string& name, const dravik3::Estimate& e) {
+                expect_digits(ref.at("use." + name), e.value, 8, name);
+                expect_digits(ref.at("use." + name + ".lower"), e.bounds.lower, 6, name + ".lower");
+                expect_digits(ref.at("use." + name + ".upper"), e.bounds.upper, 6, name + ".upper");
+            };
+            check("life", dravik3::alt_life(fit, c.use));
+            check("mean", dravik3::alt_mean_life(fit, c.use));
+            const auto b = dravik3::alt_b_lives(fit, c.use, {10, 50});
+            check("B10", b.at(0));
+            check("B50", b.at(1));
+            check("R", dravik3::alt_reliability(fit, c.use, c.at));
+            check("AF", dravik3::alt_acceleration(fit, c.use, c.first));
+        }
+    }
+}
+
+// The normal distribution's mean exp(a + b/T): against a direct
+// maximisation in R (nlminb, then Newton's steps), to 6 digits.
+TEST(AltReference, NormalWithExponentialMeanAgreesWithDirectMaximisation)
+{
+    const Values& ref = references().at("imotor/arrhenius/normal");
+    AltOptions o;
+    o.distribution = AltDistribution::normal;
+    const AltFit fit = dravik3::fit_alt(levels_of("imotor", true), o);
+    expect_digits(ref.at("loglik"), fit.loglik, 8, "loglik");
+    for (const char* name : {"a", "b", "sd"})
+        expect_digits(ref.at(name), fit.parameter(name), 6, name);
+    const dravik3::Estimate life = dravik3::alt_life(fit, {403.15});
+    expect_digits(ref.at("use.life"), life.value, 6, "life");
+    expect_digits(ref.at("use.life.lower"), life.bounds.lower, 5, "life.lower");
+    expect_digits(ref.at("use.life.upper"), life.bounds.upper, 5, "life.upper");
+}
+
+// Likelihood-ratio bounds by profiles against R's profiles (nlminb and
+// uniroot at tight tolerances), to 8 digits; and their refusals.
+TEST(AltReference, LikelihoodRatioBoundsAgreeWithProfilesInR)
+{
+    const Values& ref = references().at("imotor/arrhenius/weibull");
+    const auto levels = levels_of("imotor", true);
+    const AltFit fit = dravik3::fit_alt(levels, AltOptions{});
+    auto check = [&](const std::string& name, const dravik3::Estimate& e) {
+        expect_digits(ref.at("lr." + name), e.value, 8, name);
+        expect_digits(ref.at("lr." + name + ".lower"), e.bounds.lower, 8, name + ".lower");
+        expect_digits(ref.at("lr." + name + ".upper"), e.bounds.upper, 8, name + ".upper");
+    };
+    for (const char* name : {"a", "b", "shape"})
+        check(name, dravik3::alt_lr_parameter(levels, fit, name));
+    check("life", dravik3::alt_lr_life(levels, fit, {403.15}));
+    check("B10", dravik3::alt_lr_b_life(levels, fit, {403.15}, 10));
+
+    // Other levels than the fit's, and the normal distribution's B lives.
+    auto other = levels;
+    other.pop_back();
+    try {
+        dravik3::alt_lr_life(other, fit, {403.15});
+        ADD_FAILURE() << "other levels taken";
+    } catch (const dravik3::InvalidArgument& e) {
+        EXPECT_EQ(e.code(), ErrorCode::not_the_fits_data);
+    }
+    AltOptions normal;
+    normal.distribution = AltDistribution::normal;
+    const AltFit nf = dravik3::fit_alt(levels, normal);
+    EXPECT_THROW(dravik3::alt_lr_b_life(levels, nf, {403.15}, 10), dravik3::InvalidArgument);
+    // A one-sided bound leaves the other end open.
+    AltOptions lower;
+    lower.sides = dravik3::Sides::lower;
+    const AltFit lf = dravik3::fit_alt(levels, lower);
+    const dravik3::Estimate b = dravik3::alt_lr_b_life(levels, lf, {403.15}, 10);
+    EXPECT_GT(b.bounds.lower, ref.at("lr.B10.lower"));
+    EXPECT_TRUE(std::isinf(b.bounds.upper));
+}
+
+// Each level alone, the common-shape model and the joint fit on the levels
+// with two failures or more (imotor's 150 C level has none): the
+// log-likelihoods to 8 digits and the tests made from them.
+TEST(AltReference, LevelFitsAndTheTestsOfShapeAndRelationship)
+{
+    struct Test {
+        const char* dataset;
+        Relationship relationship;
+        const char* model;
+    };
+    for (const Test& t : {Test{"imotor", Relationship::arrhenius, "arrhenius"},
+                          Test{"ifluid", Relationship::inverse_power, "power"}}) {
+        for (AltDistribution d : {AltDistribution::weibull, AltDistribution::lognormal}) {
+            const std::string key = std::string(t.dataset) + "/" + t.model + "/" + dravik3::name_of(d);
+            SCOPED_TRACE(key);
+            const Values& ref = references().at(key);
+            AltOptions o;
+            o.relationship = t.relationship;
+            o.distribution = d;
+            const auto levels = levels_of(t.dataset, true);
+            const AltFit f = dravik3::fit_alt(levels, o);
+            double own = 0;
+            int usable = 0;
+            for (std::size_t i = 0; i < f.level_fits.size(); ++i) {
+                const dravik3::AltLevelFit& lf = f.level_fits[i];
+                const double celsius = std::string(t.dataset) == "imotor" ? lf.stress.at(0) - 273.15 : lf.stress.at(0);
+                const std::string name = "level.loglik." + std::to_string(std::lround(celsius));
+                const auto it = ref.find(name);
+                EXPECT_EQ(lf.usable, it != ref.end()) << name << ": " << lf.problem;
+                if (lf.usable && it != ref.end()) {
+                    expect_digits(it->second, lf.loglik, 8, name);
+                    own += lf.loglik;
+                    ++usable;
+                }
+            }
+            expect_digits(ref.at("levels.loglik"), own, 8, "levels");
+            expect_digits(ref.at("common.loglik"), f.common_shape_loglik, 8, "common shape");
+            ASSERT_TRUE(f.common_shape_test.available) << f.common_shape_test.problem;
+            EXPECT_EQ(f.common_shape_test.df, usable - 1);
+            expect_digits(2 * (ref.at("levels.loglik") - ref.at("common.loglik")), f.common_shape_test.statistic, 6,
+                          "shape statistic");
+            ASSERT_TRUE(f.relationship_test.available) << f.relationship_test.problem;
+            EXPECT_EQ(f.relationship_test.df, usable - 2);
+            expect_digits(2 * (ref.at("common.loglik") - ref.at("subset.loglik")), f.relationship_test.statistic, 6,
+                          "relationship statistic");
+        }
+    }
+}
+
+// The refusals, each with its reason as data.
+void expect_refused(const std::function<void()>& call, ErrorCode code, const char* words)
+{
+    try {
+        call();
+        ADD_FAILURE() << "not refused: expected " << dravik3::name_of(code);
+    } catch (const dravik3::Error& e) {
+        EXPECT_EQ(e.code(), code) << e.what();
+        EXPECT_NE(std::string(e.what()).find(words), std::string::npos) << e.what();
+    }
+}
+
+StressLevel level(std::vector<double> stress, std::vector<double> failures, double suspended = 0)
+{
+    StressLevel l;
+    l.stress = std::move(stress);
+    for (double t : failures)
+        l.data.add_failure(t);
+    if (suspended > 0)
+        l.data.add_suspension(suspended, 3);
+    return l;
+}
+
+TEST(AltRefusals, BadLevelsStressesAndUseStressesAreRefusedWithTheirReason)
+{
+    const StressLevel hot = level({400}, {10, 20, 35, 50});
+    const StressLevel warm = level({350}, {100, 150, 260}, 300);
+    AltOptions arrhenius;
+    const auto fit = [](std::vector<StressLevel> levels, AltOptions o) { return dravik3::fit_alt(levels, o); };
+
+    expect_refused([&] { fit({hot}, arrhenius); }, ErrorCode::too_few_stress_levels, "one stress level only");
+    expect_refused([&] { fit({hot, level({400}, {12, 30})}, arrhenius); }, ErrorCode::too_few_stress_levels,
+                   "one stress level only");
+    expect_refused([&] { fit({hot, level({-5}, {12, 30})}, arrhenius); }, ErrorCode::stress_outside_domain,
+                   "below absolute zero");
+    expect_refused([&] { fit({hot, level({0}, {12, 30})}, arrhenius); }, ErrorCode::stress_outside_domain,
+                   "below absolute zero");
+    AltOptions power;
+    power.relationship = Relationship::inverse_power;
+    expect_refused([&] { fit({hot, level({0}, {12, 30})}, power); }, ErrorCode::stress_outside_domain,
+                   "takes its logarithm");
+    AltOptions eyring;
+    eyring.relationship = Relationship::eyring;
+    expect_refused([&] { fit({hot, level({-2}, {12, 30})}, eyring); }, ErrorCode::stress_outside_domain,
+                   "above 0");
+    // The linear stress of the exponential relationship may be 0 or below.
+    AltOptions exponential;
+    exponential.relationship = Relationship::exponential;
+    EXPECT_NO_THROW(fit({level({0}, {100, 150, 260}), level({-1}, {300, 420, 800})}, exponential));
+
+    expect_refused([&] { fit({level({400}, {10}, 50), level({350}, {}, 300)}, arrhenius); },
+                   ErrorCode::too_few_failures, "at least 3 failures");
+    expect_refused([&] { fit({level({400}, {}, 50), level({350}, {}, 300)}, arrhenius); },
+                   ErrorCode::all_suspended, "suspended");
+    expect_refused([&] { fit({}, arrhenius); }, ErrorCode::empty_data, "empty");
+    expect_refused([&] { fit({hot, level({350, 80}, {12, 30})}, arrhenius); }, ErrorCode::option_out_of_range,
+                   "stresses");
+    expect_refused([&] { fit({hot, level({350}, {0, 30})}, arrhenius); }, ErrorCode::failure_at_zero, "above 0");
+
+    // Two stresses on one line of the transformed stresses do not determine
+    // both coefficients.
+    AltOptions peck;
+    peck.relationship = Relationship::peck;
+    expect_refused([&] {
+        fit({level({400, 50}, {10, 20}), level({350, 50}, {100, 150}), level({300, 50}, {400, 900})}, peck);
+    }, ErrorCode::too_few_stress_levels, "not on one line");
+
+    const AltFit good = fit({hot, warm}, arrhenius);
+    expect_refused([&] { dravik3::alt_life(good, {-300}); }, ErrorCode::outside_domain, "below absolute zero");
+    expect_refused([&] { dravik3::alt_life(good, {300, 1}); }, ErrorCode::option_out_of_range, "stresses");
+    expect_refused([&] { dravik3::alt_b_lives(good, {300}, {0}); }, ErrorCode::b_percent_out_of_range, "percentage");
+    expect_refused([&] { dravik3::alt_reliability(good, {300}, std::nan("")); }, ErrorCode::not_a_time, "NaN");
+    AltOptions bad_level;
+    bad_level.level = 1.5;
+    expect_refused([&] { fit({hot, warm}, bad_level); }, ErrorCode::level_out_of_range, "");
+    expect_refused([&] { dravik3::relationship_from_name("arrhenious"); }, ErrorCode::unknown_name, "arrhenius");
+}
+
+// The table's relationships by name, each fitted on a small data set of its
+// own stresses: the names read back and the life falls as the stress rises.
+TEST(AltTable, EveryRelationshipByNameFitsAndItsLifeFallsWithStress)
+{
+    for (const dravik3::RelationshipInfo& r : dravik3::relationships()) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(dravik3::relationship_from_name(r.name), r.relationship);
+        const int k = r.stresses == 0 ? 2 : r.stresses;
+        std::vector<StressLevel> levels;
+        // A full factorial of low and high stresses (and a centre point).
+        const double lows[] = {320, 40}, highs[] = {380, 80};
+        for (int i = 0; i < (k == 1 ? 3 : 5); ++i) {
+            std::vector<double> s;
+            for (int j = 0; j < k; ++j) {
+                const double frac = k == 1 ? i / 2.0 : (i == 4 ? 0.5 : ((i >> j) & 1));
+                s.push_back(lows[j] + frac * (highs[j] - lows[j]));
+            }
+            // Lives that fall as every stress rises (an Arrhenius-like trend).
+            double scale = 1000;
+            for (int j = 0; j < k; ++j)
+                scale *= std::exp(-3 * (s[static_cast<std::size_t>(j)] - lows[j]) / (highs[j] - lows[j]));
+            levels.push_back(level(s, {0.3 * scale, 0.6 * scale, 0.9 * scale, 1.4 * scale}, 2 * scale));
+        }
+        AltOptions o;
+        o.relationship = r.relationship;
+        const AltFit f = dravik3::fit_alt(levels, o);
+        EXPECT_GT(dravik3::alt_life(f, levels.front().stress).value, dravik3::alt_life(f, levels[1].stress).value);
+        EXPECT_GT(f.parameter("shape"), 0);
+    }
+}
+
+} // namespace

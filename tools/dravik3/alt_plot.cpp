@@ -1,0 +1,338 @@
+// The life-stress plot, drawn here as SVG on the axes of axes.h, and the
+// probability plot per stress level through the probability plot of
+// plot.h, the fitted distribution of each level (and of the use stress)
+// drawn as its line.
+#include "alt_plot.h"
+
+#include "axes.h"
+#include "plot.h"
+#include "tool_errors.h"
+
+#include <dravik3/fit.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace dravik3_tool {
+
+namespace {
+
+constexpr double width = 680, frame_x = 84, frame_w = 680 - 84 - 36, frame_h = 400, tick_font = 11;
+
+std::string px(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+std::string g6(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+// The linearising position of a stress (in the relationship's units):
+// increasing with the stress, so that the higher stresses lie to the right.
+double position_of(dravik3::StressTransform t, double s)
+{
+    switch (t) {
+    case dravik3::StressTransform::linear: return s;
+    case dravik3::StressTransform::log: return std::log(s);
+    case dravik3::StressTransform::reciprocal: return -1 / s;
+    }
+    return s;
+}
+
+const char* axis_words(dravik3::StressTransform t)
+{
+    switch (t) {
+    case dravik3::StressTransform::linear: return "linear scale";
+    case dravik3::StressTransform::log: return "log scale";
+    case dravik3::StressTransform::reciprocal: return "reciprocal scale";
+    }
+    return "";
+}
+
+std::string printable_title(const AltReport& report, const AltRun& run);
+
+} // namespace
+
+std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, const AltPlotStresses& stresses,
+                                const std::vector<double>& b_percent)
+{
+    const dravik3::AltFit& f = run.fit;
+    if (f.transforms.size() != 1)
+        throw UsageError("--plot draws the life-stress plot of a relationship of one stress: the " +
+                         std::string(dravik3::info_of(run.relationship).title) + " relationship has " +
+                         std::to_string(f.transforms.size()));
+    const dravik3::StressTransform t = f.transforms.front();
+    const dravik3::RelationshipInfo& info = dravik3::info_of(run.relationship);
+    const bool temperature = !info.temperature.empty() && info.temperature.front();
+    const double shift = temperature && report.celsius ? 273.15 : 0; // the file's units from the relationship's
+
+    // The stress range: the levels and the use stress, 4 % wider each side
+    // on the linearising axis.
+    double slo = INFINITY, shi = -INFINITY;
+    for (const auto& s : stresses.levels) {
+        slo = std::min(slo, s.front());
+        shi = std::max(shi, s.front());
+    }
+    if (!stresses.use.empty()) {
+        slo = std::min(slo, stresses.use.front());
+        shi = std::max(shi, stresses.use.front());
+    }
+    const double plo0 = position_of(t, slo), phi0 = position_of(t, shi);
+    const double pad = 0.04 * (phi0 - plo0);
+    const double plo = plo0 - pad, phi = phi0 + pad;
+    auto stress_at = [t](double p) {
+        switch (t) {
+        case dravik3::StressTransform::linear: return p;
+        case dravik3::StressTransform::log: return std::exp(p);
+        case dravik3::StressTransform::reciprocal: return -1 / p;
+        }
+        return p;
+    };
+    auto X = [&](double p) { return frame_x + (p - plo) / (phi - plo) * frame_w; };
+
+    // The lines: B lives along the stress with their bounds.
+    const std::size_t steps = 120;
+    struct Line {
+        std::string name;
+        std::vector<double> value, lower, upper;
+    };
+    std::vector<Line> lines;
+    lines.reserve(b_percent.size());
+    for (double percent : b_percent)
+        lines.push_back({dravik3::b_life_name(percent), {}, {}, {}});
+    double ylo = INFINITY, yhi = 0;
+    for (std::size_t k = 0; k <= steps; ++k) {
+        const double s = stress_at(plo + (phi - plo) * static_cast<double>(k) / steps);
+        const auto b = dravik3::alt_b_lives(f, {s}, b_percent);
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            lines[i].value.push_back(b[i].value);
+            lines[i].lower.push_back(b[i].has_bounds ? b[i].bounds.lower : NAN);
+            lines[i].upper.push_back(b[i].has_bounds ? b[i].bounds.upper : NAN);
+            for (double v : {b[i].value, lines[i].lower.back(), lines[i].upper.back()})
+                if (std::isfinite(v) && v > 0) {
+                    ylo = std::min(ylo, v);
+                    yhi = std::max(yhi, v);
+                }
+        }
+    }
+    // Each level's failures: exact times, interval midpoints, half a
+    // left-censored time; suspensions apart.
+    struct Point {
+        double p, time;
+        bool failed;
+    };
+    std::vector<Point> points;
+    for (std::size_t l = 0; l < report.input.levels.size(); ++l) {
+        const double p = position_of(t, stresses.levels[l].front());
+        for (const dravik3::Observation& o : report.input.levels[l].data.observations()) {
+            double time = o.lower;
+            bool failed = true;
+            switch (o.censoring) {
+            case dravik3::Censoring::exact: break;
+            case dravik3::Censoring::right: failed = false; break;
+            case dravik3::Censoring::left: time = o.upper / 2; break;
+            case dravik3::Censoring::interval: time = std::sqrt(o.lower * o.upper); break;
+            }
+            if (!(time > 0) || !std::isfinite(time))
+                continue;
+            points.push_back({p, time, failed});
+            ylo = std::min(ylo, time);
+            yhi = std::max(yhi, time);
+        }
+    }
+    if (!(ylo > 0) || !std::isfinite(yhi))
+        throw PlotError("no life at these stresses can be placed on a log axis");
+    const AxisLayout yaxis = log_time_axis(ylo, yhi, ylo, yhi, frame_h, tick_font, true);
+    auto Y = [&](double v) {
+        const double u = std::log10(v);
+        const double c = std::min(std::max(u, yaxis.lo - 0.05 * (yaxis.hi - yaxis.lo)),
+                                  yaxis.hi + 0.05 * (yaxis.hi - yaxis.lo));
+        return 0.0 + (yaxis.hi - c) / (yaxis.hi - yaxis.lo) * frame_h;
+    };
+
+    const std::string title = printable_title(report, run);
+    const double top = 58;
+    const double legend_top = top + frame_h + 52;
+    const auto legend_rows = static_cast<double>(lines.size() + 3);
+    const double height = legend_top + 16 * legend_rows + 14;
+    std::ostringstream svg;
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << px(width) << "\" height=\"" << px(height)
+        << "\" viewBox=\"0 0 " << px(width) << " " << px(height)
+        << "\" font-family=\"DejaVu Sans, Verdana, sans-serif\">\n<title>" << xml_text(title) << "</title>\n"
+        << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+        << "<text x=\"12\" y=\"22\" font-size=\"13\" fill=\"#333\">" << xml_text(title) << "</text>\n"
+        << "<text x=\"" << px(frame_x + frame_w / 2) << "\" y=\"46\" font-size=\"14\" font-weight=\"bold\" "
+        << "text-anchor=\"middle\">Life-stress plot</text>\n"
+        << "<defs><clipPath id=\"clip-ls\"><rect x=\"" << px(frame_x) << "\" y=\"" << px(top) << "\" width=\""
+        << px(frame_w) << "\" height=\"" << px(frame_h) << "\"/></clipPath></defs>\n"
+        << "<g transform=\"translate(0," << px(top) << ")\">\n";
+    // The grid: lives, and round stresses of the file's units.
+    for (const Tick& tk : yaxis.ticks) {
+        const double y = (yaxis.hi - tk.position) / (yaxis.hi - yaxis.lo) * frame_h;
+        if (y < -0.5 || y > frame_h + 0.5)
+            continue;
+        svg << "<line x1=\"" << px(frame_x) << "\" y1=\"" << px(y) << "\" x2=\"" << px(frame_x + frame_w)
+            << "\" y2=\"" << px(y) << "\" stroke=\"" << (tk.major ? "#c8c8c8" : "#ececec") << "\"/>\n";
+        if (!tk.label.empty())
+            svg << "<text x=\"" << px(frame_x - 6) << "\" y=\"" << px(y + 4) << "\" font-size=\"11\" "
+                << "text-anchor=\"end\">" << xml_text(tk.label) << "</text>\n";
+    }
+    const double given_lo = stress_at(plo) - shift, given_hi = stress_at(phi) - shift;
+    const AxisLayout xaxis = t == dravik3::StressTransform::log
+                                 ? log_time_axis(given_lo, given_hi, given_lo, given_hi, frame_w, tick_font)
+                                 : linear_time_axis(std::min(given_lo, given_hi), std::max(given_lo, given_hi),
+                                                    std::min(given_lo, given_hi), std::max(given_lo, given_hi),
+                                                    frame_w * 0.6, tick_font);
+    for (const Tick& tk : xaxis.ticks) {
+        const double x = X(position_of(t, tk.value + shift));
+        if (!(x >= frame_x - 0.5 && x <= frame_x + frame_w + 0.5) || (tk.label.empty() && !tk.major))
+            continue;
+        svg << "<line x1=\"" << px(x) << "\" y1=\"0\" x2=\"" << px(x) << "\" y2=\"" << px(frame_h)
+            << "\" stroke=\"" << (tk.major ? "#c8c8c8" : "#ececec") << "\"/>\n";
+        if (!tk.label.empty())
+            svg << "<text x=\"" << px(x) << "\" y=\"" << px(frame_h + 15) << "\" font-size=\"11\" "
+                << "text-anchor=\"middle\">" << xml_text(tk.label) << "</text>\n";
+    }
+    svg << "<rect x=\"" << px(frame_x) << "\" y=\"0\" width=\"" << px(frame_w) << "\" height=\"" << px(frame_h)
+        << "\" fill=\"none\" stroke=\"#333\"/>\n";
+    const std::string unit = temperature ? (report.celsius ? " (°C)" : " (K)") : "";
+    svg << "<text x=\"" << px(frame_x + frame_w / 2) << "\" y=\"" << px(frame_h + 36)
+        << "\" font-size=\"13\" text-anchor=\"middle\">" << xml_text(report.input.stress_names.front() + unit) << ", "
+        << axis_words(t) << "</text>\n"
+        << "<text transform=\"translate(20," << px(frame_h / 2) << ") rotate(-90)\" text-anchor=\"middle\" "
+        << "font-size=\"13\">Life (log scale)</text>\n";
+    // The use stress.
+    if (!stresses.use.empty()) {
+        const double x = X(position_of(t, stresses.use.front()));
+        svg << "<line class=\"use\" x1=\"" << px(x) << "\" y1=\"0\" x2=\"" << px(x) << "\" y2=\"" << px(frame_h)
+            << "\" stroke=\"#555\" stroke-dasharray=\"2 3\"/>\n"
+            << "<text x=\"" << px(x + 4) << "\" y=\"14\" font-size=\"11\" fill=\"#555\">use</text>\n";
+    }
+    // The lines and their bounds.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const char* colour = plot_colour(static_cast<int>(i) + 1);
+        for (int which = 0; which < 3; ++which) {
+            const std::vector<double>& v = which == 0 ? lines[i].value : which == 1 ? lines[i].lower : lines[i].upper;
+            std::string d;
+            for (std::size_t k = 0; k <= steps; ++k) {
+                if (!(v[k] > 0) || !std::isfinite(v[k]))
+                    continue;
+                const double p = plo + (phi - plo) * static_cast<double>(k) / steps;
+                d += (d.empty() ? "M" : " L") + px(X(p)) + "," + px(Y(v[k]));
+            }
+            if (d.empty())
+                continue;
+            svg << "<path d=\"" << d << "\" fill=\"none\" stroke=\"" << colour << "\" stroke-width=\""
+                << (which == 0 ? "2" : "1.2") << "\"" << (which == 0 ? "" : " stroke-dasharray=\"6 4\"")
+                << " clip-path=\"url(#clip-ls)\"/>\n";
+        }
+    }
+    // The units: failures filled, suspensions open.
+    const char* mark = plot_colour(0);
+    for (const Point& pt : points) {
+        const double x = X(pt.p), y = Y(pt.time);
+        if (pt.failed)
+            svg << "<circle cx=\"" << px(x) << "\" cy=\"" << px(y) << "\" r=\"3.2\" fill=\"" << mark
+                << "\" fill-opacity=\"0.75\"/>\n";
+        else
+            svg << "<path d=\"M" << px(x) << "," << px(y - 4) << " L" << px(x + 3.5) << "," << px(y + 2.5) << " L"
+                << px(x - 3.5) << "," << px(y + 2.5) << " Z\" fill=\"none\" stroke=\"" << mark << "\"/>\n";
+    }
+    svg << "</g>\n";
+    // The legend.
+    double y = legend_top;
+    auto row = [&](const std::string& key, const std::string& text) {
+        svg << key << "<text x=\"44\" y=\"" << px(y + 4) << "\" font-size=\"11.5\">" << xml_text(text) << "</text>\n";
+        y += 16;
+    };
+    row("<circle cx=\"24\" cy=\"" + px(y) + "\" r=\"3.2\" fill=\"" + mark + "\"/>",
+        "failures at each stress level (an interval at its geometric midpoint)");
+    row("<path d=\"M24," + px(y - 4) + " L27.5," + px(y + 2.5) + " L20.5," + px(y + 2.5) + " Z\" fill=\"none\" stroke=\"" +
+            mark + "\"/>",
+        "suspensions");
+    const std::string level = g6(100 * report.level) + " % Fisher bounds, dashed";
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        row("<line x1=\"14\" y1=\"" + px(y) + "\" x2=\"36\" y2=\"" + px(y) + "\" stroke=\"" +
+                plot_colour(static_cast<int>(i) + 1) + "\" stroke-width=\"2\"/>",
+            lines[i].name + " life, " + level);
+    row("", std::string(info.title) + ": " + info.formula + "; " + dravik3::info_of(run.distribution).title +
+                " life, its spread common to every stress");
+    svg << "</svg>\n";
+    return svg.str();
+}
+
+namespace {
+
+std::string printable_title(const AltReport& report, const AltRun& run)
+{
+    return report.source + ": " + dravik3::info_of(run.relationship).title + ", " +
+           dravik3::info_of(run.distribution).title;
+}
+
+} // namespace
+
+std::string alt_probability_svg(const AltReport& report, const AltRun& run, const AltPlotStresses& stresses)
+{
+    const dravik3::AltFit& f = run.fit;
+    Distribution paper = Distribution::weibull;
+    if (run.distribution == dravik3::AltDistribution::lognormal)
+        paper = Distribution::lognormal;
+    if (run.distribution == dravik3::AltDistribution::normal)
+        paper = Distribution::normal;
+    const dravik3::RelationshipInfo& info = dravik3::info_of(run.relationship);
+    auto name_of_stress = [&](const std::vector<double>& s) {
+        std::string out;
+        for (std::size_t j = 0; j < s.size(); ++j) {
+            const bool temperature = j < info.temperature.size() && info.temperature[j];
+            out += (j == 0 ? "" : ", ") + g6(s[j]) + (temperature ? (report.celsius ? " °C" : " K") : "");
+        }
+        return out;
+    };
+    auto line_at = [&](const std::vector<double>& s) {
+        PlotFit pf;
+        pf.distribution = paper;
+        pf.method = "at this stress, from the relationship";
+        const dravik3::AltFit* fit = &f;
+        pf.cdf = [fit, s](double time) { return 1 - dravik3::alt_reliability(*fit, s, time).value; };
+        return pf;
+    };
+    std::vector<PlotSample> samples;
+    for (std::size_t l = 0; l < report.input.levels.size(); ++l) {
+        const dravik3::LifeData& data = report.input.levels[l].data;
+        PlotSample s;
+        s.name = name_of_stress(report.input.levels[l].stress);
+        s.colour = static_cast<int>(l);
+        if (data.right_censored_only() && data.failures() > 0) {
+            for (const dravik3::RankedFailure& r : dravik3::median_ranks(data))
+                s.failures.push_back({r.time, r.median_rank, r.count});
+            for (const dravik3::Observation& o : data.observations())
+                if (o.censoring == dravik3::Censoring::right)
+                    s.suspensions.push_back({o.lower, o.count});
+        }
+        s.fits.push_back(line_at(stresses.levels[l]));
+        samples.push_back(s);
+    }
+    if (!stresses.use.empty()) {
+        PlotSample s;
+        s.name = "use stress " + name_of_stress(report.use);
+        s.colour = static_cast<int>(samples.size());
+        s.fits.push_back(line_at(stresses.use));
+        samples.push_back(s);
+    }
+    PlotOptions options;
+    options.title = printable_title(report, run) + " (median ranks of each level; left- and interval-censored "
+                                                   "levels drawn by their line only)";
+    options.papers = {paper};
+    options.bands = false;
+    return probability_plot_svg(samples, options);
+}
+
+} // namespace dravik3_tool

@@ -1,0 +1,243 @@
+// The table and JSON reports of dravik3 alt.
+#include "alt_report.h"
+
+#include "csv.h"
+#include "report_text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dravik3_tool {
+
+using report_text::g;
+using report_text::Json;
+using report_text::number;
+
+namespace {
+
+std::string bounds_text(const dravik3::Estimate& e)
+{
+    if (!e.has_bounds)
+        return "";
+    return "[" + g(e.bounds.lower) + ", " + g(e.bounds.upper) + "]";
+}
+
+std::string title_of(const AltRun& r)
+{
+    return std::string(dravik3::info_of(r.relationship).title) + ", " + dravik3::info_of(r.distribution).title;
+}
+
+std::string padded(const std::string& s, std::size_t width)
+{
+    const std::size_t w = report_text::width_of(s);
+    return s + std::string(w < width ? width - w : 1, ' ');
+}
+
+std::string sides_text(const AltReport& r)
+{
+    return r.sides == dravik3::Sides::two_sided ? "two-sided" : r.sides == dravik3::Sides::lower ? "lower" : "upper";
+}
+
+// The stress names, each with its unit for a temperature of the relationship.
+std::string stress_heading(const AltReport& report, const AltRun& run)
+{
+    const dravik3::RelationshipInfo& info = dravik3::info_of(run.relationship);
+    std::string out;
+    for (std::size_t j = 0; j < report.input.stress_names.size(); ++j) {
+        const bool temperature = j < info.temperature.size() && info.temperature[j];
+        out += (j == 0 ? "" : ", ") + printable(report.input.stress_names[j]) +
+               (temperature ? (report.celsius ? " (°C)" : " (K)") : "");
+    }
+    return out;
+}
+
+void fit_details(std::string& out, const AltReport& report, const AltRun& run)
+{
+    const dravik3::AltFit& f = run.fit;
+    const dravik3::RelationshipInfo& info = dravik3::info_of(run.relationship);
+    out += "Model:   " + std::string(info.title) + " (" + info.formula + "), " + dravik3::info_of(run.distribution).title +
+           " life, L = " + dravik3::info_of(run.distribution).life +
+           (f.covariance.has_spread ? ", its spread common to every stress" : "") + "\n";
+    out += "Stress:  " + stress_heading(report, run) + "\n";
+    out += "Bounds:  " + g(100 * report.level) + " % " + sides_text(report) +
+           (report.lr ? ", likelihood ratio (the mean life, reliability and acceleration factors: Fisher matrix)\n\n"
+                      : ", Fisher matrix\n\n");
+    out += "  parameter  estimate     bounds\n";
+    for (const dravik3::Estimate& e : f.parameters)
+        out += "  " + padded(e.name, 11) + padded(g(e.value), 13) + bounds_text(e) + "\n";
+    out += "\n  loglik " + g(f.loglik) + "   AICc " + g(f.aicc) + "   BIC " + g(f.bic) + "\n";
+    if (!report.use.empty()) {
+        out += "\nAt the use stress " + stress_text(report.use) + ":\n";
+        out += "  " + padded("life L", 16) + padded(g(run.life.value), 13) + bounds_text(run.life) + "\n";
+        out += "  " + padded("mean life", 16) + padded(g(run.mean.value), 13) + bounds_text(run.mean) + "\n";
+        for (const dravik3::Estimate& b : run.b_lives)
+            out += "  " + padded(b.name, 16) + padded(g(b.value), 13) + bounds_text(b) + "\n";
+        if (run.reliability)
+            out += "  " + padded("R(" + g(*report.at) + ")", 16) + padded(g(run.reliability->value), 13) +
+                   bounds_text(*run.reliability) + "\n";
+        out += "\n  acceleration factor of each test level against the use stress:\n";
+        for (std::size_t i = 0; i < run.acceleration.size(); ++i)
+            out += "  " + padded(stress_text(report.input.levels[i].stress), 16) +
+                   padded(g(run.acceleration[i].value), 13) + bounds_text(run.acceleration[i]) + "\n";
+    }
+    out += "\nEach stress level alone:\n";
+    const char* spread = dravik3::info_of(run.distribution).spread;
+    out += "  " + padded("stress", 16) + padded("units", 8) + padded("failures", 10) + padded("life L", 13) +
+           (f.covariance.has_spread ? padded(spread, 11) : "") + "loglik\n";
+    for (std::size_t i = 0; i < f.level_fits.size(); ++i) {
+        const dravik3::AltLevelFit& l = f.level_fits[i];
+        out += "  " + padded(stress_text(report.input.levels[i].stress), 16) + padded(std::to_string(l.units), 8) +
+               padded(std::to_string(l.failures), 10);
+        if (l.usable)
+            out += padded(g(l.life), 13) + (f.covariance.has_spread ? padded(g(l.spread), 11) : "") + g(l.loglik) + "\n";
+        else
+            out += "no fit: " + l.problem + "\n";
+    }
+    auto test = [&out](const char* what, const dravik3::LikelihoodRatioTest& t) {
+        out += std::string("  ") + what;
+        if (t.available)
+            out += "LR " + g(t.statistic) + " on " + std::to_string(t.df) + " df, p = " + g(t.p_value, 4) + "\n";
+        else
+            out += "not made: " + t.problem + "\n";
+    };
+    out += "\n";
+    test("common shape (each level's own against one):  ", f.common_shape_test);
+    test("relationship (a life per level against it):  ", f.relationship_test);
+}
+
+Json estimate_json(const dravik3::Estimate& e)
+{
+    Json j{{"name", e.name}, {"value", number(e.value)}};
+    if (e.has_bounds) {
+        j["lower"] = number(e.bounds.lower);
+        j["upper"] = number(e.bounds.upper);
+    }
+    return j;
+}
+
+Json test_json(const dravik3::LikelihoodRatioTest& t)
+{
+    if (!t.available)
+        return Json{{"available", false}, {"problem", t.problem}};
+    return Json{{"available", true}, {"statistic", number(t.statistic)}, {"df", t.df}, {"p_value", number(t.p_value)}};
+}
+
+} // namespace
+
+std::string stress_text(const std::vector<double>& stress)
+{
+    std::string out;
+    for (std::size_t j = 0; j < stress.size(); ++j)
+        out += (j == 0 ? "" : ", ") + g(stress[j]);
+    return out;
+}
+
+std::string alt_table(const AltReport& report)
+{
+    std::string out = "Sample:  " + printable(report.source) + "\n";
+    const AltInput& in = report.input;
+    out += "Units:   " + std::to_string(in.failures + in.suspensions) + " (" + std::to_string(in.failures) +
+           " failures, " + std::to_string(in.suspensions) + " suspensions) at " +
+           std::to_string(in.levels.size()) + " stress levels\n";
+    out += "Method:  maximum likelihood\n";
+    if (report.runs.size() > 1) {
+        out += "\n   model                                    loglik     AICc       BIC";
+        out += report.use.empty() ? "\n" : "        life at use\n";
+        int rank = 0;
+        for (const AltRun& r : report.runs) {
+            ++rank;
+            out += padded(std::to_string(rank), 3) + padded(title_of(r), 41);
+            if (!r.usable) {
+                out += "no fit: " + r.problem + "\n";
+                continue;
+            }
+            out += padded(g(r.fit.loglik), 11) + padded(g(r.fit.aicc), 11);
+            out += report.use.empty() ? g(r.fit.bic) + "\n" : padded(g(r.fit.bic), 11) + g(r.life.value) + "\n";
+        }
+        out += "\nRanked by AICc. The best fit:\n\n";
+    } else {
+        out += "\n";
+    }
+    const AltRun& best = report.runs.front();
+    if (best.usable)
+        fit_details(out, report, best);
+    return out;
+}
+
+std::string alt_json(const AltReport& report)
+{
+    const AltInput& in = report.input;
+    Json levels = Json::array();
+    for (const dravik3::StressLevel& l : in.levels)
+        levels.push_back(Json{{"stress", l.stress}, {"units", l.data.units()}, {"failures", l.data.failures()}});
+    Json fits = Json::array();
+    for (const AltRun& r : report.runs) {
+        Json j{{"relationship", dravik3::name_of(r.relationship)},
+               {"distribution", dravik3::name_of(r.distribution)},
+               {"usable", r.usable}};
+        if (!r.usable) {
+            j["problem"] = r.problem;
+            fits.push_back(j);
+            continue;
+        }
+        const dravik3::AltFit& f = r.fit;
+        Json params = Json::array();
+        for (const dravik3::Estimate& e : f.parameters)
+            params.push_back(estimate_json(e));
+        j["parameters"] = params;
+        j["loglik"] = number(f.loglik);
+        j["aicc"] = number(f.aicc);
+        j["bic"] = number(f.bic);
+        if (!report.use.empty()) {
+            Json use{{"stress", report.use}, {"life", estimate_json(r.life)}, {"mean", estimate_json(r.mean)}};
+            Json b = Json::array();
+            for (const dravik3::Estimate& e : r.b_lives)
+                b.push_back(estimate_json(e));
+            use["b_lives"] = b;
+            if (r.reliability) {
+                use["reliability"] = estimate_json(*r.reliability);
+                use["reliability"]["time"] = number(*report.at);
+            }
+            Json af = Json::array();
+            for (std::size_t i = 0; i < r.acceleration.size(); ++i) {
+                Json a = estimate_json(r.acceleration[i]);
+                a["stress"] = in.levels[i].stress;
+                af.push_back(a);
+            }
+            use["acceleration"] = af;
+            j["use"] = use;
+        }
+        Json lf = Json::array();
+        for (std::size_t i = 0; i < f.level_fits.size(); ++i) {
+            const dravik3::AltLevelFit& l = f.level_fits[i];
+            Json x{{"stress", in.levels[i].stress}, {"units", l.units}, {"failures", l.failures}, {"usable", l.usable}};
+            if (l.usable) {
+                x["life"] = number(l.life);
+                if (f.covariance.has_spread)
+                    x[dravik3::info_of(r.distribution).spread] = number(l.spread);
+                x["loglik"] = number(l.loglik);
+            } else {
+                x["problem"] = l.problem;
+            }
+            lf.push_back(x);
+        }
+        j["levels_alone"] = lf;
+        j["common_shape_test"] = test_json(f.common_shape_test);
+        j["relationship_test"] = test_json(f.relationship_test);
+        fits.push_back(j);
+    }
+    Json doc{{"source", report.source},
+             {"units", in.failures + in.suspensions},
+             {"failures", in.failures},
+             {"suspensions", in.suspensions},
+             {"stresses", in.stress_names},
+             {"temperature_unit", report.celsius ? "C" : "K"},
+             {"level", number(report.level)},
+             {"bounds", report.lr ? "lr" : "fisher"},
+             {"sides", report.sides == dravik3::Sides::two_sided ? "two" : report.sides == dravik3::Sides::lower ? "lower" : "upper"},
+             {"levels", levels},
+             {"fits", fits}};
+    return report_text::dump(doc) + "\n";
+}
+
+} // namespace dravik3_tool

@@ -1,0 +1,372 @@
+// dravik3 alt: the options checked and turned into the analysis library's,
+// the file read into stress levels (alt_input), each relationship and
+// distribution asked for fitted, with its results at the use stress, and
+// the fits ranked by AICc (alt_report).
+#include "cmd_alt.h"
+
+#include "alt_input.h"
+#include "alt_plot.h"
+#include "alt_report.h"
+#include "command_common.h"
+#include "csv.h"
+#include "axes.h"
+#include "files.h"
+#include "tool_errors.h"
+
+#include <dravik3/alt.h>
+#include <dravik3/error.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace dravik3_tool {
+namespace {
+
+constexpr double zero_celsius = 273.15;
+
+std::string report_g(double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+std::vector<std::string> split_list(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        out.push_back(text.substr(from, comma - from));
+        from = comma + 1;
+    }
+    return out;
+}
+
+std::vector<double> numbers_of(const std::string& option, const std::string& text, const char* example)
+{
+    std::vector<double> out;
+    for (const std::string& item : split_list(text)) {
+        double x = 0;
+        if (!read_option_number(item, x))
+            throw UsageError(std::string(option).append(" ").append(text).append(": '").append(item).append(
+                "' is not a number (e.g. ").append(example).append(")"));
+        out.push_back(x);
+    }
+    return out;
+}
+
+std::string names_of_relationships()
+{
+    std::string out;
+    for (const dravik3::RelationshipInfo& r : dravik3::relationships())
+        out += (out.empty() ? "" : "|") + std::string(r.name);
+    return out;
+}
+
+// The stresses as the relationship takes them: temperatures in kelvin.
+// A temperature at or below absolute zero is refused here, in the units
+// it was given in.
+std::vector<double> converted(const std::vector<double>& stress, const dravik3::RelationshipInfo& r, bool celsius,
+                              const std::vector<std::string>& names, const std::string& what)
+{
+    std::vector<double> out = stress;
+    for (std::size_t j = 0; j < out.size(); ++j) {
+        if (!(j < r.temperature.size() && r.temperature[j]))
+            continue;
+        if (celsius)
+            out[j] += zero_celsius;
+        if (!(out[j] > 0))
+            throw DataError(what + ": the temperature " + printable(names[j]) + " = " + report_g(stress[j]) +
+                            (celsius ? " °C" : " K") + " is at or below absolute zero (" +
+                            (celsius ? "-273.15 °C" : "0 K") + "); the " + r.title +
+                            " relationship takes temperatures above it" +
+                            (celsius ? "" : " (give --units C for degrees Celsius)"));
+    }
+    return out;
+}
+
+} // namespace
+
+Command add_alt_command(CLI::App& app)
+{
+    auto options = std::make_shared<AltOptions>();
+    AltOptions& o = *options;
+    CLI::App* cmd = app.add_subcommand(
+        "alt", "Accelerated life tests: a life-stress relationship fitted to units at several stress levels");
+    cmd->add_option("FILE", o.file,
+                    "CSV file, or - for standard input: the stress columns (--stress) beside the life-data\n"
+                    "columns fit reads (times and states, counts, lower and upper times)")
+        ->required();
+    cmd->add_option("--stress", o.stress,
+                    "the stress columns, header names or 1-based numbers, comma-separated; a temperature\n"
+                    "first for peck (temperature, humidity) and tnt (temperature, non-thermal stress)")
+        ->required();
+    cmd->add_option("--model", o.model,
+                    "the life-stress relationship: " + names_of_relationships() +
+                        ", or all (every one that takes\nthe number of stresses given)")
+        ->capture_default_str();
+    cmd->add_option("--dist", o.dist, "the life distribution: weibull|lognormal|exponential|normal, or all")
+        ->capture_default_str();
+    cmd->add_option("--use", o.use, "the use stress, one value per stress column (in the file's units): the life, B lives\n"
+                                    "and acceleration factors there");
+    o.units_option = cmd->add_option("--units", o.units, "temperatures in the file and --use: C (degrees Celsius) or K")
+                         ->check(CLI::IsMember({"C", "K"}))
+                         ->capture_default_str();
+    cmd->add_option("--ci", o.ci, "confidence level of the Fisher bounds")->check(open_unit())->capture_default_str();
+    cmd->add_option("--sides", o.sides, "two-sided bounds, or one-sided lower or upper ones")
+        ->check(CLI::IsMember({"two", "lower", "upper"}))
+        ->capture_default_str();
+    cmd->add_option("--bounds", o.bounds,
+                    "fisher (Fisher matrix) or lr (likelihood ratio, by profiles: on the parameters, the life\n"
+                    "and the B lives; the mean life, reliability and acceleration factors keep Fisher bounds)")
+        ->check(CLI::IsMember({"fisher", "lr"}))
+        ->capture_default_str();
+    cmd->add_option("--b", o.b_text, "B lives at the use stress, in percent")->capture_default_str();
+    o.at_option = cmd->add_option("--at", o.at, "the reliability at this time at the use stress")->check(positive_time());
+    cmd->add_option("--transform", o.transforms,
+                    "loglinear only: how each stress enters, linear|log|reciprocal, comma-separated\n"
+                    "(default linear)");
+    cmd->add_flag("--json", o.json, "print the results as JSON");
+    cmd->add_option("--plot", o.plot,
+                    "write the life-stress plot of the (best) fit, one stress only: the B lives of --b with\n"
+                    "their bounds against the stress, each level's units: SVG, or PNG for a name ending in .png")
+        ->check(plot_file_name());
+    cmd->add_option("--probability-plot", o.probability_plot,
+                    "write the probability plot of the (best) fit: each level's median ranks and fitted line,\n"
+                    "and the use stress's line")
+        ->check(plot_file_name());
+    add_column_options(cmd, o.columns);
+    cmd->add_option("--lower", o.columns.lower, "the column of lower times of interval rows: a name or number");
+    cmd->add_option("--upper", o.columns.upper, "the column of upper times of interval rows: a name or number");
+    return Command{cmd, [options] { return run_alt(*options); }};
+}
+
+std::string run_alt(const AltOptions& o)
+{
+    if (o.file.empty())
+        throw UsageError("FILE is an empty name: give a file, or - for standard input");
+    const std::vector<std::string> stress_columns = split_list(o.stress);
+    if (stress_columns.size() > static_cast<std::size_t>(dravik3::max_alt_stresses))
+        throw UsageError("--stress " + o.stress + ": at most " + std::to_string(dravik3::max_alt_stresses) +
+                         " stresses are taken");
+    for (const std::string& s : stress_columns)
+        if (s.empty())
+            throw UsageError("--stress " + o.stress + ": an empty column name");
+    const auto k = static_cast<int>(stress_columns.size());
+
+    // The relationships and distributions asked for.
+    std::vector<dravik3::Relationship> relationships;
+    if (o.model == "all") {
+        for (const dravik3::RelationshipInfo& r : dravik3::relationships())
+            if (r.stresses == k || (r.stresses == 0 && k >= 2))
+                relationships.push_back(r.relationship);
+    } else {
+        try {
+            relationships.push_back(dravik3::relationship_from_name(o.model));
+        } catch (const dravik3::Error& e) {
+            throw UsageError("--model: " + std::string(e.what()) + ", or all");
+        }
+        const dravik3::RelationshipInfo& r = dravik3::info_of(relationships.front());
+        if (r.stresses != 0 && r.stresses != k)
+            throw UsageError("--model " + o.model + " (" + r.formula + ") takes " + std::to_string(r.stresses) +
+                             (r.stresses == 1 ? " stress" : " stresses") + "; --stress names " + std::to_string(k));
+    }
+    std::vector<dravik3::AltDistribution> distributions;
+    if (o.dist == "all") {
+        for (const dravik3::AltDistributionInfo& d : dravik3::alt_distributions())
+            distributions.push_back(d.distribution);
+    } else {
+        try {
+            distributions.push_back(dravik3::alt_distribution_from_name(o.dist));
+        } catch (const dravik3::Error& e) {
+            throw UsageError("--dist: " + std::string(e.what()) + ", or all");
+        }
+    }
+    std::vector<dravik3::StressTransform> transforms;
+    if (!o.transforms.empty()) {
+        if (o.model != "loglinear")
+            throw UsageError("--transform chooses how the stresses of --model loglinear enter; the other "
+                             "relationships transform theirs themselves");
+        for (const std::string& t : split_list(o.transforms)) {
+            if (t == "linear")
+                transforms.push_back(dravik3::StressTransform::linear);
+            else if (t == "log")
+                transforms.push_back(dravik3::StressTransform::log);
+            else if (t == "reciprocal")
+                transforms.push_back(dravik3::StressTransform::reciprocal);
+            else
+                throw UsageError("--transform " + o.transforms + ": '" + t + "' is none of linear, log, reciprocal");
+        }
+        if (transforms.size() != stress_columns.size())
+            throw UsageError("--transform gives " + std::to_string(transforms.size()) + " transforms for " +
+                             std::to_string(k) + " stresses");
+    }
+    AltReport report;
+    report.celsius = o.units == "C";
+    report.level = o.ci;
+    report.lr = o.bounds == "lr";
+    report.sides = o.sides == "lower" ? dravik3::Sides::lower : o.sides == "upper" ? dravik3::Sides::upper
+                                                                                 : dravik3::Sides::two_sided;
+    const std::vector<double> b_percent = numbers_of("--b", o.b_text, "10,50");
+    {
+        dravik3::FitOptions check;
+        check.method = dravik3::Method::likelihood;
+        check.level = o.ci;
+        check.sides = report.sides;
+        check.b_percent = b_percent;
+        try {
+            dravik3::check_options(check);
+        } catch (const dravik3::InvalidArgument& e) {
+            if (e.code() == dravik3::ErrorCode::b_percent_out_of_range || e.code() == dravik3::ErrorCode::duplicate_b_percent)
+                throw UsageError("--b " + o.b_text + ": " + e.what());
+            if (e.code() == dravik3::ErrorCode::one_sided_level)
+                throw UsageError("--sides " + o.sides + ": a one-sided bound needs a level above 0.5");
+            throw UsageError("--ci: " + std::string(e.what()));
+        }
+    }
+    if (!o.use.empty()) {
+        report.use = numbers_of("--use", o.use, "130 or 150,200");
+        if (report.use.size() != stress_columns.size())
+            throw UsageError("--use " + o.use + ": " + std::to_string(report.use.size()) + " values for " +
+                             std::to_string(k) + (k == 1 ? " stress" : " stresses") + " (--stress " + o.stress + ")");
+    }
+    if (o.at_option->count() > 0) {
+        if (report.use.empty())
+            throw UsageError("--at gives the reliability at the use stress: give --use too");
+        report.at = o.at;
+    }
+
+    FileId input;
+    report.source = o.file == "-" ? "standard input" : o.file;
+    const std::string where = printable(report.source) + ": ";
+    {
+        const std::string text = read_input(o.file, input);
+        try {
+            report.input = read_alt_input(text, stress_columns, o.columns);
+        } catch (const DataError& e) {
+            throw DataError(where + e.what());
+        }
+    }
+    const AltInput& in = report.input;
+
+    for (dravik3::Relationship rel : relationships) {
+        const dravik3::RelationshipInfo& info = dravik3::info_of(rel);
+        // The levels and the use stress in the relationship's units.
+        std::vector<dravik3::StressLevel> levels;
+        std::vector<double> use;
+        std::string refused;
+        try {
+            for (std::size_t l = 0; l < in.levels.size(); ++l)
+                levels.push_back({converted(in.levels[l].stress, info, report.celsius, in.stress_names,
+                                            "the stress level " + stress_text(in.levels[l].stress)),
+                                  in.levels[l].data});
+        } catch (const DataError& e) {
+            refused = e.what();
+        }
+        if (!report.use.empty())
+            use = converted(report.use, info, report.celsius, in.stress_names, "--use " + o.use);
+        for (dravik3::AltDistribution dist : distributions) {
+            AltRun run;
+            run.relationship = rel;
+            run.distribution = dist;
+            if (!refused.empty()) {
+                run.problem = refused;
+                report.runs.push_back(run);
+                continue;
+            }
+            dravik3::AltOptions ao;
+            ao.relationship = rel;
+            ao.distribution = dist;
+            ao.transforms = rel == dravik3::Relationship::loglinear ? transforms : std::vector<dravik3::StressTransform>{};
+            ao.level = o.ci;
+            ao.sides = report.sides;
+            try {
+                run.fit = dravik3::fit_alt(levels, ao);
+                run.usable = true;
+                if (report.lr)
+                    for (dravik3::Estimate& p : run.fit.parameters)
+                        p = dravik3::alt_lr_parameter(levels, run.fit, p.name);
+            } catch (const dravik3::InvalidArgument& e) {
+                throw UsageError(e.what());
+            } catch (const dravik3::Error& e) {
+                run.usable = false;
+                run.problem = e.what();
+            }
+            if (run.usable && !use.empty()) {
+                try {
+                    run.life = dravik3::alt_life(run.fit, use);
+                    run.mean = dravik3::alt_mean_life(run.fit, use);
+                    run.b_lives = dravik3::alt_b_lives(run.fit, use, b_percent);
+                    if (report.lr) {
+                        run.life = dravik3::alt_lr_life(levels, run.fit, use);
+                        if (dist == dravik3::AltDistribution::normal && !b_percent.empty()) {
+                            const std::string why = "--bounds lr: likelihood-ratio bounds of the normal "
+                                                    "distribution's B lives are not done; give --bounds fisher";
+                            if (distributions.size() == 1)
+                                throw UsageError(why);
+                            run.usable = false;
+                            run.problem = why;
+                            report.runs.push_back(run);
+                            continue;
+                        }
+                        for (std::size_t i = 0; i < b_percent.size(); ++i)
+                            run.b_lives[i] = dravik3::alt_lr_b_life(levels, run.fit, use, b_percent[i]);
+                    }
+                    if (report.at)
+                        run.reliability = dravik3::alt_reliability(run.fit, use, *report.at);
+                    for (const dravik3::StressLevel& l : levels)
+                        run.acceleration.push_back(dravik3::alt_acceleration(run.fit, use, l.stress));
+                } catch (const dravik3::InvalidArgument& e) {
+                    throw UsageError("--use " + o.use + ": " + e.what());
+                } catch (const dravik3::Error& e) {
+                    run.usable = false;
+                    run.problem = e.what();
+                }
+            }
+            report.runs.push_back(run);
+        }
+    }
+    std::stable_sort(report.runs.begin(), report.runs.end(), [](const AltRun& a, const AltRun& b) {
+        if (a.usable != b.usable)
+            return a.usable;
+        return a.usable && a.fit.aicc < b.fit.aicc;
+    });
+    if (!report.runs.front().usable) {
+        const AltRun& r = report.runs.front();
+        throw DataError(where + (report.runs.size() == 1 ? "no " + std::string(dravik3::info_of(r.relationship).title) +
+                                                               " " + dravik3::info_of(r.distribution).title + " fit: "
+                                                         : "no fit: ") +
+                        r.problem);
+    }
+    std::string notes;
+    if (!o.plot.empty() || !o.probability_plot.empty()) {
+        const AltRun& best = report.runs.front();
+        const dravik3::RelationshipInfo& info = dravik3::info_of(best.relationship);
+        AltPlotStresses stresses;
+        for (const dravik3::StressLevel& l : in.levels)
+            stresses.levels.push_back(converted(l.stress, info, report.celsius, in.stress_names, "a level"));
+        if (!report.use.empty())
+            stresses.use = converted(report.use, info, report.celsius, in.stress_names, "--use");
+        try {
+            if (!o.plot.empty()) {
+                write_plot(o.plot, alt_life_stress_svg(report, best, stresses, b_percent), {input});
+                notes += "\nLife-stress plot written to " + printable(o.plot) + "\n";
+            }
+            if (!o.probability_plot.empty()) {
+                write_plot(o.probability_plot, alt_probability_svg(report, best, stresses), {input});
+                notes += (notes.empty() ? "\n" : "") + std::string("Probability plot written to ") +
+                         printable(o.probability_plot) + "\n";
+            }
+        } catch (const PlotError& e) {
+            throw DataError("cannot draw the plot: " + std::string(e.what()));
+        } catch (const dravik3::Error& e) {
+            throw DataError("cannot draw the plot: " + std::string(e.what()));
+        }
+    }
+    return o.json ? alt_json(report) : alt_table(report) + notes;
+}
+
+} // namespace dravik3_tool
