@@ -307,10 +307,13 @@ AltFit fit_levels(const std::vector<StressLevel>& levels, const AltOptions& opti
         throw NotEstimable(std::string("the search for the maximum likelihood of the ") + r.title + " " + d.title +
                                " model did not settle",
                            Reason{ErrorCode::no_maximum, {}});
-    std::copy(u, u + c.n, c.u);
-    for (int i = 0; i < c.n; ++i)
-        for (int q = 0; q < c.n; ++q)
+    // Element by element: a copy of c.n doubles reads to GCC's sanitizer
+    // build as one of a possibly negative size.
+    for (int i = 0; i < c.n && i < max_coordinates; ++i) {
+        c.u[i] = u[i];
+        for (int q = 0; q < c.n && q < max_coordinates; ++q)
             c.v[i][q] = v[i][q];
+    }
 
     f.loglik = ll;
     f.estimated = c.n;

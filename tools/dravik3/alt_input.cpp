@@ -11,9 +11,9 @@
 #include "tool_errors.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
-#include <regex>
 
 namespace dravik3_tool {
 
@@ -167,15 +167,26 @@ AltInput read_alt_input(std::string_view text, const std::vector<std::string>& s
     for (std::size_t i = 0; i < first.size(); ++i)
         if (std::find(columns.begin(), columns.end(), i) == columns.end())
             life_columns.push_back(i + 1);
+    // "line L, column C...": C read by hand (digits after the prefix).
     auto in_file = [&life_columns](const std::string& message) {
-        static const std::regex where("^(line [0-9]+, column )([0-9]+)");
-        std::smatch m;
-        if (!std::regex_search(message, m, where))
+        const std::string line = "line ";
+        if (message.compare(0, line.size(), line) != 0)
             return message;
-        const std::size_t c = std::stoul(m[2].str());
-        if (c < 1 || c > life_columns.size())
+        std::size_t i = line.size();
+        const std::size_t digits_from = i;
+        while (i < message.size() && std::isdigit(static_cast<unsigned char>(message[i])))
+            ++i;
+        const std::string column = ", column ";
+        if (i == digits_from || message.compare(i, column.size(), column) != 0)
             return message;
-        return m[1].str() + std::to_string(life_columns[c - 1]) + m.suffix().str();
+        i += column.size();
+        const std::size_t from = i;
+        std::size_t c = 0;
+        while (i < message.size() && std::isdigit(static_cast<unsigned char>(message[i])) && i - from < 9)
+            c = c * 10 + static_cast<std::size_t>(message[i++] - '0');
+        if (i == from || c < 1 || c > life_columns.size())
+            return message;
+        return message.substr(0, from) + std::to_string(life_columns[c - 1]) + message.substr(i);
     };
     for (auto& [s, level] : levels) {
         LifeData data;
