@@ -214,7 +214,11 @@ TEST(Consistency, LivesCurvesAndTheirBoundsAgree)
         for (BoundType b : {BoundType::fisher, BoundType::likelihood_ratio}) {
             SCOPED_TRACE(std::string(dravik3::name_of(c.model)) + " " + dravik3::name_of(b));
             FitOptions o = mle(b);
-            o.b_percent = {0.1, 0.5};
+            // The defective population fails to at most 0.674 %: its lives
+            // well below that (near its ceiling the profile of F(t) is flat
+            // to rounding across the proportion, and its ends are resolved
+            // to some 1e-3 only, differently on each C library).
+            o.b_percent = c.model == Model::weibull_defective ? std::vector<double>{0.1, 0.2} : std::vector<double>{0.1, 0.5};
             const Fit f = dravik3::fit(c.data, c.model, o);
             for (std::size_t i = 0; i < f.b_lives.size(); ++i) {
                 const dravik3::Estimate& life = f.b_lives[i];
