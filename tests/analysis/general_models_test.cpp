@@ -156,18 +156,19 @@ TEST(Refusals, ModelsTheDataDoNotSupportSayWhy)
         ErrorCode code;
         const char* message;
     };
-    FitOptions rr;
+    const FitOptions rr;
+    const FitOptions likelihood = mle();
     const Case cases[] = {
         {"rank regression of a mixture", bearings(), Model::weibull_mixture, rr, ErrorCode::method_not_for_model,
          "maximum likelihood only"},
         {"rank regression of gamma", bearings(), Model::gamma, rr, ErrorCode::method_not_for_model, "use the method mle"},
-        {"every bearing can fail", bearings(), Model::weibull_defective, mle(), ErrorCode::boundary_maximum,
+        {"every bearing can fail", bearings(), Model::weibull_defective, likelihood, ErrorCode::boundary_maximum,
          "proportion tends to 1"},
-        {"every bearing can fail, log-normal", bearings(), Model::lognormal_defective, mle(),
+        {"every bearing can fail, log-normal", bearings(), Model::lognormal_defective, likelihood,
          ErrorCode::boundary_maximum, "fit the log-normal model"},
-        {"one mode explains the bearings", bearings(), Model::weibull_competing, mle(),
+        {"one mode explains the bearings", bearings(), Model::weibull_competing, likelihood,
          ErrorCode::unbounded_likelihood, "grow without bound"},
-        {"two modes on tied failures", tied_failures(), Model::weibull_competing, mle(),
+        {"two modes on tied failures", tied_failures(), Model::weibull_competing, likelihood,
          ErrorCode::unbounded_likelihood, "collapses onto the failures at 20"},
         {"a mixture of too few failures", [] {
              LifeData d;
@@ -175,13 +176,13 @@ TEST(Refusals, ModelsTheDataDoNotSupportSayWhy)
                  d.add_failure(t);
              return d;
          }(),
-         Model::weibull_mixture, mle(), ErrorCode::too_few_failures, "needs at least 5 failures"},
+         Model::weibull_mixture, likelihood, ErrorCode::too_few_failures, "needs at least 5 failures"},
         {"a failure at time 0", [] {
              LifeData d = bearings();
              d.add_failure(0);
              return d;
          }(),
-         Model::gamma, mle(), ErrorCode::failure_at_zero, "above 0"},
+         Model::gamma, likelihood, ErrorCode::failure_at_zero, "above 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
