@@ -133,13 +133,39 @@ bool log_quantile_gradient(const GeneralModel& m, const double* u0, double t, do
     return true;
 }
 
+// A time e^(u_s) g(others) as a target: psi = u_s + ln g, held by solving
+// u_s = psi - ln g; ln_g gives ln g and its gradient at u (its scale
+// coordinate's entry unused).
+template <class LnG>
+void as_time(Target& t, const GeneralModel& m, LnG ln_g)
+{
+    const int s = m.scale_coordinate(), k = m.k();
+    t.value = [ln_g, s](const double* u, double& psi, double* grad) {
+        double v = 0;
+        if (!ln_g(u, v, grad))
+            return false;
+        psi = u[s] + v;
+        grad[s] = 1;
+        return true;
+    };
+    t.hold = [ln_g, s, k](double psi, double* u, double* d) {
+        double v = 0, g[N] = {};
+        if (!ln_g(u, v, g))
+            return false;
+        u[s] = psi - v;
+        for (int i = 0; i < k; ++i)
+            d[i] = -g[i];
+        return true;
+    };
+}
+
 Target parameter_target(const GeneralModel& m, const ParameterInfo& info, std::size_t index)
 {
     Target t;
     t.name = info.name;
     const GeneralQuantity form = m.form_of(index);
     t.scale = form.scale;
-    const int k = m.k(), s = m.scale_coordinate();
+    const int k = m.k();
     if (form.form == QuantityForm::of_coordinate) {
         const int j = form.coordinate;
         t.coordinate = j;
@@ -163,23 +189,7 @@ Target parameter_target(const GeneralModel& m, const ParameterInfo& info, std::s
             grad[i] = g[i] / q;
         return true;
     };
-    t.value = [ln_g, s](const double* u, double& psi, double* grad) {
-        double v = 0;
-        if (!ln_g(u, v, grad))
-            return false;
-        psi = u[s] + v;
-        grad[s] = 1;
-        return true;
-    };
-    t.hold = [ln_g, s, k](double psi, double* u, double* d) {
-        double v = 0, g[N] = {};
-        if (!ln_g(u, v, g))
-            return false;
-        u[s] = psi - v;
-        for (int i = 0; i < k; ++i)
-            d[i] = -g[i];
-        return true;
-    };
+    as_time(t, m, ln_g);
     return t;
 }
 
@@ -188,7 +198,6 @@ Target b_life_target(const GeneralModel& m, const std::string& name, double p)
     Target t;
     t.name = name;
     t.scale = BoundScale::log;
-    const int s = m.scale_coordinate();
     auto ln_g = [&m, p](const double* u, double& v, double* grad) {
         double u0[N];
         at_unit_scale(m, u, u0);
@@ -198,23 +207,7 @@ Target b_life_target(const GeneralModel& m, const std::string& name, double p)
         v = std::log(q);
         return log_quantile_gradient(m, u0, q, grad);
     };
-    t.value = [ln_g, s](const double* u, double& psi, double* grad) {
-        double v = 0;
-        if (!ln_g(u, v, grad))
-            return false;
-        psi = u[s] + v;
-        grad[s] = 1;
-        return true;
-    };
-    t.hold = [ln_g, s, k = m.k()](double psi, double* u, double* d) {
-        double v = 0, g[N] = {};
-        if (!ln_g(u, v, g))
-            return false;
-        u[s] = psi - v;
-        for (int i = 0; i < k; ++i)
-            d[i] = -g[i];
-        return true;
-    };
+    as_time(t, m, ln_g);
     return t;
 }
 
