@@ -27,6 +27,8 @@ T log_normal_cdf(const T& z)
 
 template <class T>
 struct WeibullDefectiveAt {
+    // The second coordinate is the logarithm of the scale (a time).
+    static constexpr bool second_is_log = true;
     T log_p, log_q, log_scale, log_shape, shape;
     explicit WeibullDefectiveAt(const T* u)
         : log_p(-softplus_of(-u[0])), log_q(-softplus_of(u[0])), log_scale(u[1]), log_shape(u[2]),
@@ -45,6 +47,8 @@ struct WeibullDefectiveAt {
 
 template <class T>
 struct LognormalDefectiveAt {
+    // The second coordinate is mu itself.
+    static constexpr bool second_is_log = false;
     T log_p, log_q, mu, log_sigma, inverse_sigma;
     explicit LognormalDefectiveAt(const T* u)
         : log_p(-softplus_of(-u[0])), log_q(-softplus_of(u[0])), mu(u[1]), log_sigma(u[2]),
@@ -66,7 +70,42 @@ struct LognormalDefectiveAt {
 template <template <class> class At>
 class Defective : public TermsModel<At, 3> {
 public:
+    static constexpr bool second_is_log = At<double>::second_is_log;
+
     int scale_coordinate() const override { return 1; }
+    // The proportion, the second parameter (the Weibull scale, or mu), the
+    // shape (or sigma).
+    double quantity(const double* u, std::size_t parameter, double* grad) const override
+    {
+        double g[3] = {0, 0, 0};
+        double v = 0;
+        switch (parameter) {
+        case 0: v = 1 / (1 + std::exp(-u[0])); g[0] = v * (1 - v); break;
+        case 1:
+            if (second_is_log) {
+                v = std::exp(u[1]);
+                g[1] = v;
+            } else {
+                v = u[1];
+                g[1] = 1;
+            }
+            break;
+        default: v = std::exp(u[2]); g[2] = v; break;
+        }
+        if (grad != nullptr)
+            std::copy(g, g + 3, grad);
+        return v;
+    }
+    GeneralQuantity form_of(std::size_t parameter) const override
+    {
+        switch (parameter) {
+        case 0: return {QuantityForm::of_coordinate, 0, BoundScale::logit};
+        case 1:
+            return second_is_log ? GeneralQuantity{QuantityForm::time, 1, BoundScale::log}
+                                 : GeneralQuantity{QuantityForm::of_coordinate, 1, BoundScale::linear};
+        default: return {QuantityForm::of_coordinate, 2, BoundScale::log};
+        }
+    }
     double ceiling(const double* u) const override { return 1 / (1 + std::exp(-u[0])); }
     bool coordinates_from(double p, double a, double b, double* u) const
     {
@@ -106,28 +145,6 @@ public:
 class WeibullDefective final : public Defective<WeibullDefectiveAt> {
 public:
     Model model() const override { return Model::weibull_defective; }
-    // proportion, scale, shape
-    double quantity(const double* u, std::size_t parameter, double* grad) const override
-    {
-        double g[3] = {0, 0, 0};
-        double v = 0;
-        switch (parameter) {
-        case 0: v = 1 / (1 + std::exp(-u[0])); g[0] = v * (1 - v); break;
-        case 1: v = std::exp(u[1]); g[1] = v; break;
-        default: v = std::exp(u[2]); g[2] = v; break;
-        }
-        if (grad != nullptr)
-            std::copy(g, g + 3, grad);
-        return v;
-    }
-    GeneralQuantity form_of(std::size_t parameter) const override
-    {
-        switch (parameter) {
-        case 0: return {QuantityForm::of_coordinate, 0, BoundScale::logit};
-        case 2: return {QuantityForm::of_coordinate, 2, BoundScale::log};
-        default: return {QuantityForm::time, 1, BoundScale::log};
-        }
-    }
     bool coordinates_of(const std::vector<double>& p, double* u) const override
     {
         return p.size() >= 3 && p[1] > 0 && p[2] > 0 && coordinates_from(p[0], std::log(p[1]), std::log(p[2]), u);
@@ -154,28 +171,6 @@ public:
 class LognormalDefective final : public Defective<LognormalDefectiveAt> {
 public:
     Model model() const override { return Model::lognormal_defective; }
-    // proportion, mu, sigma
-    double quantity(const double* u, std::size_t parameter, double* grad) const override
-    {
-        double g[3] = {0, 0, 0};
-        double v = 0;
-        switch (parameter) {
-        case 0: v = 1 / (1 + std::exp(-u[0])); g[0] = v * (1 - v); break;
-        case 1: v = u[1]; g[1] = 1; break;
-        default: v = std::exp(u[2]); g[2] = v; break;
-        }
-        if (grad != nullptr)
-            std::copy(g, g + 3, grad);
-        return v;
-    }
-    GeneralQuantity form_of(std::size_t parameter) const override
-    {
-        switch (parameter) {
-        case 0: return {QuantityForm::of_coordinate, 0, BoundScale::logit};
-        case 1: return {QuantityForm::of_coordinate, 1, BoundScale::linear};
-        default: return {QuantityForm::of_coordinate, 2, BoundScale::log};
-        }
-    }
     bool coordinates_of(const std::vector<double>& p, double* u) const override
     {
         return p.size() >= 3 && p[2] > 0 && coordinates_from(p[0], p[1], std::log(p[2]), u);
