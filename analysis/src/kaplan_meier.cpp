@@ -7,9 +7,8 @@
 
 #include "dravik3/error.h"
 #include "entry_guard.h"
+#include "risk_sets.h"
 #include "dravik3/fit.h"
-
-#include <boost/math/distributions/normal.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -18,88 +17,53 @@
 
 namespace dravik3 {
 
-namespace {
-
-struct AtTime {
-    double time;
-    std::int64_t failed;
-    std::int64_t suspended;
-};
-
 using detail::text;
-
-} // namespace
 
 static std::vector<KaplanMeierStep> kaplan_meier_unguarded(const LifeData& data, double level) {
     if (!(level > 0.0 && level < 1.0)) {
-        throw InvalidArgument("the confidence level must lie in (0, 1), got " + text(level));
+        throw InvalidArgument("the confidence level must lie in (0, 1), got " + text(level),
+                              Reason{ErrorCode::level_out_of_range, {{"level", level, ""}}});
     }
-    std::vector<AtTime> times;
-    times.reserve(data.observations().size());
-    std::int64_t units = 0;
     std::int64_t failures = 0;
     for (const Observation& o : data.observations()) {
-        switch (o.censoring) {
-        case Censoring::exact:
-            times.push_back(AtTime{o.lower, o.count, 0});
-            failures += o.count;
-            break;
-        case Censoring::right:
-            times.push_back(AtTime{o.lower, 0, o.count});
-            break;
-        case Censoring::left:
-        case Censoring::interval:
+        if (o.censoring == Censoring::left || o.censoring == Censoring::interval)
             throw InvalidData("the Kaplan-Meier estimate takes exact failures and suspensions only, not left- or "
-                              "interval-censored units");
-        }
-        units += o.count;
+                              "interval-censored units",
+                              Reason{ErrorCode::censoring_not_supported,
+                                     {{"left", static_cast<double>(data.left_censored()), ""},
+                                      {"interval", static_cast<double>(data.interval_censored()), ""}}});
+        if (o.censoring == Censoring::exact)
+            failures += o.count;
     }
-    if (failures == 0) {
-        throw InvalidData("the Kaplan-Meier estimate needs at least one failure; every unit is suspended");
-    }
-    std::sort(times.begin(), times.end(), [](const AtTime& a, const AtTime& b) { return a.time < b.time; });
+    if (failures == 0)
+        throw InvalidData("the Kaplan-Meier estimate needs at least one failure; every unit is suspended",
+                          Reason{ErrorCode::all_suspended, {{"units", static_cast<double>(data.units()), ""}}});
 
-    const boost::math::normal_distribution<double> standard;
-    const double z = boost::math::quantile(boost::math::complement(standard, (1.0 - level) / 2.0));
-
+    const double z = detail::two_sided_z(level);
     std::vector<KaplanMeierStep> steps;
-    std::int64_t at_risk = units;
     double reliability = 1.0;
     double greenwood = 0.0; // sum of d / (n (n - d)) over the failure times so far
-    std::size_t i = 0;
-    while (i < times.size()) {
-        // Every observation at this time: the units suspended at a failure
-        // time are still at risk at it.
-        const double t = times[i].time;
-        std::int64_t failed = 0;
-        std::int64_t suspended = 0;
-        for (; i < times.size() && times[i].time == t; ++i) {
-            failed += times[i].failed;
-            suspended += times[i].suspended;
+    for (const detail::RiskSet& r : detail::failure_risk_sets(data)) {
+        const double n = static_cast<double>(r.at_risk);
+        const double d = static_cast<double>(r.failed);
+        KaplanMeierStep step;
+        step.time = r.time;
+        step.at_risk = r.at_risk;
+        step.failed = r.failed;
+        if (r.failed == r.at_risk) {
+            reliability = 0.0;
+        } else {
+            reliability *= (n - d) / n;
+            greenwood += d / (n * (n - d));
         }
-        if (failed > 0) {
-            const double n = static_cast<double>(at_risk);
-            const double d = static_cast<double>(failed);
-            KaplanMeierStep step;
-            step.time = t;
-            step.at_risk = at_risk;
-            step.failed = failed;
-            if (failed == at_risk) {
-                reliability = 0.0;
-            } else {
-                reliability *= (n - d) / n;
-                greenwood += d / (n * (n - d));
-            }
-            step.reliability = reliability;
-            if (reliability > 0.0) {
-                const double se_log = std::sqrt(greenwood);
-                step.greenwood_se = reliability * se_log;
-                step.bounds.lower = reliability * std::exp(-z * se_log);
-                step.bounds.upper = std::min(1.0, reliability * std::exp(z * se_log));
-            }
-            steps.push_back(step);
+        step.reliability = reliability;
+        if (reliability > 0.0) {
+            const double se_log = std::sqrt(greenwood);
+            step.greenwood_se = reliability * se_log;
+            step.bounds.lower = reliability * std::exp(-z * se_log);
+            step.bounds.upper = std::min(1.0, reliability * std::exp(z * se_log));
         }
-        at_risk -= failed + suspended;
+        steps.push_back(step);
     }
     return steps;
 }

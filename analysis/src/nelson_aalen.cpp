@@ -7,8 +7,7 @@
 #include "dravik3/error.h"
 #include "dravik3/nonparametric.h"
 #include "entry_guard.h"
-
-#include <boost/math/distributions/normal.hpp>
+#include "risk_sets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,17 +17,7 @@
 
 namespace dravik3 {
 
-namespace {
-
-struct AtTime {
-    double time;
-    std::int64_t failed;
-    std::int64_t suspended;
-};
-
 using detail::text;
-
-} // namespace
 
 static std::vector<NelsonAalenStep> nelson_aalen_unguarded(const LifeData& data, double level)
 {
@@ -47,54 +36,26 @@ static std::vector<NelsonAalenStep> nelson_aalen_unguarded(const LifeData& data,
         throw InvalidData("the Nelson-Aalen estimate needs at least one unit; the data are empty",
                           Reason{ErrorCode::empty_data, {}});
 
-    std::vector<AtTime> times;
-    times.reserve(data.observations().size());
-    for (const Observation& o : data.observations()) {
-        if (o.count == 0)
-            continue;
-        if (o.censoring == Censoring::exact)
-            times.push_back(AtTime{o.lower, o.count, 0});
-        else
-            times.push_back(AtTime{o.lower, 0, o.count});
-    }
-    std::sort(times.begin(), times.end(), [](const AtTime& a, const AtTime& b) { return a.time < b.time; });
-
-    const boost::math::normal_distribution<double> standard;
-    const double z = boost::math::quantile(boost::math::complement(standard, (1.0 - level) / 2.0));
-
+    const double z = detail::two_sided_z(level);
     std::vector<NelsonAalenStep> steps;
-    std::int64_t at_risk = data.units();
     double hazard = 0.0;
     double variance = 0.0;
-    std::size_t i = 0;
-    while (i < times.size()) {
-        // Every observation at this time: the units suspended at a failure
-        // time are still at risk at it.
-        const double t = times[i].time;
-        std::int64_t failed = 0;
-        std::int64_t suspended = 0;
-        for (; i < times.size() && times[i].time == t; ++i) {
-            failed += times[i].failed;
-            suspended += times[i].suspended;
-        }
-        if (failed > 0) {
-            const double n = static_cast<double>(at_risk);
-            const double d = static_cast<double>(failed);
-            hazard += d / n;
-            variance += d / (n * n);
-            NelsonAalenStep step;
-            step.time = t;
-            step.at_risk = at_risk;
-            step.failed = failed;
-            step.cumulative_hazard = hazard;
-            step.se = std::sqrt(variance);
-            const double w = z * step.se / hazard;
-            step.bounds.lower = hazard * std::exp(-w);
-            step.bounds.upper = hazard * std::exp(w);
-            step.reliability = std::exp(-hazard);
-            steps.push_back(step);
-        }
-        at_risk -= failed + suspended;
+    for (const detail::RiskSet& r : detail::failure_risk_sets(data)) {
+        const double n = static_cast<double>(r.at_risk);
+        const double d = static_cast<double>(r.failed);
+        hazard += d / n;
+        variance += d / (n * n);
+        NelsonAalenStep step;
+        step.time = r.time;
+        step.at_risk = r.at_risk;
+        step.failed = r.failed;
+        step.cumulative_hazard = hazard;
+        step.se = std::sqrt(variance);
+        const double w = z * step.se / hazard;
+        step.bounds.lower = hazard * std::exp(-w);
+        step.bounds.upper = hazard * std::exp(w);
+        step.reliability = std::exp(-hazard);
+        steps.push_back(step);
     }
     return steps;
 }

@@ -67,6 +67,7 @@ TEST(KaplanMeier, RejectsWhatItCannotEstimate) {
         dravik3::LifeData data;
         double level;
         const char* message;
+        dravik3::ErrorCode code;
     };
     dravik3::LifeData interval;
     interval.add_failure(2.0);
@@ -79,10 +80,10 @@ TEST(KaplanMeier, RejectsWhatItCannotEstimate) {
     dravik3::LifeData good;
     good.add_failure(2.0);
     const Case cases[] = {
-        {"interval", interval, 0.9, "exact failures and suspensions only"},
-        {"left", left, 0.9, "exact failures and suspensions only"},
-        {"all suspended", suspended, 0.9, "at least one failure"},
-        {"empty", dravik3::LifeData{}, 0.9, "at least one failure"},
+        {"interval", interval, 0.9, "exact failures and suspensions only", dravik3::ErrorCode::censoring_not_supported},
+        {"left", left, 0.9, "exact failures and suspensions only", dravik3::ErrorCode::censoring_not_supported},
+        {"all suspended", suspended, 0.9, "at least one failure", dravik3::ErrorCode::all_suspended},
+        {"empty", dravik3::LifeData{}, 0.9, "at least one failure", dravik3::ErrorCode::all_suspended},
     };
     for (const auto& c : cases) {
         try {
@@ -90,10 +91,17 @@ TEST(KaplanMeier, RejectsWhatItCannotEstimate) {
             ADD_FAILURE() << c.what;
         } catch (const dravik3::InvalidData& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+            // The reason as data, as the C interface and Python report it.
+            EXPECT_EQ(e.code(), c.code) << c.what;
         }
     }
     for (double level : {0.0, 1.0, -0.5, std::nan("")}) {
-        EXPECT_THROW(dravik3::kaplan_meier(good, level), dravik3::InvalidArgument) << level;
+        try {
+            dravik3::kaplan_meier(good, level);
+            ADD_FAILURE() << level;
+        } catch (const dravik3::InvalidArgument& e) {
+            EXPECT_EQ(e.code(), dravik3::ErrorCode::level_out_of_range) << level;
+        }
     }
 }
 
