@@ -37,8 +37,8 @@ Command add_mcf_command(CLI::App& app)
                     "the column of each system's end of observation (default: the column named end); an event\n"
                     "at the end age is observed");
     cmd->add_option("--start", o.columns.start,
-                    "the column of each system's start of observation (default: every system from 0); an\n"
-                    "event must come after its system's start");
+                    "the column of each system's start of observation (default: the column named start, or\n"
+                    "every system from 0 when there is none); an event must come after its system's start");
     cmd->add_option("--cost", o.columns.cost, "the column of each event's cost: also the cost MCF");
     cmd->add_option("--ci", o.level, "two-sided confidence level of the pointwise bounds")
         ->check(open_unit())

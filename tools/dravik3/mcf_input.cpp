@@ -63,7 +63,11 @@ McfInput parse_mcf_input(std::string_view text, const McfColumns& columns)
         if (end == std::string::npos)
             throw DataError("no column named end: give the column of each system's end of observation with --end");
     }
-    const std::size_t start = column_of(header, columns.start, "--start");
+    std::size_t start = column_of(header, columns.start, "--start");
+    if (columns.start.empty()) // a column named start is the windows' start, as end is their end
+        for (std::size_t c = 0; c < header.size(); ++c)
+            if (lower(header[c]) == "start")
+                start = c;
     const std::size_t cost = column_of(header, columns.cost, "--cost");
     McfInput input;
     input.age_name = header[age];

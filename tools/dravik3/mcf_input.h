@@ -14,7 +14,8 @@
 namespace dravik3_tool {
 
 // The columns, each a header name (any case) or a 1-based number; empty:
-// not given (end: the column named "end"; start and cost: none).
+// not given (end and start: the columns named "end" and "start", start 0
+// when there is none; cost: none).
 struct McfColumns {
     std::string system, age, end, start, cost;
 };
