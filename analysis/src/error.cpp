@@ -49,6 +49,9 @@ const char* name_of(ErrorCode code)
     case ErrorCode::not_a_time: return "not_a_time";
     case ErrorCode::option_out_of_range: return "option_out_of_range";
     case ErrorCode::method_not_for_model: return "method_not_for_model";
+    case ErrorCode::event_outside_window: return "event_outside_window";
+    case ErrorCode::missing_end: return "missing_end";
+    case ErrorCode::lengths_differ: return "lengths_differ";
     }
     return "unspecified";
 }

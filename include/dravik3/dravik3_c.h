@@ -89,6 +89,9 @@ extern "C" {
 #define DRAVIK3_REASON_NOT_A_TIME 52
 #define DRAVIK3_REASON_OPTION_OUT_OF_RANGE 53
 #define DRAVIK3_REASON_METHOD_NOT_FOR_MODEL 54
+#define DRAVIK3_REASON_EVENT_OUTSIDE_WINDOW 14
+#define DRAVIK3_REASON_MISSING_END 15
+#define DRAVIK3_REASON_LENGTHS_DIFFER 56
 #define DRAVIK3_REASON_NULL_POINTER 60      /* an argument is a null pointer */
 #define DRAVIK3_REASON_WRONG_COUNT 61       /* an array or a number of parameters of the wrong size */
 
@@ -692,6 +695,45 @@ DRAVIK3_ANALYSIS_API int dravik3_fit_alt(const double* lower, const double* uppe
 DRAVIK3_ANALYSIS_API int dravik3_alt_at(const dravik3_alt_result* fit, const char* quantity, const double* stress,
                                         const double* reference, double x, dravik3_estimate* out,
                                         dravik3_status* status);
+
+/* ---- Recurrent events of a fleet: the mean cumulative function ----------
+
+   Rows as a table holds them: row k belongs to system[k] (a NUL-terminated
+   name) and holds an event at age[k], or none when age[k] is NaN (a row that
+   only gives a system's window). end[k] is the system's end of observation
+   (NaN: given on another of its rows); start, when not null, its start
+   (null: every system from 0); cost, when not null, each event's cost. A
+   system is observed over (start, end]: an event at its end age is observed.
+   At most n_rows steps: `steps` has room for n_rows. */
+
+#define DRAVIK3_MCF_NAIVE 0  /* Poisson variance */
+#define DRAVIK3_MCF_ROBUST 1 /* Lawless-Nadeau robust variance */
+
+/* The estimate just after one distinct event age (ascending). */
+typedef struct dravik3_mcf_step {
+    double age;
+    dravik3_int64 events;     /* of every system at this age */
+    dravik3_int64 at_risk;    /* systems with start < age <= end */
+    double mcf;
+    double naive_variance;
+    double robust_variance;
+    double se;                /* by the chosen variance */
+    double lower;             /* log-scale bounds at the level */
+    double upper;
+    double rate;              /* the MCF's increase over the gap before the age, per unit age */
+    double cost;              /* with costs: the costs at this age, the cost MCF and the same figures; else 0 */
+    double cost_mcf;
+    double cost_naive_variance;
+    double cost_robust_variance;
+    double cost_se;
+    double cost_lower;
+    double cost_upper;
+} dravik3_mcf_step;
+
+DRAVIK3_ANALYSIS_API int dravik3_mcf(const char* const* system, const double* age, const double* end,
+                                     const double* start, const double* cost, size_t n_rows, double level,
+                                     int variance, dravik3_mcf_step* steps, size_t* n_steps,
+                                     size_t* n_systems, dravik3_status* status);
 
 #ifdef __cplusplus
 }

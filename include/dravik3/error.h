@@ -38,6 +38,9 @@ enum class ErrorCode {
                                 // "needed", "had" (distinct levels, or the rank of their design)
     stress_outside_domain = 12, // a stress a relationship cannot take; fields: "level", "stress", "value",
                                 // "domain" (text)
+    event_outside_window = 14, // a recurrence outside its system's observation (start, end]; fields:
+                               // "system" (text), "age", "start", "end"
+    missing_end = 15,          // a system whose end of observation is not given; fields: "system" (text)
 
     // The estimate (NotEstimable).
     no_maximum = 20,           // the likelihood has no maximum, or its maximiser did not converge
@@ -69,6 +72,8 @@ enum class ErrorCode {
     not_a_time = 52,              // NaN where a time is needed; fields: "value"
     option_out_of_range = 53,     // fields: "option" (text), "value"
     method_not_for_model = 54,    // rank regression asked of a model fitted by likelihood only
+    lengths_differ = 56,          // columns of one table of different lengths; fields: "column" (text),
+                                  // "expected", "had"
 };
 
 // "too_few_failures", ...: the code's name, as the C interface and Python

@@ -51,3 +51,8 @@ __all__ += ["AltResult", "LikelihoodRatioTest", "alt"]
 from .contour import Contour, Contours, contour  # noqa: E402
 
 __all__ += ["Contour", "Contours", "contour"]
+
+# The mean cumulative function of a fleet of repairable systems.
+from .recurrence import Mcf, mcf  # noqa: E402
+
+__all__ += ["Mcf", "mcf"]

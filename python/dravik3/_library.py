@@ -279,6 +279,13 @@ class LrTest(ctypes.Structure):
     ]
 
 
+class McfStep(ctypes.Structure):
+    _fields_ = [("age", ctypes.c_double), ("events", ctypes.c_int64), ("at_risk", ctypes.c_int64)] + [
+        (name, ctypes.c_double) for name in (
+            "mcf", "naive_variance", "robust_variance", "se", "lower", "upper", "rate", "cost", "cost_mcf",
+            "cost_naive_variance", "cost_robust_variance", "cost_se", "cost_lower", "cost_upper")]
+
+
 class AltResult(ctypes.Structure):
     _fields_ = [
         ("relationship", ctypes.c_char * NAME_SIZE),
@@ -384,6 +391,11 @@ _SIGNATURES.update({
                         ctypes.POINTER(AltResult), _status_p],
     "dravik3_alt_at": [ctypes.POINTER(AltResult), ctypes.c_char_p, _double_p, _double_p, ctypes.c_double,
                        ctypes.POINTER(Estimate), _status_p],
+})
+# The mean cumulative function of a fleet (recurrence.py).
+_SIGNATURES.update({
+    "dravik3_mcf": [ctypes.POINTER(ctypes.c_char_p), _double_p, _double_p, _double_p, _double_p, ctypes.c_size_t,
+                    ctypes.c_double, ctypes.c_int, ctypes.POINTER(McfStep), _size_p, _size_p, _status_p],
 })
 _RESULT_TYPES = {
     "dravik3_version": ctypes.c_char_p,

@@ -30,6 +30,7 @@ STRUCTS = {
     "dravik3_grouped_growth_fit": _library.GroupedGrowthFit,
     "dravik3_lr_test": _library.LrTest,
     "dravik3_alt_result": _library.AltResult,
+    "dravik3_mcf_step": _library.McfStep,
 }
 # ctypes field names that differ from C's (lambda is a Python keyword).
 RENAMED = {"lambda": "lambda_"}

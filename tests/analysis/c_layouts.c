@@ -223,5 +223,24 @@ int main(void)
     FIELD(dravik3_alt_result, spread);
     FIELD(dravik3_alt_result, coordinates);
     FIELD(dravik3_alt_result, covariance);
+
+    SIZE(dravik3_mcf_step);
+    FIELD(dravik3_mcf_step, age);
+    FIELD(dravik3_mcf_step, events);
+    FIELD(dravik3_mcf_step, at_risk);
+    FIELD(dravik3_mcf_step, mcf);
+    FIELD(dravik3_mcf_step, naive_variance);
+    FIELD(dravik3_mcf_step, robust_variance);
+    FIELD(dravik3_mcf_step, se);
+    FIELD(dravik3_mcf_step, lower);
+    FIELD(dravik3_mcf_step, upper);
+    FIELD(dravik3_mcf_step, rate);
+    FIELD(dravik3_mcf_step, cost);
+    FIELD(dravik3_mcf_step, cost_mcf);
+    FIELD(dravik3_mcf_step, cost_naive_variance);
+    FIELD(dravik3_mcf_step, cost_robust_variance);
+    FIELD(dravik3_mcf_step, cost_se);
+    FIELD(dravik3_mcf_step, cost_lower);
+    FIELD(dravik3_mcf_step, cost_upper);
     return 0;
 }

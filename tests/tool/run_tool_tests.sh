@@ -1663,5 +1663,43 @@ expect_error "alt: a life-stress plot of two stresses" 2 "one stress: the temper
     --probability-plot "$work/alt_pp2.svg" >/dev/null && grep -q "use stress 150 °C, 150" "$work/alt_pp2.svg" &&
     pass || fail "alt: the probability plot of two stresses"
 
+# dravik3 mcf: the valve seats against the stored values made in R, the
+# windows fixture with costs, the plot, and refusals with their lines.
+mcf_reference=$here/../reference/mcf
+"$tool" mcf "$mcf_reference/valveseat.csv" --ci 0.95 --json | python3 -c '
+import json, sys
+rows = [l.split("\t") for l in open(sys.argv[1]).read().splitlines()]
+head, rows = rows[0], [dict(zip(rows[0], r)) for r in rows[1:]]
+want = [r for r in rows if r["dataset"] == "valveseat"]
+doc = json.load(sys.stdin)
+close = lambda a, b: abs(a - b) <= 1e-13 * max(1, abs(b))
+ok = doc["systems"] == 41 and doc["events"] == 48 and len(doc["steps"]) == len(want)
+for s, w in zip(doc["steps"], want):
+    ok &= s["age"] == float(w["age"]) and s["at_risk"] == int(w["at_risk"]) and close(s["mcf"], float(w["mcf"]))
+    ok &= close(s["lower"], float(w["robust_lower"])) and close(s["upper"], float(w["robust_upper"]))
+sys.exit(0 if ok else 1)
+' "$mcf_reference/mcf.tsv" && pass || fail "mcf: the valve seats against R"
+out=$("$tool" mcf "$mcf_reference/windows.csv" --start start --cost cost --variance naive --plot "$work/mcf.svg")
+case $out in
+*"naive (Poisson) variance"*"cost MCF"*"MCF plot written to"*) pass ;;
+*) fail "mcf: windows with costs: $out" ;;
+esac
+grep -q "Events of each system" "$work/mcf.svg" && grep -q "naive variance, log scale" "$work/mcf.svg" &&
+    pass || fail "mcf: the plot"
+printf 'system,age,end\na,3,10\na,12,10\nb,,8\n' >"$work/mcf_after.csv"
+expect_error "mcf: an event after its end" 1 'system "a" has an event at age 12, after its observation (0, 10]' \
+    mcf "$work/mcf_after.csv" --plot "$work/mcf_never.svg"
+[ ! -e "$work/mcf_never.svg" ] && pass || fail "mcf: a refused plot was written"
+printf 'system,age,end\na,-3,10\n' >"$work/mcf_negative.csv"
+expect_error "mcf: a negative age" 1 "line 2: the age -3 is not a finite age of at least 0" mcf "$work/mcf_negative.csv"
+printf 'system,age,end\na,3,10\nb,4,\n' >"$work/mcf_noend.csv"
+expect_error "mcf: a system without an end" 1 'system "b" has no end of observation' mcf "$work/mcf_noend.csv"
+printf 'system,age,end\na,,10\nb,,8\n' >"$work/mcf_none.csv"
+expect_error "mcf: no events" 1 "needs at least one event" mcf "$work/mcf_none.csv"
+expect_error "mcf: a level of 1" 2 "--ci" mcf "$mcf_reference/valveseat.csv" --ci 1
+printf 'system,days\na,3\n' >"$work/mcf_noendcol.csv"
+expect_error "mcf: no end column" 1 "give the column of each system's end of observation with --end" \
+    mcf "$work/mcf_noendcol.csv" --age days
+
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

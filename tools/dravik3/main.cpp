@@ -13,6 +13,7 @@
 #include "cmd_dist.h"
 #include "cmd_fit.h"
 #include "cmd_growth.h"
+#include "cmd_mcf.h"
 #include "cmd_nonparametric.h"
 #include "command.h"
 #include "files.h"
@@ -80,7 +81,7 @@ int run(int argc, char** argv)
     // In this order in the help.
     const std::vector<Command> commands = {add_fit_command(app), add_growth_command(app),
                                            add_nonparametric_command(app), add_alt_command(app),
-                                           add_dist_command(app)};
+                                           add_dist_command(app), add_mcf_command(app)};
 
     try {
         app.parse(argc, argv);

@@ -1,0 +1,108 @@
+// dravik3 mcf: Nelson's mean cumulative function of a fleet read from a
+// recurrence table; the table or the JSON report, and the plot of the MCF
+// over the systems' event plot.
+#include "cmd_mcf.h"
+
+#include "command_common.h"
+#include "csv.h"
+#include "files.h"
+#include "mcf_plot.h"
+#include "mcf_report.h"
+#include "tool_errors.h"
+
+#include <dravik3/error.h>
+#include <dravik3/recurrence.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dravik3_tool {
+
+Command add_mcf_command(CLI::App& app)
+{
+    auto options = std::make_shared<McfOptions>();
+    McfOptions& o = *options;
+    CLI::App* cmd = app.add_subcommand(
+        "mcf", "Mean cumulative function of recurrent events over a fleet of repairable systems (Nelson)");
+    cmd->add_option("FILE", o.file,
+                    "a CSV table with a header (or - for standard input): a row per event with its system,\n"
+                    "its age and the system's end of observation, and a row with an empty age for each\n"
+                    "system without events")
+        ->required();
+    cmd->add_option("--system", o.columns.system, "the column of the systems: a name or number (default: system)");
+    cmd->add_option("--age", o.columns.age, "the column of the event ages (default: age)");
+    cmd->add_option("--end", o.columns.end,
+                    "the column of each system's end of observation (default: the column named end); an event\n"
+                    "at the end age is observed");
+    cmd->add_option("--start", o.columns.start,
+                    "the column of each system's start of observation (default: the column named start, or\n"
+                    "every system from 0 when there is none); an event must come after its system's start");
+    cmd->add_option("--cost", o.columns.cost, "the column of each event's cost: also the cost MCF");
+    cmd->add_option("--ci", o.level, "two-sided confidence level of the pointwise bounds")
+        ->check(open_unit())
+        ->capture_default_str();
+    cmd->add_option("--variance", o.variance,
+                    "the variance the bounds use: robust (Lawless-Nadeau, no assumption on the process) or\n"
+                    "naive (Poisson)")
+        ->check(CLI::IsMember({"naive", "robust"}))
+        ->capture_default_str();
+    cmd->add_option("--plot", o.plot,
+                    "write the MCF with its bounds over each system's events to this file: SVG, or PNG for a\n"
+                    "name ending in .png")
+        ->check(plot_file_name());
+    cmd->add_flag("--json", o.json, "print the estimate as one JSON object");
+    return Command{cmd, [options] { return run_mcf(*options); }};
+}
+
+std::string run_mcf(const McfOptions& o)
+{
+    if (o.file.empty())
+        throw UsageError("FILE is empty: give the name of a recurrence table, or - for standard input");
+    const std::string source = o.file == "-" ? "standard input" : o.file;
+    const std::string where = printable(source) + ": ";
+    FileId input_id;
+    const std::string text = read_input(o.file, input_id);
+    McfInput input;
+    try {
+        input = parse_mcf_input(text, o.columns);
+    } catch (const DataError& e) {
+        throw DataError(where + e.what());
+    }
+    dravik3::McfOptions options;
+    options.level = o.level;
+    options.variance = o.variance == "naive" ? dravik3::McfVariance::naive : dravik3::McfVariance::robust;
+    std::vector<dravik3::RecurrenceSystem> systems;
+    dravik3::McfEstimate estimate;
+    try {
+        systems = dravik3::recurrence_systems(input.rows);
+        estimate = dravik3::mcf(systems, options);
+    } catch (const dravik3::InvalidArgument& e) {
+        throw UsageError(e.what());
+    } catch (const dravik3::Error& e) {
+        // A row's message names the row of the table: the file's line is
+        // what the user can find.
+        const double index = e.reason().number("index");
+        std::string message = e.what();
+        if (std::isfinite(index) && index >= 0 && index < static_cast<double>(input.lines.size())) {
+            const std::string row = "row " + std::to_string(static_cast<std::size_t>(index) + 1);
+            const std::string line = "line " + std::to_string(input.lines[static_cast<std::size_t>(index)]);
+            const auto at = message.find(row);
+            message = at == std::string::npos ? line + ": " + message : message.replace(at, row.size(), line);
+        }
+        throw DataError(where + message);
+    }
+    if (!o.plot.empty()) {
+        const std::string& name = input.age_name;
+        const std::string age_label = name.empty() || name == "age" || name == "Age" ? "Age" : "Age (" + name + ")";
+        write_plot(o.plot, mcf_plot_svg(source, estimate, systems, age_label),
+                   std::vector<FileId>{input_id});
+    }
+    std::string out = o.json ? mcf_json(source, estimate) : mcf_table(source, estimate);
+    if (!o.plot.empty() && !o.json)
+        out += "\nMCF plot written to " + printable(o.plot) + "\n";
+    return out;
+}
+
+} // namespace dravik3_tool

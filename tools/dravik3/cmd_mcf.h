@@ -1,0 +1,32 @@
+// dravik3 mcf FILE: the mean cumulative function of recurrent events over a
+// fleet of repairable systems.
+#ifndef DRAVIK3_TOOL_CMD_MCF_H
+#define DRAVIK3_TOOL_CMD_MCF_H
+
+#include "command.h"
+#include "mcf_input.h"
+
+#include <string>
+
+namespace dravik3_tool {
+
+struct McfOptions {
+    std::string file;
+    McfColumns columns;
+    double level = 0.90;
+    std::string variance = "robust";
+    std::string plot;
+    bool json = false;
+};
+
+// Adds the subcommand mcf, with FILE and its options, to the app.
+Command add_mcf_command(CLI::App& app);
+
+// Reads FILE and gives the table or the JSON report, and writes the plot.
+// Throws UsageError for options outside their range, DataError for data
+// that cannot be read or estimated.
+std::string run_mcf(const McfOptions& o);
+
+} // namespace dravik3_tool
+
+#endif

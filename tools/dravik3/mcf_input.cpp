@@ -1,0 +1,105 @@
+// Reads the recurrence table of dravik3 mcf into the analysis library's rows;
+// the library makes the systems of them and checks them.
+#include "mcf_input.h"
+
+#include "command_common.h"
+#include "csv.h"
+#include "tool_errors.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace dravik3_tool {
+namespace {
+
+std::string lower(std::string_view s)
+{
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+// The 0-based column of a choice among the header's names; npos when the
+// choice is empty.
+std::size_t column_of(const std::vector<std::string>& header, const std::string& choice, const char* option)
+{
+    if (choice.empty())
+        return std::string::npos;
+    for (std::size_t c = 0; c < header.size(); ++c)
+        if (lower(header[c]) == lower(choice))
+            return c;
+    double number = 0;
+    if (read_option_number(choice, number) && number >= 1 && number == std::floor(number) &&
+        number <= static_cast<double>(header.size()))
+        return static_cast<std::size_t>(number) - 1;
+    std::string names;
+    for (const std::string& h : header)
+        names += (names.empty() ? "" : ", ") + shown(h);
+    throw DataError(std::string(option) + " " + shown(choice) + " is neither a column's name nor a column number " +
+                    "between 1 and " + std::to_string(header.size()) + "; the columns are " + names);
+}
+
+} // namespace
+
+McfInput parse_mcf_input(std::string_view text, const McfColumns& columns)
+{
+    CsvReader reader(text);
+    std::vector<std::string_view> fields;
+    if (!reader.next(fields))
+        throw DataError("the table is empty: it needs a header naming its columns and a row per event");
+    std::vector<std::string> header(fields.begin(), fields.end());
+    const std::size_t system = column_of(header, columns.system.empty() ? "system" : columns.system, "--system");
+    const std::size_t age = column_of(header, columns.age.empty() ? "age" : columns.age, "--age");
+    std::size_t end = std::string::npos;
+    if (!columns.end.empty()) {
+        end = column_of(header, columns.end, "--end");
+    } else {
+        for (std::size_t c = 0; c < header.size(); ++c)
+            if (lower(header[c]) == "end")
+                end = c;
+        if (end == std::string::npos)
+            throw DataError("no column named end: give the column of each system's end of observation with --end");
+    }
+    std::size_t start = column_of(header, columns.start, "--start");
+    if (columns.start.empty()) // a column named start is the windows' start, as end is their end
+        for (std::size_t c = 0; c < header.size(); ++c)
+            if (lower(header[c]) == "start")
+                start = c;
+    const std::size_t cost = column_of(header, columns.cost, "--cost");
+    McfInput input;
+    input.age_name = header[age];
+    const std::size_t needed = std::max({system, age, end, start == std::string::npos ? 0 : start,
+                                         cost == std::string::npos ? 0 : cost}) + 1;
+    while (reader.next(fields)) {
+        const std::string line = "line " + std::to_string(reader.line());
+        if (fields.size() < needed)
+            throw DataError(line + " has " + std::to_string(fields.size()) + " fields; the columns asked for need " +
+                            std::to_string(needed));
+        auto value = [&](std::size_t c) {
+            if (fields[c].empty())
+                return std::nan("");
+            double x = 0;
+            if (!read_option_number(std::string(fields[c]), x))
+                throw DataError(line + ": " + shown(fields[c]) + " in column " + shown(header[c]) + " is not a number");
+            return x;
+        };
+        if (fields[system].empty())
+            throw DataError(line + ": the system column " + shown(header[system]) + " is empty");
+        input.lines.push_back(reader.line());
+        input.rows.system.emplace_back(fields[system]);
+        input.rows.age.push_back(value(age));
+        input.rows.end.push_back(value(end));
+        if (start != std::string::npos)
+            input.rows.start.push_back(value(start));
+        if (cost != std::string::npos)
+            input.rows.cost.push_back(value(cost));
+    }
+    if (input.rows.system.empty())
+        throw DataError("the table has a header and no rows: give a row per event");
+    return input;
+}
+
+} // namespace dravik3_tool

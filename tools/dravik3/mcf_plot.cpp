@@ -1,0 +1,181 @@
+// The MCF plot as SVG, on the axes of axes.h.
+#include "mcf_plot.h"
+
+#include "axes.h"
+#include "plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+#include <sstream>
+
+namespace dravik3_tool {
+namespace {
+
+constexpr double width = 720, frame_x = 84, frame_w = 720 - 84 - 36, frame_h = 340, tick_font = 11;
+
+std::string px(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+std::string g6(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+} // namespace
+
+std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e,
+                         const std::vector<dravik3::RecurrenceSystem>& systems, const std::string& age_label)
+{
+    const double age_lo = std::min(0.0, e.earliest_start), age_hi = e.latest_end;
+    if (!std::isfinite(age_hi) || !(age_hi > age_lo))
+        throw PlotError("the ages cannot be placed on an axis");
+    double top_value = 0;
+    for (const dravik3::McfStep& s : e.steps)
+        top_value = std::max({top_value, s.mcf, std::isfinite(s.bounds.upper) ? s.bounds.upper : 0.0});
+    if (!(top_value > 0) || !std::isfinite(top_value))
+        throw PlotError("the MCF's bounds cannot be placed on an axis");
+    const AxisLayout xaxis = linear_time_axis(age_lo, age_hi, age_lo, age_hi, frame_w * 0.6, tick_font);
+    const AxisLayout yaxis = linear_time_axis(0, top_value, 0, top_value, frame_h * 0.45, tick_font);
+    const double xlo = std::min(xaxis.lo, age_lo), xhi = std::max(xaxis.hi, age_hi);
+    const double ylo = 0, yhi = std::max(yaxis.hi, top_value);
+    auto X = [&](double a) { return frame_x + (a - xlo) / (xhi - xlo) * frame_w; };
+    auto Y = [&](double v) { return (yhi - v) / (yhi - ylo) * frame_h; };
+
+    // The systems of the event plot, the longest observed at the top.
+    std::vector<std::size_t> order(systems.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return systems[a].end - systems[a].start > systems[b].end - systems[b].start;
+    });
+    const double row_h = systems.size() > 60 ? 360.0 / static_cast<double>(systems.size()) : 9.0;
+    const double top = 58;
+    const double events_top = top + frame_h + 78;
+    const double events_h = row_h * static_cast<double>(systems.size());
+    const double legend_top = events_top + events_h + 40;
+    const double height = legend_top + 16 * 4 + 10;
+
+    std::ostringstream svg;
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << px(width) << "\" height=\"" << px(height)
+        << "\" viewBox=\"0 0 " << px(width) << " " << px(height)
+        << "\" font-family=\"DejaVu Sans, Verdana, sans-serif\">\n<title>" << xml_text(title) << "</title>\n"
+        << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+        << "<text x=\"12\" y=\"22\" font-size=\"13\" fill=\"#333\">" << xml_text(title) << "</text>\n"
+        << "<text x=\"" << px(frame_x + frame_w / 2) << "\" y=\"46\" font-size=\"14\" font-weight=\"bold\" "
+        << "text-anchor=\"middle\">Mean cumulative function</text>\n"
+        << "<g transform=\"translate(0," << px(top) << ")\">\n";
+    for (const Tick& tk : yaxis.ticks) {
+        if (tk.value > yhi + 1e-12 * yhi || !tk.major)
+            continue;
+        const double y = Y(tk.value);
+        svg << "<line x1=\"" << px(frame_x) << "\" y1=\"" << px(y) << "\" x2=\"" << px(frame_x + frame_w) << "\" y2=\""
+            << px(y) << "\" stroke=\"#dcdcdc\"/>\n";
+        if (!tk.label.empty())
+            svg << "<text x=\"" << px(frame_x - 6) << "\" y=\"" << px(y + 4) << "\" font-size=\"11\" text-anchor=\"end\">"
+                << xml_text(tk.label) << "</text>\n";
+    }
+    auto vertical_grid = [&](double y0, double y1, bool labels) {
+        for (const Tick& tk : xaxis.ticks) {
+            if (!tk.major || tk.value < xlo || tk.value > xhi)
+                continue;
+            const double x = X(tk.value);
+            svg << "<line x1=\"" << px(x) << "\" y1=\"" << px(y0) << "\" x2=\"" << px(x) << "\" y2=\"" << px(y1)
+                << "\" stroke=\"#dcdcdc\"/>\n";
+            if (labels && !tk.label.empty())
+                svg << "<text x=\"" << px(x) << "\" y=\"" << px(y1 + 15) << "\" font-size=\"11\" text-anchor=\"middle\">"
+                    << xml_text(tk.label) << "</text>\n";
+        }
+    };
+    vertical_grid(0, frame_h, true);
+    svg << "<rect x=\"" << px(frame_x) << "\" y=\"0\" width=\"" << px(frame_w) << "\" height=\"" << px(frame_h)
+        << "\" fill=\"none\" stroke=\"#333\"/>\n";
+    svg << "<text x=\"" << px(frame_x + frame_w / 2) << "\" y=\"" << px(frame_h + 36)
+        << "\" font-size=\"13\" text-anchor=\"middle\">" << xml_text(age_label) << "</text>\n"
+        << "<text transform=\"translate(22," << px(frame_h / 2) << ") rotate(-90)\" text-anchor=\"middle\" "
+        << "font-size=\"13\">Mean cumulative number of events</text>\n";
+    // The step functions: right-continuous, each value from its age to the
+    // next, the last to the latest end.
+    auto steps_path = [&](auto value) {
+        std::string d = "M" + px(X(age_lo)) + "," + px(Y(0));
+        for (std::size_t k = 0; k < e.steps.size(); ++k) {
+            const double a = e.steps[k].age;
+            const double before = k == 0 ? 0.0 : value(e.steps[k - 1]);
+            d += " L" + px(X(a)) + "," + px(Y(before)) + " L" + px(X(a)) + "," + px(Y(value(e.steps[k])));
+        }
+        d += " L" + px(X(age_hi)) + "," + px(Y(value(e.steps.back())));
+        return d;
+    };
+    const char* colour = plot_colour(0);
+    const char* band = plot_colour(1);
+    svg << "<path d=\"" << steps_path([](const dravik3::McfStep& s) { return s.bounds.lower; }) << "\" fill=\"none\" stroke=\""
+        << band << "\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\"/>\n"
+        << "<path d=\"" << steps_path([](const dravik3::McfStep& s) { return s.bounds.upper; }) << "\" fill=\"none\" stroke=\""
+        << band << "\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\"/>\n"
+        << "<path d=\"" << steps_path([](const dravik3::McfStep& s) { return s.mcf; }) << "\" fill=\"none\" stroke=\""
+        << colour << "\" stroke-width=\"2\"/>\n";
+    svg << "</g>\n";
+
+    // The event plot.
+    svg << "<g transform=\"translate(0," << px(events_top) << ")\">\n"
+        << "<text x=\"" << px(frame_x + frame_w / 2) << "\" y=\"-10\" font-size=\"13\" font-weight=\"bold\" "
+        << "text-anchor=\"middle\">Events of each system</text>\n";
+    vertical_grid(0, events_h, true);
+    const bool names = row_h >= 8;
+    for (std::size_t r = 0; r < order.size(); ++r) {
+        const dravik3::RecurrenceSystem& s = systems[order[r]];
+        const double y = (static_cast<double>(r) + 0.5) * row_h;
+        svg << "<line x1=\"" << px(X(s.start)) << "\" y1=\"" << px(y) << "\" x2=\"" << px(X(s.end)) << "\" y2=\"" << px(y)
+            << "\" stroke=\"#777\" stroke-width=\"1\"/>\n"
+            << "<line x1=\"" << px(X(s.end)) << "\" y1=\"" << px(y - row_h * 0.4) << "\" x2=\"" << px(X(s.end))
+            << "\" y2=\"" << px(y + row_h * 0.4) << "\" stroke=\"#333\" stroke-width=\"1.5\"/>\n";
+        if (names)
+            svg << "<text x=\"" << px(frame_x - 6) << "\" y=\"" << px(y + 3) << "\" font-size=\"8\" text-anchor=\"end\">"
+                << xml_text(s.name) << "</text>\n";
+        const double m = std::min(3.0, row_h * 0.4);
+        std::vector<double> ages = s.ages;
+        std::sort(ages.begin(), ages.end());
+        for (std::size_t k = 0; k < ages.size(); ++k) {
+            const double a = ages[k];
+            if (k > 0 && ages[k - 1] == a)
+                continue;
+            std::size_t same = 1;
+            while (k + same < ages.size() && ages[k + same] == a)
+                ++same;
+            if (same > 1) // events at one age: their number beside the mark
+                svg << "<text x=\"" << px(X(a) + m + 2) << "\" y=\"" << px(y - 1) << "\" font-size=\"8\" fill=\""
+                    << colour << "\">" << same << "</text>\n";
+            svg << "<path d=\"M" << px(X(a) - m) << "," << px(y - m) << " L" << px(X(a) + m) << "," << px(y + m) << " M"
+                << px(X(a) - m) << "," << px(y + m) << " L" << px(X(a) + m) << "," << px(y - m) << "\" stroke=\""
+                << colour << "\" stroke-width=\"1.4\"/>\n";
+        }
+    }
+    svg << "<text x=\"" << px(frame_x + frame_w / 2) << "\" y=\"" << px(events_h + 30)
+        << "\" font-size=\"13\" text-anchor=\"middle\">" << xml_text(age_label) << "</text>\n</g>\n";
+
+    // The legend.
+    double y = legend_top;
+    auto row = [&](const std::string& key, const std::string& text) {
+        svg << key << "<text x=\"44\" y=\"" << px(y + 4) << "\" font-size=\"11.5\">" << xml_text(text) << "</text>\n";
+        y += 16;
+    };
+    row("<line x1=\"14\" y1=\"" + px(y) + "\" x2=\"36\" y2=\"" + px(y) + "\" stroke=\"" + colour +
+            "\" stroke-width=\"2\"/>",
+        "Nelson's MCF of " + std::to_string(e.systems.size()) + " systems, " + std::to_string(e.events) + " events");
+    row("<line x1=\"14\" y1=\"" + px(y) + "\" x2=\"36\" y2=\"" + px(y) + "\" stroke=\"" + band +
+            "\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\"/>",
+        g6(100 * e.level) + " % pointwise bounds, " + dravik3::name_of(e.variance) + " variance, log scale");
+    row("<path d=\"M21," + px(y - 3) + " L27," + px(y + 3) + " M21," + px(y + 3) + " L27," + px(y - 3) + "\" stroke=\"" +
+            colour + "\" stroke-width=\"1.4\"/>",
+        "an event (a number beside it: events at one age); each line a system's observation to its end, the bar");
+    svg << "</svg>\n";
+    return svg.str();
+}
+
+} // namespace dravik3_tool
