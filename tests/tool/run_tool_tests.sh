@@ -1692,8 +1692,20 @@ grep -q "Life-stress plot" "$work/alt_ls.svg" && grep -q "B10 life, 90 % Fisher 
     grep -q "temperature (°C), reciprocal scale" "$work/alt_ls.svg" && pass || fail "alt: the life-stress plot"
 grep -q "use stress 130 °C" "$work/alt_pp.svg" && grep -q "170 °C: 7 failures, 3 suspensions" "$work/alt_pp.svg" &&
     pass || fail "alt: the probability plot per stress"
-expect_error "alt: a life-stress plot of two stresses" 2 "one stress: the temperature-non-thermal relationship has 2" \
-    alt "$alt_reference/capacitor.csv" --stress temperature,voltage --model tnt --plot "$work/alt_never.svg"
+# Two stresses: the first B life against the first stress at each level of
+# the second and at the use stress's, its bounds at the use stress's only;
+# three are refused.
+"$tool" alt "$alt_reference/capacitor.csv" --stress temperature,voltage --model tnt --use 150,150 --b 10 \
+    --plot "$work/alt_ls2.svg" >/dev/null &&
+    grep -q "B10 life at voltage 150 (use), 90 % Fisher bounds, dashed" "$work/alt_ls2.svg" &&
+    grep -q "B10 life at voltage 350<" "$work/alt_ls2.svg" &&
+    grep -q "temperature (°C), reciprocal scale" "$work/alt_ls2.svg" && pass || fail "alt: the life-stress plot of two stresses"
+# The lines are clipped to the frame itself (the clip path lies in the
+# coordinates of the group it clips): not cut below the frame's top.
+grep -q '<clipPath id="clip-ls"><rect x="84.00" y="0"' "$work/alt_ls2.svg" && pass || fail "alt: the plot's clip path"
+printf 'a,b,c,time,state\n1,1,1,10,F\n2,1,1,20,F\n1,2,1,30,F\n1,1,2,40,F\n2,2,2,15,F\n2,1,2,25,F\n' >"$work/alt_three.csv"
+expect_error "alt: a life-stress plot of three stresses" 2 "one or two stresses: the general log-linear relationship has 3" \
+    alt "$work/alt_three.csv" --stress a,b,c --model loglinear --plot "$work/alt_never.svg"
 [ ! -e "$work/alt_never.svg" ] && pass || fail "alt: a refused plot was written"
 "$tool" alt "$alt_reference/capacitor.csv" --stress temperature,voltage --model tnt --use 150,150 \
     --probability-plot "$work/alt_pp2.svg" >/dev/null && grep -q "use stress 150 °C, 150" "$work/alt_pp2.svg" &&

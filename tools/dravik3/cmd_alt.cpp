@@ -131,8 +131,9 @@ Command add_alt_command(CLI::App& app)
                     "(default linear)");
     cmd->add_flag("--json", o.json, "print the results as JSON");
     cmd->add_option("--plot", o.plot,
-                    "write the life-stress plot of the (best) fit, one stress only: the B lives of --b with\n"
-                    "their bounds against the stress, each level's units: SVG, or PNG for a name ending in .png")
+                    "write the life-stress plot of the (best) fit: the B lives of --b with their bounds against\n"
+                    "the stress, each level's units; of two stresses, the first B life against the first stress\n"
+                    "at each level of the second: SVG, or PNG for a name ending in .png")
         ->check(plot_file_name());
     cmd->add_option("--probability-plot", o.probability_plot,
                     "write the probability plot of the (best) fit: each level's median ranks and fitted line,\n"
