@@ -123,8 +123,9 @@ struct Profiler {
     }
 
     // The profile log-likelihood at w: -inf where no point of the others
-    // is defined there (the quantity cannot take the value), NaN when its
-    // maximum cannot be had.
+    // places the quantity there (it cannot take the value), NaN when its
+    // maximum cannot be had (the likelihood not finite at every start, or
+    // Newton's method lost).
     double at(double w)
     {
         const int m = n - 1;
@@ -134,61 +135,128 @@ struct Profiler {
         // A start where the elimination is defined: the last point's, the
         // estimate's, or the last point's with a smaller spread.
         std::vector<double> v = warm;
-        bool defined = f(v, value, g, h);
+        bool placed = false; // some start takes the value
+        auto starts_here = [&](const std::vector<double>& x) {
+            double u[max_coordinates] = {}, r[max_coordinates] = {}, h2 = 0;
+            if (!fill(x, w, u, r, h2))
+                return false;
+            placed = true;
+            return f(x, value, g, h);
+        };
+        bool defined = starts_here(v);
         if (!defined) {
             v = start;
-            defined = f(v, value, g, h);
+            defined = starts_here(v);
         }
         for (int k = 0; !defined && p.has_spread && k < 80; ++k) {
             v = warm;
             v.back() -= 0.5 * (k + 1);
-            defined = f(v, value, g, h);
+            defined = starts_here(v);
         }
         if (!defined)
-            return -inf;
-        if (!detail::newton_maximise(f, v, value, h))
-            return std::nan("");
+            return placed ? std::nan("") : -inf;
+        bool found = detail::newton_maximise(f, v, value, h);
+        if (!found && v != start) {
+            // Again from the estimate's point, when it takes the value.
+            std::vector<double> again = start;
+            double other = 0;
+            if (starts_here(again) && detail::newton_maximise(f, again, other, h)) {
+                v = again;
+                value = other;
+                found = true;
+            }
+        }
+        if (!found) {
+            // Newton's method stops short where the likelihood is flat in a
+            // direction (a mean negligible against the spread): its point
+            // is still the maximum when the gradient vanishes there.
+            double largest = 0;
+            if (f(v, value, g, h))
+                for (double x : g)
+                    largest = std::max(largest, std::fabs(x));
+            else
+                largest = inf;
+            if (!(largest <= 1e-9 * (1 + std::fabs(value))))
+                return std::nan("");
+        }
         warm = v;
         return value;
     }
 };
 
-// One end of the interval: from w_hat in direction dir (+1, -1); an
-// infinite end when the profile does not fall to the target within reach.
-double end_of(Profiler& prof, double w_hat, double se, double target, double crit, double dir, double reach,
-              const std::string& what)
+// One end of the interval: from w_hat in direction dir (+1, -1), by steps
+// growing from the Fisher bound's; an infinite end when the profile does
+// not fall to the target within reach. A point whose profile cannot be had
+// (the likelihood beyond the range of doubles, or Newton's method lost from
+// the last point's start) is approached again by halving the step from the
+// last point that could; when the profile is still above its limit as far
+// as it can be had, that end is open too.
+// A standardised time (of a reliability) is searched within +-50 only: a
+// bound beyond is a reliability within rounding of 0 or 1, that value and
+// not marked open.
+constexpr double standardised_range = 50;
+
+struct End {
+    double w = 0;
+    bool open = false;
+};
+
+End end_of(Profiler& prof, double w_hat, double se, double target, double crit, double dir, double reach,
+           bool standardised, const std::string& what)
 {
     prof.warm = prof.start;
+    // The profile less the target; NaN where it cannot be had, and below
+    // any limit where the quantity cannot take the value.
     auto h = [&](double w) {
         const double v = prof.at(w);
-        if (std::isnan(v))
-            throw NotEstimable("the profile likelihood of " + what + " cannot be evaluated (its maximum over the "
-                               "other parameters was not found)",
-                               Reason{ErrorCode::no_maximum, {}});
-        // No value there: below any limit.
-        return std::isinf(v) ? -crit : v - target;
+        return v == -inf ? -crit : v - target;
     };
+    auto lost = [&what] {
+        return NotEstimable("the profile likelihood of " + what + " cannot be evaluated (its maximum over the "
+                            "other parameters was not found)",
+                            Reason{ErrorCode::no_maximum, {}});
+    };
+    if (standardised && dir * w_hat >= standardised_range)
+        return {dir * inf, false};
     double inside = w_hat, f_inside = crit;
-    double step = std::max(std::isfinite(se) ? se : 0.0, 1e-8 * (1 + std::fabs(w_hat)));
-    double outside = w_hat + dir * step;
+    std::vector<double> warm_inside = prof.start; // the maximum of the others at inside
+    double delta = std::max(std::isfinite(se) ? se : 0.0, 1e-8 * (1 + std::fabs(w_hat)));
+    double outside = w_hat + dir * delta;
     double f_outside = h(outside);
-    for (int k = 0; k < 60 && f_outside > 0; ++k) {
-        inside = outside;
-        f_inside = f_outside;
-        step *= 1.6;
-        if (step > reach)
-            return dir * inf;
-        outside = w_hat + dir * step;
+    for (int k = 0; k < 200 && !(f_outside <= 0); ++k) {
+        if (std::isnan(f_outside)) {
+            delta /= 2;
+            if (delta <= 1e-9 * (std::fabs(inside - w_hat) + se))
+                return {dir * inf, true};
+        } else {
+            inside = outside;
+            f_inside = f_outside;
+            warm_inside = prof.warm;
+            delta *= 1.6;
+        }
+        outside = inside + dir * delta;
+        if (standardised && dir * outside > standardised_range)
+            return {dir * inf, false};
+        if (std::fabs(outside - w_hat) > reach)
+            return {dir * inf, true};
         f_outside = h(outside);
     }
-    if (f_outside > 0)
-        return dir * inf;
-    // The secant rule within the bracket (Illinois' variant).
+    if (!(f_outside <= 0))
+        return {dir * inf, true};
+    // The secant rule within the bracket (Illinois' variant), each point
+    // from the inner end's maximum when the last point's start is lost.
     int side = 0;
     for (int it = 0; it < 200; ++it) {
         const double w = outside - f_outside * (outside - inside) / (f_outside - f_inside);
-        const double fw = h(w);
+        double fw = h(w);
+        if (std::isnan(fw)) {
+            prof.warm = warm_inside;
+            fw = h(w);
+        }
+        if (std::isnan(fw))
+            throw lost();
         if (fw > 0) {
+            warm_inside = prof.warm;
             inside = w;
             f_inside = fw;
             if (side == -1)
@@ -202,9 +270,9 @@ double end_of(Profiler& prof, double w_hat, double se, double target, double cri
             side = 1;
         }
         if (std::fabs(outside - inside) <= 1e-13 * (1 + std::fabs(w)) || fw == 0)
-            return w;
+            return {w, false};
     }
-    return 0.5 * (inside + outside);
+    return {0.5 * (inside + outside), false};
 }
 
 // The ends of w's interval: -inf or inf where open, or where the sides
@@ -253,18 +321,19 @@ Ends lr_ends(const std::vector<StressLevel>& levels, const AltFit& fit, const El
             prof.start.push_back(c.u[i]);
     const double target = fit.loglik - crit;
     const double z = detail::z_of(fit.level, fit.sides);
-    // On a log scale a bound beyond e^50 times the estimate is no bound; so
-    // is a standardised time 50 beyond the estimate's (a reliability within
-    // rounding of 0 or 1).
-    const double reach = q.scale == WScale::linear ? inf : 50;
+    // On a log scale a bound beyond e^50 times the estimate is no bound.
+    const double reach = q.scale == WScale::log ? 50 : inf;
+    const bool standardised = q.scale == WScale::standardised;
     Ends e;
     if (lower_needed) {
-        e.lower = end_of(prof, w_hat, z * se, target, crit, -1, reach, what);
-        e.open_lower = std::isinf(e.lower);
+        const End end = end_of(prof, w_hat, z * se, target, crit, -1, reach, standardised, what);
+        e.lower = end.w;
+        e.open_lower = end.open;
     }
     if (upper_needed) {
-        e.upper = end_of(prof, w_hat, z * se, target, crit, +1, reach, what);
-        e.open_upper = std::isinf(e.upper);
+        const End end = end_of(prof, w_hat, z * se, target, crit, +1, reach, standardised, what);
+        e.upper = end.w;
+        e.open_upper = end.open;
     }
     return e;
 }

@@ -210,10 +210,12 @@ DRAVIK3_ANALYSIS_API Estimate alt_acceleration(const AltFit& fit, const std::vec
 // others): of a parameter by name, and of the life, a B life, the mean
 // life, the reliability at a time and the acceleration factor (L(reference)
 // / L(stress)) at a stress. A side on which the profile never falls to its
-// limit (within e^50 times the estimate of a positive quantity) is open:
-// Estimate::open_lower or open_upper, its bound the end of the range (0,
-// an infinity; 0 or 1 of a reliability). NotEstimable (no_maximum) when
-// the profile cannot be evaluated.
+// limit (within e^50 times the estimate of a positive quantity, or as far
+// as the likelihood can be evaluated) is open: Estimate::open_lower or
+// open_upper, its bound the end of the range (0, an infinity). A
+// reliability's bound within rounding of 0 or 1 (a standardised time
+// beyond +-50) is that value, not marked open. NotEstimable (no_maximum)
+// when the profile cannot be evaluated between the estimate and the bound.
 DRAVIK3_ANALYSIS_API Estimate alt_lr_parameter(const std::vector<StressLevel>& levels, const AltFit& fit,
                                                const std::string& name);
 DRAVIK3_ANALYSIS_API Estimate alt_lr_life(const std::vector<StressLevel>& levels, const AltFit& fit,

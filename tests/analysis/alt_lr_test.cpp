@@ -165,6 +165,37 @@ TEST(AltLikelihoodRatio, OpenEndsAndAFactorOfOne)
     EXPECT_EQ(one.bounds.upper, 1.0);
 }
 
+// A profile that levels off above its limit: the normal distribution on
+// the insulating fluid. As a and n grow together without end the 26 kV
+// level keeps a mean of its own while the other levels' means go to 0; the
+// log-likelihood tends to -287.278 (that limiting model maximised in R:
+// means 1303 min and 0, sd 267), 0.467 below its maximum -286.811, above
+// the 90 % limit 1.353 below it; far out it is beyond the range of doubles,
+// and Newton's method stops short on the flat direction. The upper ends are
+// open, the lower ones and the spread's closed. (It was refused: "the
+// profile likelihood cannot be evaluated".)
+TEST(AltLikelihoodRatio, AProfileThatLevelsOffIsOpen)
+{
+    const auto levels = levels_of("ifluid", false);
+    AltOptions o;
+    o.relationship = Relationship::inverse_power;
+    o.distribution = AltDistribution::normal;
+    const AltFit fit = dravik3::fit_alt(levels, o);
+    for (const char* name : {"a", "n"}) {
+        SCOPED_TRACE(name);
+        const Estimate e = dravik3::alt_lr_parameter(levels, fit, name);
+        EXPECT_TRUE(e.open_upper);
+        EXPECT_TRUE(std::isinf(e.bounds.upper));
+        EXPECT_FALSE(e.open_lower);
+        EXPECT_LT(e.bounds.lower, e.value);
+        EXPECT_GT(e.bounds.lower, fit.parameters[name == std::string("a") ? 0 : 1].bounds.lower);
+    }
+    const Estimate sd = dravik3::alt_lr_parameter(levels, fit, "sd");
+    EXPECT_FALSE(sd.open_lower || sd.open_upper);
+    EXPECT_LT(sd.bounds.lower, sd.value);
+    EXPECT_GT(sd.bounds.upper, sd.value);
+}
+
 // Bad input: the levels of another data set, a stress the relationship
 // cannot take, a time that is not a number; and the reliability where it
 // is certain (before time 0 of a distribution of ln t).
