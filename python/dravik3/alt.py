@@ -76,6 +76,9 @@ class AltResult:
     loglik, aicc, bic : float
     units, failures, levels : int
     common_shape_test, relationship_test : LikelihoodRatioTest
+    common_shape_loglik : float
+        Of the common-shape model (a life of each level's own, the spread
+        common) on the levels with fits of their own.
     use : dict, optional
         At the use stress, when one was given: "life", "mean", the B lives
         ("B10", ...), "reliability" (at ``at``, when given) and
@@ -102,6 +105,7 @@ class AltResult:
     relationship_test: LikelihoodRatioTest
     stresses: list
     use: Optional[Dict[str, Any]] = None
+    common_shape_loglik: float = 0.0
     bound_type: str = "fisher"
     open_ends: Dict[str, Tuple[bool, bool]] = field(default_factory=dict)
     _result: Any = field(default=None, repr=False, compare=False)
@@ -252,7 +256,8 @@ def alt(times: npt.ArrayLike, failed: Any = None, stress: npt.ArrayLike = (), mo
                     bounds={}, loglik=result.loglik, aicc=result.aicc, bic=result.bic, units=int(result.units),
                     failures=int(result.failures), levels=int(result.n_levels),
                     common_shape_test=_test(result.common_shape_test),
-                    relationship_test=_test(result.relationship_test), stresses=levels, bound_type=bounds,
+                    relationship_test=_test(result.relationship_test), stresses=levels,
+                    common_shape_loglik=result.common_shape_loglik, bound_type=bounds,
                     _result=result, _data=(lo, np.ascontiguousarray(hi), c, s))
     for i in range(result.n_parameters):
         e = result.parameters[i]

@@ -168,3 +168,21 @@ def test_open_ends_and_bad_bound_names():
     with pytest.raises(dravik3.Dravik3Error) as e:
         r.life([20.0])
     assert e.value.reason == "not_the_fits_data"
+
+
+def test_levels_alone_against_r():
+    # survreg of each level alone (the 150 C level has no failure) and of a
+    # location of each level's own with one scale.
+    stress, lower, upper, counts = dataset("imotor")
+    want = reference("imotor", "arrhenius", "weibull")
+    r = dravik3.alt(lower, stress=stress, upper=upper, counts=counts)
+    assert [level.stress for level in r.levels_alone] == r.stresses
+    first = r.levels_alone[0]
+    assert not first.usable and first.failures == 0 and "needs 2 failures" in first.problem
+    for level in r.levels_alone[1:]:
+        celsius = round(level.stress[0] - 273.15)
+        assert level.usable
+        assert level.loglik == pytest.approx(want[f"level.loglik.{celsius}"], rel=1e-8), celsius
+    assert r.common_shape_loglik == pytest.approx(want["common.loglik"], rel=1e-8)
+    assert r.common_shape_test.statistic == pytest.approx(
+        2 * (want["levels.loglik"] - want["common.loglik"]), rel=1e-7)
