@@ -8,7 +8,9 @@
 
 #include "dravik3/alt.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,6 +77,17 @@ AltFit fit_of(const dravik3_alt_result& r)
                    DRAVIK3_REASON_NOT_AN_ENUMERATOR);
         f.transforms.push_back(static_cast<StressTransform>(r.transforms[j]));
     }
+    if (r.n_parameters != static_cast<std::size_t>(r.n_coordinates))
+        refuse(DRAVIK3_INVALID_ARGUMENT, "the result is not one dravik3_fit_alt wrote", DRAVIK3_REASON_WRONG_COUNT);
+    for (std::size_t k = 0; k < r.n_parameters; ++k) {
+        Estimate e;
+        e.name = std::string(r.parameters[k].name, strnlen(r.parameters[k].name, DRAVIK3_NAME_SIZE));
+        e.value = r.parameters[k].value;
+        e.has_bounds = r.parameters[k].has_bounds != 0;
+        e.bounds = {r.parameters[k].lower, r.parameters[k].upper};
+        f.parameters.push_back(e);
+    }
+    f.loglik = r.loglik;
     f.has_bounds = r.has_bounds != 0;
     f.level = r.level;
     f.sides = sides_of(r.sides);
@@ -94,6 +107,35 @@ AltFit fit_of(const dravik3_alt_result& r)
     return f;
 }
 
+// The observations grouped into levels by their stresses, in ascending
+// order of the stresses.
+std::vector<StressLevel> levels_from(const double* lower, const double* upper, const dravik3_int64* counts,
+                                     const double* stress, std::size_t n, std::size_t n_stresses)
+{
+    require_array(lower, n, "lower");
+    require_array(upper, n, "upper");
+    require_array(stress, n * n_stresses, "stress");
+    std::map<std::vector<double>, LifeData> by_stress;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::vector<double> s(stress + i * n_stresses, stress + (i + 1) * n_stresses);
+        LifeData& d = by_stress[s];
+        add_observation(i, [&] { d.add_interval(lower[i], upper[i], count_at(counts, i)); });
+    }
+    std::vector<StressLevel> levels;
+    levels.reserve(by_stress.size());
+    for (auto& [s, d] : by_stress)
+        levels.push_back({s, std::move(d)});
+    return levels;
+}
+
+void copy_open(int* open, const Estimate& e)
+{
+    if (open != nullptr) {
+        open[0] = e.open_lower ? 1 : 0;
+        open[1] = e.open_upper ? 1 : 0;
+    }
+}
+
 } // namespace
 } // namespace dravik3::c_api
 
@@ -110,9 +152,6 @@ int dravik3_fit_alt(const double* lower, const double* upper, const dravik3_int6
         require_pointer(relationship, "relationship");
         require_pointer(distribution, "distribution");
         require_pointer(result, "result");
-        require_array(lower, n, "lower");
-        require_array(upper, n, "upper");
-        require_array(stress, n * n_stresses, "stress");
         if (n_stresses < 1 || n_stresses > DRAVIK3_ALT_MAX_STRESSES)
             refuse(DRAVIK3_INVALID_ARGUMENT,
                    "n_stresses is " + std::to_string(n_stresses) + "; 1 to " +
@@ -126,17 +165,7 @@ int dravik3_fit_alt(const double* lower, const double* upper, const dravik3_int6
                 o.transforms.push_back(static_cast<dravik3::StressTransform>(transforms[j]));
         o.level = level;
         o.sides = sides_of(sides);
-        // The levels in ascending order of their stresses.
-        std::map<std::vector<double>, dravik3::LifeData> by_stress;
-        for (std::size_t i = 0; i < n; ++i) {
-            std::vector<double> s(stress + i * n_stresses, stress + (i + 1) * n_stresses);
-            dravik3::LifeData& d = by_stress[s];
-            add_observation(i, [&] { d.add_interval(lower[i], upper[i], count_at(counts, i)); });
-        }
-        std::vector<dravik3::StressLevel> levels;
-        levels.reserve(by_stress.size());
-        for (auto& [s, d] : by_stress)
-            levels.push_back({s, std::move(d)});
+        const std::vector<dravik3::StressLevel> levels = levels_from(lower, upper, counts, stress, n, n_stresses);
         const dravik3::AltFit f = dravik3::fit_alt(levels, o);
         dravik3_alt_result r{};
         copy_text(r.relationship, dravik3::name_of(f.relationship));
@@ -207,6 +236,106 @@ int dravik3_alt_at(const dravik3_alt_result* fit, const char* quantity, const do
         dravik3_estimate r{};
         copy_estimate(r, e);
         *out = r;
+    });
+}
+
+int dravik3_alt_lr_parameter(const double* lower, const double* upper, const dravik3_int64* counts,
+                             const double* stress, size_t n, const dravik3_alt_result* fit, const char* name,
+                             dravik3_estimate* out, int* open, dravik3_status* status)
+{
+    return guarded(status, [&] {
+        require_pointer(fit, "fit");
+        require_pointer(name, "name");
+        require_pointer(out, "out");
+        const dravik3::AltFit f = fit_of(*fit);
+        const auto levels = levels_from(lower, upper, counts, stress, n, fit->n_stresses);
+        const dravik3::Estimate e = dravik3::alt_lr_parameter(levels, f, name);
+        dravik3_estimate r{};
+        copy_estimate(r, e);
+        *out = r;
+        copy_open(open, e);
+    });
+}
+
+int dravik3_alt_lr_at(const double* lower, const double* upper, const dravik3_int64* counts, const double* stress,
+                      size_t n, const dravik3_alt_result* fit, const char* quantity, const double* at,
+                      const double* reference, double x, dravik3_estimate* out, int* open, dravik3_status* status)
+{
+    return guarded(status, [&] {
+        require_pointer(fit, "fit");
+        require_pointer(quantity, "quantity");
+        require_pointer(at, "at");
+        require_pointer(out, "out");
+        const dravik3::AltFit f = fit_of(*fit);
+        const auto levels = levels_from(lower, upper, counts, stress, n, fit->n_stresses);
+        const std::vector<double> s(at, at + fit->n_stresses);
+        const std::string q = quantity;
+        dravik3::Estimate e;
+        if (q == "life") {
+            e = dravik3::alt_lr_life(levels, f, s);
+        } else if (q == "mean") {
+            e = dravik3::alt_lr_mean_life(levels, f, s);
+        } else if (q == "b") {
+            e = dravik3::alt_lr_b_life(levels, f, s, x);
+        } else if (q == "reliability") {
+            e = dravik3::alt_lr_reliability(levels, f, s, x);
+        } else if (q == "acceleration") {
+            require_pointer(reference, "reference");
+            e = dravik3::alt_lr_acceleration(levels, f, std::vector<double>(reference, reference + fit->n_stresses),
+                                              s);
+        } else {
+            refuse(DRAVIK3_INVALID_ARGUMENT,
+                   "unknown quantity \"" + q + "\" (known: life, mean, b, reliability, acceleration)",
+                   DRAVIK3_REASON_UNKNOWN_NAME);
+        }
+        dravik3_estimate r{};
+        copy_estimate(r, e);
+        *out = r;
+        copy_open(open, e);
+    });
+}
+
+int dravik3_alt_levels(const double* lower, const double* upper, const dravik3_int64* counts, const double* stress,
+                       size_t n, const dravik3_alt_result* fit, dravik3_alt_level* levels, size_t capacity,
+                       dravik3_status* status)
+{
+    return guarded(status, [&] {
+        require_pointer(fit, "fit");
+        require_pointer(levels, "levels");
+        const dravik3::AltFit given = fit_of(*fit);
+        const auto data = levels_from(lower, upper, counts, stress, n, fit->n_stresses);
+        if (capacity < data.size())
+            refuse(DRAVIK3_INVALID_ARGUMENT,
+                   "levels has room for " + std::to_string(capacity) + " entries; the data have " +
+                       std::to_string(data.size()) + " stress levels",
+                   DRAVIK3_REASON_WRONG_COUNT);
+        dravik3::AltOptions o;
+        o.relationship = given.relationship;
+        o.distribution = given.distribution;
+        if (given.relationship == dravik3::Relationship::loglinear)
+            o.transforms = given.transforms;
+        o.level = given.level;
+        o.sides = given.sides;
+        const dravik3::AltFit f = dravik3::fit_alt(data, o);
+        if (data.size() != fit->n_levels || f.loglik != fit->loglik)
+            refuse(DRAVIK3_INVALID_ARGUMENT, "the levels of a fit need its own observations: these are others",
+                   DRAVIK3_REASON_NOT_THE_FITS_DATA);
+        std::vector<dravik3_alt_level> out(f.level_fits.size());
+        for (std::size_t l = 0; l < f.level_fits.size(); ++l) {
+            const dravik3::AltLevelFit& lf = f.level_fits[l];
+            dravik3_alt_level& r = out[l];
+            r = dravik3_alt_level{};
+            for (std::size_t j = 0; j < lf.stress.size() && j < DRAVIK3_ALT_MAX_STRESSES; ++j)
+                r.stress[j] = lf.stress[j];
+            r.units = lf.units;
+            r.failures = lf.failures;
+            r.usable = lf.usable ? 1 : 0;
+            r.life = lf.life;
+            r.spread = lf.spread;
+            r.loglik = lf.loglik;
+            copy_text(r.problem, lf.problem);
+        }
+        std::copy(out.begin(), out.end(), levels);
     });
 }
 

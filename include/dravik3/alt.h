@@ -207,16 +207,28 @@ DRAVIK3_ANALYSIS_API Estimate alt_acceleration(const AltFit& fit, const std::vec
 // Likelihood-ratio bounds at the fit's level and sides: the profile
 // log-likelihood against the chi-square quantile of one degree of freedom,
 // from the fit's own levels (InvalidArgument, not_the_fits_data, for
-// others): of a parameter by name, and of the life and a B life at a
-// stress (not of the normal distribution's B lives: InvalidArgument).
-// NotEstimable (bound_not_closed) when the profile does not fall far
-// enough on a side.
+// others): of a parameter by name, and of the life, a B life, the mean
+// life, the reliability at a time and the acceleration factor (L(reference)
+// / L(stress)) at a stress. A side on which the profile never falls to its
+// limit (within e^50 times the estimate of a positive quantity, or as far
+// as the likelihood can be evaluated) is open: Estimate::open_lower or
+// open_upper, its bound the end of the range (0, an infinity). A
+// reliability's bound within rounding of 0 or 1 (a standardised time
+// beyond +-50) is that value, not marked open. NotEstimable (no_maximum)
+// when the profile cannot be evaluated between the estimate and the bound.
 DRAVIK3_ANALYSIS_API Estimate alt_lr_parameter(const std::vector<StressLevel>& levels, const AltFit& fit,
                                                const std::string& name);
 DRAVIK3_ANALYSIS_API Estimate alt_lr_life(const std::vector<StressLevel>& levels, const AltFit& fit,
                                           const std::vector<double>& stress);
 DRAVIK3_ANALYSIS_API Estimate alt_lr_b_life(const std::vector<StressLevel>& levels, const AltFit& fit,
                                             const std::vector<double>& stress, double percent);
+DRAVIK3_ANALYSIS_API Estimate alt_lr_mean_life(const std::vector<StressLevel>& levels, const AltFit& fit,
+                                               const std::vector<double>& stress);
+DRAVIK3_ANALYSIS_API Estimate alt_lr_reliability(const std::vector<StressLevel>& levels, const AltFit& fit,
+                                                 const std::vector<double>& stress, double time);
+DRAVIK3_ANALYSIS_API Estimate alt_lr_acceleration(const std::vector<StressLevel>& levels, const AltFit& fit,
+                                                  const std::vector<double>& reference,
+                                                  const std::vector<double>& stress);
 
 } // namespace dravik3
 

@@ -696,6 +696,44 @@ DRAVIK3_ANALYSIS_API int dravik3_alt_at(const dravik3_alt_result* fit, const cha
                                         const double* reference, double x, dravik3_estimate* out,
                                         dravik3_status* status);
 
+/* Likelihood-ratio bounds of a fit by dravik3_fit_alt, at its level and
+   sides, from its own observations (the arrays it was given; others are
+   INVALID_ARGUMENT, NOT_THE_FITS_DATA): of the parameter `name`
+   (dravik3_alt_lr_parameter), or of a quantity at a stress as
+   dravik3_alt_at takes it ("life", "mean", "b", "reliability",
+   "acceleration"). open (2 ints, may be null) receives 1 for an open lower
+   and upper end: the profile likelihood never falls to its limit on that
+   side, and the bound is the end of the range (0, an infinity; 0 or 1 of a
+   reliability). */
+DRAVIK3_ANALYSIS_API int dravik3_alt_lr_parameter(const double* lower, const double* upper,
+                                                  const dravik3_int64* counts, const double* stress, size_t n,
+                                                  const dravik3_alt_result* fit, const char* name,
+                                                  dravik3_estimate* out, int* open, dravik3_status* status);
+DRAVIK3_ANALYSIS_API int dravik3_alt_lr_at(const double* lower, const double* upper, const dravik3_int64* counts,
+                                           const double* stress, size_t n, const dravik3_alt_result* fit,
+                                           const char* quantity, const double* at, const double* reference,
+                                           double x, dravik3_estimate* out, int* open, dravik3_status* status);
+
+/* The fit of each stress level alone beside the joint one (the common-shape
+   test of dravik3_alt_result is made from them). */
+typedef struct dravik3_alt_level {
+    double stress[DRAVIK3_ALT_MAX_STRESSES];
+    dravik3_int64 units;
+    dravik3_int64 failures;
+    int usable;                          /* 0: too few failures, or no maximum of its own */
+    double life;                         /* L at this level alone */
+    double spread;                       /* its shape, sigma or sd (0 for the exponential) */
+    double loglik;
+    char problem[DRAVIK3_MESSAGE_SIZE];  /* why not, when not usable */
+} dravik3_alt_level;
+
+/* The levels of `fit` (result->n_levels of them, in the order of their
+   stresses, ascending) each fitted alone, from the fit's own observations
+   (NOT_THE_FITS_DATA for others); capacity entries of levels (fewer than
+   n_levels is INVALID_ARGUMENT, WRONG_COUNT). */
+DRAVIK3_ANALYSIS_API int dravik3_alt_levels(const double* lower, const double* upper, const dravik3_int64* counts,
+                                            const double* stress, size_t n, const dravik3_alt_result* fit,
+                                            dravik3_alt_level* levels, size_t capacity, dravik3_status* status);
 /* ---- Recurrent events of a fleet: the mean cumulative function ----------
 
    Rows as a table holds them: row k belongs to system[k] (a NUL-terminated

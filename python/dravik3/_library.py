@@ -392,6 +392,32 @@ _SIGNATURES.update({
     "dravik3_alt_at": [ctypes.POINTER(AltResult), ctypes.c_char_p, _double_p, _double_p, ctypes.c_double,
                        ctypes.POINTER(Estimate), _status_p],
 })
+
+
+class AltLevel(ctypes.Structure):
+    _fields_ = [
+        ("stress", ctypes.c_double * ALT_MAX_STRESSES),
+        ("units", ctypes.c_int64),
+        ("failures", ctypes.c_int64),
+        ("usable", ctypes.c_int),
+        ("life", ctypes.c_double),
+        ("spread", ctypes.c_double),
+        ("loglik", ctypes.c_double),
+        ("problem", ctypes.c_char * MESSAGE_SIZE),
+    ]
+
+
+# The accelerated life tests' likelihood-ratio bounds and levels (alt.py).
+_SIGNATURES.update({
+    "dravik3_alt_lr_parameter": [_double_p, _double_p, _int64_p, _double_p, ctypes.c_size_t,
+                                 ctypes.POINTER(AltResult), ctypes.c_char_p, ctypes.POINTER(Estimate),
+                                 ctypes.POINTER(ctypes.c_int), _status_p],
+    "dravik3_alt_lr_at": [_double_p, _double_p, _int64_p, _double_p, ctypes.c_size_t, ctypes.POINTER(AltResult),
+                          ctypes.c_char_p, _double_p, _double_p, ctypes.c_double, ctypes.POINTER(Estimate),
+                          ctypes.POINTER(ctypes.c_int), _status_p],
+    "dravik3_alt_levels": [_double_p, _double_p, _int64_p, _double_p, ctypes.c_size_t, ctypes.POINTER(AltResult),
+                           ctypes.POINTER(AltLevel), ctypes.c_size_t, _status_p],
+})
 # The mean cumulative function of a fleet (recurrence.py).
 _SIGNATURES.update({
     "dravik3_mcf": [ctypes.POINTER(ctypes.c_char_p), _double_p, _double_p, _double_p, _double_p, ctypes.c_size_t,

@@ -1,8 +1,9 @@
 """Accelerated life tests: a life distribution whose life L (the Weibull
 scale, the log-normal median, the exponential or normal mean) follows a
 life-stress relationship, fitted by maximum likelihood to units at several
-stress levels, and the distribution at any stress with Fisher bounds (the
-library's dravik3/alt.h). Temperatures are in kelvin."""
+stress levels, and the distribution at any stress with Fisher or
+likelihood-ratio bounds (the library's dravik3/alt.h). Temperatures are in
+kelvin."""
 
 from __future__ import annotations
 
@@ -16,9 +17,25 @@ import numpy.typing as npt
 from . import _library
 from ._arrays import count_array, float_array, flag_array, name_bytes, same_length
 from ._library import INVALID_ARGUMENT, Dravik3Error
-from .life import _SIDES, _choice, _text
+from .life import _BOUND_TYPES, _SIDES, _choice, _text
 
 _TRANSFORMS = {"linear": 0, "log": 1, "reciprocal": 2}
+
+
+@dataclass(frozen=True)
+class AltLevel:
+    """The fit of one stress level alone: its life L and spread (the shape,
+    sigma or sd; 0 for the exponential) and log-likelihood; usable is False,
+    with the problem, when it has none."""
+
+    stress: Tuple[float, ...]
+    units: int
+    failures: int
+    usable: bool
+    life: float
+    spread: float
+    loglik: float
+    problem: str
 
 
 @dataclass(frozen=True)
@@ -46,17 +63,32 @@ class AltResult:
         "b1"...), the spread ("shape", "sigma" or "sd"; none for the
         exponential).
     bounds : dict of str to (float, float)
-        Their Fisher bounds.
+        Their bounds (Fisher, or likelihood-ratio with ``bound_type`` "lr").
+    bound_type : str
+        "fisher" or "lr": the bounds of the parameters, of ``use`` and of
+        the methods at a stress.
+    open_ends : dict of str to (bool, bool)
+        The likelihood-ratio bounds open on their lower or upper side (the
+        profile likelihood never falls to its limit there; the bound is the
+        end of the range), by name: the parameters' and those of ``use``
+        ("acceleration" as "acceleration@" and the level's stresses).
+        Empty for Fisher bounds.
     loglik, aicc, bic : float
     units, failures, levels : int
     common_shape_test, relationship_test : LikelihoodRatioTest
+    common_shape_loglik : float
+        Of the common-shape model (a life of each level's own, the spread
+        common) on the levels with fits of their own.
     use : dict, optional
         At the use stress, when one was given: "life", "mean", the B lives
-        ("B10", ...) and "acceleration" of each level ("acceleration" is a
-        list in the order of ``stresses``), each an (estimate, lower, upper)
-        tuple.
+        ("B10", ...), "reliability" (at ``at``, when given) and
+        "acceleration" of each level ("acceleration" is a list in the order
+        of ``stresses``), each an (estimate, lower, upper) tuple.
     stresses : list of tuple
         The stress levels, ascending.
+    levels_alone : list of AltLevel
+        Each level fitted alone, in the order of ``stresses`` (the
+        common-shape test is made from them); computed when first read.
     """
 
     model: str
@@ -73,13 +105,42 @@ class AltResult:
     relationship_test: LikelihoodRatioTest
     stresses: list
     use: Optional[Dict[str, Any]] = None
+    common_shape_loglik: float = 0.0
+    bound_type: str = "fisher"
+    open_ends: Dict[str, Tuple[bool, bool]] = field(default_factory=dict)
     _result: Any = field(default=None, repr=False, compare=False)
+    _data: Any = field(default=None, repr=False, compare=False)
+    _levels: Optional[list] = field(default=None, repr=False, compare=False)
+
+    def _lr(self, function: str, *args: Any) -> Tuple[Any, Tuple[bool, bool]]:
+        lo, hi, c, s = self._data
+        out = _library.Estimate()
+        open_ = (ctypes.c_int * 2)(0, 0)
+        _library.call(_library.require(function), _library.doubles(lo), _library.doubles(hi), _library.int64s(c),
+                      _library.doubles(s), lo.size, ctypes.byref(self._result), *args, ctypes.byref(out), open_)
+        return out, (bool(open_[0]), bool(open_[1]))
+
+    @property
+    def levels_alone(self) -> list:
+        if self._levels is None:
+            lo, hi, c, s = self._data
+            n = int(self._result.n_levels)
+            out = (_library.AltLevel * max(n, 1))()
+            _library.call(_library.require("dravik3_alt_levels"), _library.doubles(lo), _library.doubles(hi),
+                          _library.int64s(c), _library.doubles(s), lo.size, ctypes.byref(self._result), out, n)
+            k = int(self._result.n_stresses)
+            self._levels = [AltLevel(stress=tuple(out[i].stress[j] for j in range(k)), units=int(out[i].units),
+                                     failures=int(out[i].failures), usable=bool(out[i].usable), life=out[i].life,
+                                     spread=out[i].spread, loglik=out[i].loglik, problem=_text(out[i].problem))
+                            for i in range(n)]
+        return self._levels
 
     def _at(self, quantity: str, stress: Any, x: float = 0.0, reference: Any = None) -> Tuple[float, float, float]:
-        return self._estimate(quantity, stress, x, reference)[1:]
+        return self._estimate(quantity, stress, x, reference)[1:4]
 
     def _estimate(self, quantity: str, stress: Any, x: float = 0.0,
-                  reference: Any = None) -> Tuple[str, float, float, float]:
+                  reference: Any = None) -> Tuple[str, float, float, float, Tuple[bool, bool]]:
+        """The name, estimate, bounds and whether each end is open."""
         s = float_array(np.atleast_1d(stress), "stress", ndim=1)
         if s.size != self._result.n_stresses:
             raise Dravik3Error(f"stress must hold {self._result.n_stresses} values, not {s.size}", INVALID_ARGUMENT)
@@ -87,10 +148,16 @@ class AltResult:
         if reference is not None:
             r = float_array(np.atleast_1d(reference), "reference", ndim=1)
             same_length(r, s, "reference", "stress")
-        out = _library.Estimate()
-        _library.call(_library.require("dravik3_alt_at"), ctypes.byref(self._result), quantity.encode(),
-                      _library.doubles(s), None if r is None else _library.doubles(r), float(x), ctypes.byref(out))
-        return _text(out.name), out.value, out.lower, out.upper
+        if self.bound_type == "lr":
+            out, open_ = self._lr("dravik3_alt_lr_at", quantity.encode(), _library.doubles(s),
+                                  None if r is None else _library.doubles(r), float(x))
+        else:
+            out = _library.Estimate()
+            _library.call(_library.require("dravik3_alt_at"), ctypes.byref(self._result), quantity.encode(),
+                          _library.doubles(s), None if r is None else _library.doubles(r), float(x),
+                          ctypes.byref(out))
+            open_ = (False, False)
+        return _text(out.name), out.value, out.lower, out.upper, open_
 
     def life(self, stress: Any) -> Tuple[float, float, float]:
         """L at the stress with its bounds."""
@@ -118,7 +185,8 @@ def _test(t: Any) -> LikelihoodRatioTest:
 def alt(times: npt.ArrayLike, failed: Any = None, stress: npt.ArrayLike = (), model: str = "arrhenius",
         dist: str = "weibull", use: Optional[Any] = None, counts: Optional[npt.ArrayLike] = None,
         upper: Optional[npt.ArrayLike] = None, ci: float = 0.90, sides: str = "two-sided",
-        b: Sequence[float] = (10, 50), transforms: Optional[Sequence[str]] = None) -> AltResult:
+        b: Sequence[float] = (10, 50), transforms: Optional[Sequence[str]] = None, bounds: str = "fisher",
+        at: Optional[float] = None) -> AltResult:
     """Fits a life-stress relationship with a life distribution.
 
     Parameters
@@ -149,7 +217,13 @@ def alt(times: npt.ArrayLike, failed: Any = None, stress: npt.ArrayLike = (), mo
         The B lives at the use stress, in percent.
     transforms : sequence of str, optional
         The log-linear model's "linear", "log" or "reciprocal" per stress.
+    bounds : {"fisher", "lr"}
+        Fisher-matrix or likelihood-ratio bounds (profiles of the
+        likelihood; they need the data, which the result keeps).
+    at : float, optional
+        A time: the reliability there at the use stress goes into ``use``.
     """
+    _choice(bounds, _BOUND_TYPES, "bound type")
     lo = float_array(times, "times", ndim=1)
     if upper is None:
         f = flag_array(failed, lo, "failed")
@@ -177,23 +251,40 @@ def alt(times: npt.ArrayLike, failed: Any = None, stress: npt.ArrayLike = (), mo
                   _library.int64s(c), _library.doubles(s), lo.size, k, name_bytes(model, "model"),
                   name_bytes(dist, "dist"), c_transforms, float(ci), _choice(sides, _SIDES, "sides"),
                   ctypes.byref(result))
-    parameters: Dict[str, float] = {}
-    bounds: Dict[str, Tuple[float, float]] = {}
-    for i in range(result.n_parameters):
-        e = result.parameters[i]
-        parameters[_text(e.name)] = e.value
-        if e.has_bounds:
-            bounds[_text(e.name)] = (e.lower, e.upper)
     levels = sorted({tuple(row) for row in s.tolist()})
-    fit = AltResult(model=_text(result.relationship), dist=_text(result.distribution), parameters=parameters,
-                    bounds=bounds, loglik=result.loglik, aicc=result.aicc, bic=result.bic, units=int(result.units),
+    fit = AltResult(model=_text(result.relationship), dist=_text(result.distribution), parameters={},
+                    bounds={}, loglik=result.loglik, aicc=result.aicc, bic=result.bic, units=int(result.units),
                     failures=int(result.failures), levels=int(result.n_levels),
                     common_shape_test=_test(result.common_shape_test),
-                    relationship_test=_test(result.relationship_test), stresses=levels, _result=result)
+                    relationship_test=_test(result.relationship_test), stresses=levels,
+                    common_shape_loglik=result.common_shape_loglik, bound_type=bounds,
+                    _result=result, _data=(lo, np.ascontiguousarray(hi), c, s))
+    for i in range(result.n_parameters):
+        e = result.parameters[i]
+        name = _text(e.name)
+        if bounds == "lr":
+            e, open_ = fit._lr("dravik3_alt_lr_parameter", name.encode())
+            if any(open_):
+                fit.open_ends[name] = open_
+        fit.parameters[name] = e.value
+        if e.has_bounds:
+            fit.bounds[name] = (e.lower, e.upper)
     if use is not None:
-        fit.use = {"life": fit.life(use), "mean": fit.mean_life(use)}
+        fit.use = {}
+
+        def put(key: str, estimate: Tuple[str, float, float, float, Tuple[bool, bool]]) -> Tuple[float, float, float]:
+            if any(estimate[4]):
+                fit.open_ends[key] = estimate[4]
+            return estimate[1:4]
+
+        fit.use["life"] = put("life", fit._estimate("life", use))
+        fit.use["mean"] = put("mean", fit._estimate("mean", use))
         for percent in b:
-            name, value, lower, upper = fit._estimate("b", use, percent)
-            fit.use[name] = (value, lower, upper)
-        fit.use["acceleration"] = [fit.acceleration(level, use) for level in levels]
+            estimate = fit._estimate("b", use, percent)
+            fit.use[estimate[0]] = put(estimate[0], estimate)
+        if at is not None:
+            fit.use["reliability"] = put("reliability", fit._estimate("reliability", use, float(at)))
+        fit.use["acceleration"] = [
+            put("acceleration@" + ",".join(f"{x:g}" for x in level), fit._estimate("acceleration", level, 0.0, use))
+            for level in levels]
     return fit

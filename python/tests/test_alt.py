@@ -92,3 +92,97 @@ def test_refusals_carry_the_reason():
     with pytest.raises(dravik3.Dravik3Error) as e:
         r.life([-300.0])
     assert e.value.reason == "outside_domain"
+
+
+def lr_reference(dataset_name, model, dist):
+    out = {}
+    with open(ALT / "lr.tsv") as f:
+        for row in csv.DictReader(f, delimiter="\t"):
+            if (row["dataset"], row["model"], row["dist"]) == (dataset_name, model, dist):
+                out[row["quantity"]] = float(row["value"])
+    return out
+
+
+@pytest.mark.parametrize("dist,at", [("weibull", 20000), ("normal", 25000)])
+def test_likelihood_ratio_bounds_against_r(dist, at):
+    stress, lower, upper, counts = dataset("imotor")
+    want = lr_reference("imotor", "arrhenius", dist)
+    r = dravik3.alt(lower, stress=stress, upper=upper, counts=counts, dist=dist, use=[403.15], at=at,
+                    bounds="lr")
+    assert r.bound_type == "lr" and r.open_ends == {}
+    got = {"mean": r.use["mean"], "R": r.use["reliability"], "AF": r.use["acceleration"][-1]}
+    if dist == "normal":
+        got.update(life=r.use["life"], B10=r.use["B10"], B50=r.use["B50"])
+    for key, value in got.items():
+        assert value == pytest.approx((want["lr." + key], want["lr." + key + ".lower"],
+                                       want["lr." + key + ".upper"]), rel=1e-8), key
+    # The methods at a stress give the same bounds as the fit's use dict.
+    assert r.mean_life([403.15]) == r.use["mean"]
+    assert r.acceleration([493.15], [403.15]) == r.use["acceleration"][-1]
+
+
+def test_likelihood_ratio_bounds_and_levels_are_the_tools_bits():
+    tool = os.environ.get("DRAVIK3_TOOL")
+    if not tool:
+        pytest.skip("DRAVIK3_TOOL is not set (the build sets it)")
+    out = subprocess.run([tool, "alt", str(ALT / "imotor.csv"), "--stress", "temperature", "--use", "130",
+                          "--b", "10,50", "--at", "20000", "--bounds", "lr", "--json"],
+                         check=True, capture_output=True, text=True, timeout=60).stdout
+    fit = json.loads(out)["fits"][0]
+    stress, lower, upper, counts = dataset("imotor")
+    r = dravik3.alt(lower, stress=stress, upper=upper, counts=counts, use=[403.15], at=20000, bounds="lr")
+    for p in fit["parameters"]:
+        assert (p["value"], p["lower"], p["upper"]) == (r.parameters[p["name"]], *r.bounds[p["name"]])
+    use = fit["use"]
+    for key, e in [("life", use["life"]), ("mean", use["mean"]), ("B10", use["b_lives"][0]),
+                   ("B50", use["b_lives"][1]), ("reliability", use["reliability"])]:
+        assert (e["value"], e["lower"], e["upper"]) == r.use[key], key
+    for e, mine in zip(use["acceleration"], r.use["acceleration"]):
+        assert (e["value"], e["lower"], e["upper"]) == mine
+    # Each level alone and the common-shape test made from them.
+    assert len(fit["levels_alone"]) == len(r.levels_alone)
+    for e, mine in zip(fit["levels_alone"], r.levels_alone):
+        assert (e["units"], e["failures"], e["usable"]) == (mine.units, mine.failures, mine.usable)
+        if mine.usable:
+            assert (e["life"], e["shape"], e["loglik"]) == (mine.life, mine.spread, mine.loglik)
+        else:
+            assert e["problem"] == mine.problem
+    t = fit["common_shape_test"]
+    assert (t["statistic"], t["df"], t["p_value"]) == (r.common_shape_test.statistic, r.common_shape_test.df,
+                                                       r.common_shape_test.p_value)
+
+
+def test_open_ends_and_bad_bound_names():
+    stress, lower, upper, counts = dataset("ifluid")
+    # Far below the test voltages the life's profile stays above its limit
+    # within e^50 times the estimate: open above.
+    r = dravik3.alt(lower, stress=stress, upper=upper, counts=counts, model="power", use=[1e-6], bounds="lr")
+    assert r.open_ends["life"] == (False, True)
+    assert math.isinf(r.use["life"][2]) and 0 < r.use["life"][1] < r.use["life"][0]
+    assert "n" not in r.open_ends
+    with pytest.raises(dravik3.Dravik3Error, match="unknown bound type 'profile'"):
+        dravik3.alt(lower, stress=stress, upper=upper, counts=counts, model="power", bounds="profile")
+    # Other data than the fit's are refused with the library's reason.
+    r = dravik3.alt(lower, stress=stress, upper=upper, counts=counts, model="power", bounds="lr")
+    r._data = (r._data[0] * 2, r._data[1] * 2, r._data[2], r._data[3])
+    with pytest.raises(dravik3.Dravik3Error) as e:
+        r.life([20.0])
+    assert e.value.reason == "not_the_fits_data"
+
+
+def test_levels_alone_against_r():
+    # survreg of each level alone (the 150 C level has no failure) and of a
+    # location of each level's own with one scale.
+    stress, lower, upper, counts = dataset("imotor")
+    want = reference("imotor", "arrhenius", "weibull")
+    r = dravik3.alt(lower, stress=stress, upper=upper, counts=counts)
+    assert [level.stress for level in r.levels_alone] == r.stresses
+    first = r.levels_alone[0]
+    assert not first.usable and first.failures == 0 and "needs 2 failures" in first.problem
+    for level in r.levels_alone[1:]:
+        celsius = round(level.stress[0] - 273.15)
+        assert level.usable
+        assert level.loglik == pytest.approx(want[f"level.loglik.{celsius}"], rel=1e-8), celsius
+    assert r.common_shape_loglik == pytest.approx(want["common.loglik"], rel=1e-8)
+    assert r.common_shape_test.statistic == pytest.approx(
+        2 * (want["levels.loglik"] - want["common.loglik"]), rel=1e-7)

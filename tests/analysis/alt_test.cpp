@@ -4,6 +4,7 @@
 // with its mean exp(a + b/T) against a direct maximisation; the fits of each
 // level alone and the tests of the common shape and of the relationship;
 // and the refusals.
+#include "alt_reference_levels.h"
 #include "reference_files.h"
 
 #include "dravik3/alt.h"
@@ -26,43 +27,7 @@ using dravik3::ErrorCode;
 using dravik3::Relationship;
 using dravik3::StressLevel;
 
-// A data set of the folder as levels: the stress columns before
-// lower,upper,count, one level per distinct stress; columns named
-// "temperature" are degrees Celsius, given in kelvin when `kelvin`.
-std::vector<StressLevel> levels_of(const std::string& name, bool kelvin)
-{
-    std::ifstream in(reference::path("alt/" + name + ".csv"));
-    if (!in)
-        throw std::runtime_error("cannot read the data set " + name);
-    std::string line;
-    std::getline(in, line);
-    const auto header = reference::split(line, ',');
-    const std::size_t k = header.size() - 3;
-    std::map<std::vector<double>, dravik3::LifeData> by_stress;
-    std::vector<std::vector<double>> order;
-    while (std::getline(in, line)) {
-        if (line.empty())
-            continue;
-        const auto f = reference::split(line, ',');
-        std::vector<double> stress;
-        for (std::size_t j = 0; j < k; ++j)
-            stress.push_back(reference::number(f.at(j)) + (kelvin && header[j] == "temperature" ? 273.15 : 0.0));
-        if (by_stress.find(stress) == by_stress.end())
-            order.push_back(stress);
-        dravik3::LifeData& d = by_stress[stress];
-        const auto count = static_cast<std::int64_t>(reference::number(f.at(k + 2)));
-        if (f.at(k).empty())
-            d.add_left_censored(reference::number(f.at(k + 1)), count);
-        else if (f.at(k + 1).empty())
-            d.add_suspension(reference::number(f.at(k)), count);
-        else
-            d.add_interval(reference::number(f.at(k)), reference::number(f.at(k + 1)), count);
-    }
-    std::vector<StressLevel> levels;
-    for (const auto& s : order)
-        levels.push_back({s, by_stress[s]});
-    return levels;
-}
+using alt_reference::levels_of;
 
 // alt.tsv by (dataset, model, dist) and quantity.
 using Values = std::map<std::string, double>;
@@ -178,7 +143,7 @@ TEST(AltReference, LikelihoodRatioBoundsAgreeWithProfilesInR)
     check("life", dravik3::alt_lr_life(levels, fit, {403.15}));
     check("B10", dravik3::alt_lr_b_life(levels, fit, {403.15}, 10));
 
-    // Other levels than the fit's, and the normal distribution's B lives.
+    // Other levels than the fit's.
     auto other = levels;
     other.pop_back();
     try {
@@ -187,10 +152,6 @@ TEST(AltReference, LikelihoodRatioBoundsAgreeWithProfilesInR)
     } catch (const dravik3::InvalidArgument& e) {
         EXPECT_EQ(e.code(), ErrorCode::not_the_fits_data);
     }
-    AltOptions normal;
-    normal.distribution = AltDistribution::normal;
-    const AltFit nf = dravik3::fit_alt(levels, normal);
-    EXPECT_THROW(dravik3::alt_lr_b_life(levels, nf, {403.15}, 10), dravik3::InvalidArgument);
     // A one-sided bound leaves the other end open.
     AltOptions lower;
     lower.sides = dravik3::Sides::lower;

@@ -153,4 +153,133 @@ TEST(CApiAlt, RefusalsCarryTheirStatusAndReasonAndLeaveTheResult)
     EXPECT_EQ(st.reason, DRAVIK3_REASON_NULL_POINTER);
 }
 
+// Likelihood-ratio bounds and the levels' own fits through the C interface:
+// the bits of the C++ functions, open ends included.
+TEST(CApiAlt, LikelihoodRatioBoundsAndLevelFitsGiveTheBitsOfTheCppOnes)
+{
+    const Units u;
+    const auto levels = u.levels();
+    for (const char* dist : {"weibull", "lognormal", "exponential", "normal"}) {
+        SCOPED_TRACE(dist);
+        dravik3::AltOptions o;
+        o.relationship = dravik3::Relationship::temperature_nonthermal;
+        o.distribution = dravik3::alt_distribution_from_name(dist);
+        const dravik3::AltFit f = dravik3::fit_alt(levels, o);
+        dravik3_alt_result r;
+        dravik3_status st;
+        ASSERT_EQ(dravik3_fit_alt(u.lower.data(), u.upper.data(), u.counts.data(), u.stress.data(), u.lower.size(), 2,
+                                  "tnt", dist, nullptr, 0.9, DRAVIK3_SIDES_TWO, &r, &st),
+                  DRAVIK3_OK)
+            << st.message;
+        auto expect_open = [](const int* open, const dravik3::Estimate& e) {
+            EXPECT_EQ(open[0] != 0, e.open_lower) << e.name;
+            EXPECT_EQ(open[1] != 0, e.open_upper) << e.name;
+        };
+        dravik3_estimate e;
+        int open[2] = {-1, -1};
+        for (const dravik3::Estimate& p : f.parameters) {
+            ASSERT_EQ(dravik3_alt_lr_parameter(u.lower.data(), u.upper.data(), u.counts.data(), u.stress.data(),
+                                               u.lower.size(), &r, p.name.c_str(), &e, open, &st),
+                      DRAVIK3_OK)
+                << st.message;
+            const dravik3::Estimate want = dravik3::alt_lr_parameter(levels, f, p.name);
+            expect_same(e, want);
+            expect_open(open, want);
+        }
+        const std::vector<double> use{330, 10}, hot{400, 30};
+        struct Quantity {
+            const char* name;
+            double x;
+            dravik3::Estimate want;
+        };
+        const std::vector<Quantity> quantities{
+            {"life", 0, dravik3::alt_lr_life(levels, f, use)},
+            {"mean", 0, dravik3::alt_lr_mean_life(levels, f, use)},
+            {"b", 10, dravik3::alt_lr_b_life(levels, f, use, 10)},
+            {"reliability", 500, dravik3::alt_lr_reliability(levels, f, use, 500)},
+            {"acceleration", 0, dravik3::alt_lr_acceleration(levels, f, use, hot)},
+        };
+        for (const Quantity& q : quantities) {
+            const bool af = std::string(q.name) == "acceleration";
+            ASSERT_EQ(dravik3_alt_lr_at(u.lower.data(), u.upper.data(), u.counts.data(), u.stress.data(),
+                                        u.lower.size(), &r, q.name, af ? hot.data() : use.data(),
+                                        af ? use.data() : nullptr, q.x, &e, open, &st),
+                      DRAVIK3_OK)
+                << q.name << ": " << st.message;
+            expect_same(e, q.want);
+            expect_open(open, q.want);
+        }
+
+        std::vector<dravik3_alt_level> lv(r.n_levels);
+        ASSERT_EQ(dravik3_alt_levels(u.lower.data(), u.upper.data(), u.counts.data(), u.stress.data(), u.lower.size(),
+                                     &r, lv.data(), lv.size(), &st),
+                  DRAVIK3_OK)
+            << st.message;
+        ASSERT_EQ(f.level_fits.size(), lv.size());
+        for (std::size_t l = 0; l < lv.size(); ++l) {
+            const dravik3::AltLevelFit& want = f.level_fits[l];
+            EXPECT_TRUE(same_bits(lv[l].stress[0], want.stress[0]) && same_bits(lv[l].stress[1], want.stress[1]));
+            EXPECT_EQ(lv[l].units, want.units);
+            EXPECT_EQ(lv[l].failures, want.failures);
+            EXPECT_EQ(lv[l].usable != 0, want.usable);
+            EXPECT_TRUE(same_bits(lv[l].life, want.life));
+            EXPECT_TRUE(same_bits(lv[l].spread, want.spread));
+            EXPECT_TRUE(same_bits(lv[l].loglik, want.loglik));
+            EXPECT_EQ(std::string(lv[l].problem), want.problem);
+        }
+    }
+}
+
+// Other observations than the fit's, too little room for the levels, an
+// unknown quantity: refused with their reasons, the outputs untouched.
+TEST(CApiAlt, LikelihoodRatioAndLevelRefusalsLeaveTheOutputs)
+{
+    const Units u;
+    dravik3_alt_result r;
+    dravik3_status st;
+    ASSERT_EQ(dravik3_fit_alt(u.lower.data(), u.upper.data(), u.counts.data(), u.stress.data(), u.lower.size(), 2,
+                              "tnt", "weibull", nullptr, 0.9, DRAVIK3_SIDES_TWO, &r, &st),
+              DRAVIK3_OK);
+    // The first failure at 320 instead of 310.
+    std::vector<double> other = u.lower, other_upper = u.upper;
+    other[0] = other_upper[0] = 320;
+    const double use[] = {330, 10};
+    dravik3_estimate e;
+    std::memset(&e, 0x5a, sizeof e);
+    const dravik3_estimate before = e;
+    int open[2] = {7, 7};
+    EXPECT_EQ(dravik3_alt_lr_at(other.data(), other_upper.data(), u.counts.data(), u.stress.data(), u.lower.size(), &r,
+                                "life", use, nullptr, 0, &e, open, &st),
+              DRAVIK3_INVALID_ARGUMENT);
+    EXPECT_EQ(st.reason, DRAVIK3_REASON_NOT_THE_FITS_DATA) << st.message;
+    EXPECT_EQ(dravik3_alt_lr_parameter(other.data(), other_upper.data(), u.counts.data(), u.stress.data(), u.lower.size(),
+                                       &r, "B", &e, open, &st),
+              DRAVIK3_INVALID_ARGUMENT);
+    EXPECT_EQ(st.reason, DRAVIK3_REASON_NOT_THE_FITS_DATA) << st.message;
+    EXPECT_EQ(dravik3_alt_lr_parameter(u.lower.data(), u.upper.data(), u.counts.data(), u.stress.data(),
+                                       u.lower.size(), &r, "beta", &e, open, &st),
+              DRAVIK3_INVALID_ARGUMENT);
+    EXPECT_EQ(st.reason, DRAVIK3_REASON_UNKNOWN_NAME) << st.message;
+    EXPECT_EQ(dravik3_alt_lr_at(u.lower.data(), u.upper.data(), u.counts.data(), u.stress.data(), u.lower.size(), &r,
+                                "median", use, nullptr, 0, &e, open, &st),
+              DRAVIK3_INVALID_ARGUMENT);
+    EXPECT_EQ(st.reason, DRAVIK3_REASON_UNKNOWN_NAME);
+    EXPECT_EQ(std::memcmp(&e, &before, sizeof e), 0);
+    EXPECT_EQ(open[0], 7);
+    EXPECT_EQ(open[1], 7);
+
+    std::vector<dravik3_alt_level> lv(r.n_levels);
+    std::memset(lv.data(), 0x5a, lv.size() * sizeof lv[0]);
+    const std::vector<dravik3_alt_level> untouched = lv;
+    EXPECT_EQ(dravik3_alt_levels(u.lower.data(), u.upper.data(), u.counts.data(), u.stress.data(), u.lower.size(), &r,
+                                 lv.data(), lv.size() - 1, &st),
+              DRAVIK3_INVALID_ARGUMENT);
+    EXPECT_EQ(st.reason, DRAVIK3_REASON_WRONG_COUNT) << st.message;
+    EXPECT_EQ(dravik3_alt_levels(other.data(), other_upper.data(), u.counts.data(), u.stress.data(), u.lower.size(), &r,
+                                 lv.data(), lv.size(), &st),
+              DRAVIK3_INVALID_ARGUMENT);
+    EXPECT_EQ(st.reason, DRAVIK3_REASON_NOT_THE_FITS_DATA) << st.message;
+    EXPECT_EQ(std::memcmp(lv.data(), untouched.data(), lv.size() * sizeof lv[0]), 0);
+}
+
 } // namespace

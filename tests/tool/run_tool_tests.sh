@@ -1641,10 +1641,46 @@ for name, e in items:
     ok &= close(e["lower"], want[name + ".lower"]) and close(e["upper"], want[name + ".upper"])
 sys.exit(0 if ok else 1)
 ' "$alt_reference/alt.tsv" && pass || fail "alt: likelihood-ratio bounds against R"
-expect_error "alt: lr bounds of normal B lives" 2 "B lives are not done; give --bounds fisher" \
-    alt "$alt_reference/imotor.csv" --stress temperature --use 130 --dist normal --bounds lr
+# The mean life, reliability, acceleration factor and the normal's B lives
+# by profiles against R's (lr.tsv, make_lr_reference.R).
+for dist in weibull normal; do
+    at=20000
+    [ "$dist" = normal ] && at=25000
+    "$tool" alt "$alt_reference/imotor.csv" --stress temperature --use 130 --b 10,50 --at $at --dist $dist \
+        --bounds lr --json | python3 -c '
+import json, sys
+dist = sys.argv[2]
+want = {}
+for line in open(sys.argv[1]).read().splitlines()[1:]:
+    d, m, di, q, v = line.split("\t")
+    if (d, m, di) == ("imotor", "arrhenius", dist) and q.startswith("lr."):
+        want[q[3:]] = float(v)
+use = json.load(sys.stdin)["fits"][0]["use"]
+close = lambda a, b: abs(a - b) <= 1e-8 * abs(b)
+items = [("mean", use["mean"]), ("R", use["reliability"]), ("AF", use["acceleration"][-1])]
+if dist == "normal":
+    items += [("life", use["life"]), ("B10", use["b_lives"][0]), ("B50", use["b_lives"][1])]
+ok = True
+for name, e in items:
+    ok &= close(e["value"], want[name]) and close(e["lower"], want[name + ".lower"]) and \
+        close(e["upper"], want[name + ".upper"]) and "open_lower" not in e and "open_upper" not in e
+sys.exit(0 if ok else 1)
+' "$alt_reference/lr.tsv" $dist && pass || fail "alt: likelihood-ratio bounds of every quantity against R ($dist)"
+done
 "$tool" alt "$alt_reference/imotor.csv" --stress temperature --use 130 --dist all --bounds lr |
-    grep -q "Arrhenius, normal .*no fit: --bounds lr" && pass || fail "alt: lr bounds in a ranking with the normal"
+    grep -q "Bounds:  90 % two-sided, likelihood ratio$" && pass || fail "alt: lr bounds in a ranking with the normal"
+# An open end (far beyond the test stresses) marked in the table and in JSON.
+out=$("$tool" alt "$alt_reference/ifluid.csv" --stress voltage --model power --use 1e-6 --b 10 --bounds lr)
+case $out in
+*"(open: the profile likelihood never falls to its limit on that side)"*"life L "*"inf (open)]"*) pass ;;
+*) fail "alt: an open end in the table: $out" ;;
+esac
+"$tool" alt "$alt_reference/ifluid.csv" --stress voltage --model power --use 1e-6 --b 10 --bounds lr --json |
+    python3 -c '
+import json, sys
+life = json.load(sys.stdin)["fits"][0]["use"]["life"]
+sys.exit(0 if life["upper"] is None and life["open_upper"] is True and "open_lower" not in life else 1)
+' && pass || fail "alt: an open end in JSON"
 # The plots: the life-stress plot of one stress, the probability plot of any.
 out=$("$tool" alt "$alt_reference/imotor.csv" --stress temperature --use 130 --plot "$work/alt_ls.svg" \
     --probability-plot "$work/alt_pp.svg")
@@ -1656,8 +1692,20 @@ grep -q "Life-stress plot" "$work/alt_ls.svg" && grep -q "B10 life, 90 % Fisher 
     grep -q "temperature (°C), reciprocal scale" "$work/alt_ls.svg" && pass || fail "alt: the life-stress plot"
 grep -q "use stress 130 °C" "$work/alt_pp.svg" && grep -q "170 °C: 7 failures, 3 suspensions" "$work/alt_pp.svg" &&
     pass || fail "alt: the probability plot per stress"
-expect_error "alt: a life-stress plot of two stresses" 2 "one stress: the temperature-non-thermal relationship has 2" \
-    alt "$alt_reference/capacitor.csv" --stress temperature,voltage --model tnt --plot "$work/alt_never.svg"
+# Two stresses: the first B life against the first stress at each level of
+# the second and at the use stress's, its bounds at the use stress's only;
+# three are refused.
+"$tool" alt "$alt_reference/capacitor.csv" --stress temperature,voltage --model tnt --use 150,150 --b 10 \
+    --plot "$work/alt_ls2.svg" >/dev/null &&
+    grep -q "B10 life at voltage 150 (use), 90 % Fisher bounds, dashed" "$work/alt_ls2.svg" &&
+    grep -q "B10 life at voltage 350<" "$work/alt_ls2.svg" &&
+    grep -q "temperature (°C), reciprocal scale" "$work/alt_ls2.svg" && pass || fail "alt: the life-stress plot of two stresses"
+# The lines are clipped to the frame itself (the clip path lies in the
+# coordinates of the group it clips): not cut below the frame's top.
+grep -q '<clipPath id="clip-ls"><rect x="84.00" y="0"' "$work/alt_ls2.svg" && pass || fail "alt: the plot's clip path"
+printf 'a,b,c,time,state\n1,1,1,10,F\n2,1,1,20,F\n1,2,1,30,F\n1,1,2,40,F\n2,2,2,15,F\n2,1,2,25,F\n' >"$work/alt_three.csv"
+expect_error "alt: a life-stress plot of three stresses" 2 "one or two stresses: the general log-linear relationship has 3" \
+    alt "$work/alt_three.csv" --stress a,b,c --model loglinear --plot "$work/alt_never.svg"
 [ ! -e "$work/alt_never.svg" ] && pass || fail "alt: a refused plot was written"
 "$tool" alt "$alt_reference/capacitor.csv" --stress temperature,voltage --model tnt --use 150,150 \
     --probability-plot "$work/alt_pp2.svg" >/dev/null && grep -q "use stress 150 °C, 150" "$work/alt_pp2.svg" &&

@@ -65,14 +65,17 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
                                 const std::vector<double>& b_percent)
 {
     const dravik3::AltFit& f = run.fit;
-    if (f.transforms.size() != 1)
-        throw UsageError("--plot draws the life-stress plot of a relationship of one stress: the " +
-                         std::string(dravik3::info_of(run.relationship).title) + " relationship has " +
-                         std::to_string(f.transforms.size()));
-    const dravik3::StressTransform t = f.transforms.front();
     const dravik3::RelationshipInfo& info = dravik3::info_of(run.relationship);
-    const bool temperature = !info.temperature.empty() && info.temperature.front();
-    const double shift = temperature && report.celsius ? 273.15 : 0; // the file's units from the relationship's
+    if (f.transforms.size() > 2)
+        throw UsageError("--plot draws the life-stress plot of a relationship of one or two stresses: the " +
+                         std::string(info.title) + " relationship has " + std::to_string(f.transforms.size()));
+    const bool two = f.transforms.size() == 2;
+    const dravik3::StressTransform t = f.transforms.front();
+    auto is_temperature = [&info](std::size_t j) { return j < info.temperature.size() && info.temperature[j]; };
+    const bool temperature = is_temperature(0);
+    // The file's units from the relationship's, of each stress.
+    auto shift_of = [&](std::size_t j) { return is_temperature(j) && report.celsius ? 273.15 : 0.0; };
+    const double shift = shift_of(0);
 
     // The stress range: the levels and the use stress, 4 % wider each side
     // on the linearising axis.
@@ -98,25 +101,66 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
     };
     auto X = [&](double p) { return frame_x + (p - plo) / (phi - plo) * frame_w; };
 
-    // The lines: B lives along the stress with their bounds.
+    // The lines along the first stress. One stress: each B life with its
+    // bounds. Two: the first B life at each level of the second stress in
+    // the data and at the use stress's, the bounds at the use stress's
+    // (else at every level's).
+    std::vector<double> seconds; // the second stress of each line, the relationship's units
+    if (two) {
+        for (const auto& s : stresses.levels)
+            seconds.push_back(s[1]);
+        if (!stresses.use.empty())
+            seconds.push_back(stresses.use[1]);
+        std::sort(seconds.begin(), seconds.end());
+        seconds.erase(std::unique(seconds.begin(), seconds.end()), seconds.end());
+        if (seconds.size() > 8)
+            throw UsageError("--plot draws one line for each level of the second stress: the data have " +
+                             std::to_string(seconds.size()) + " (8 at most)");
+    }
+    const std::vector<double> percents =
+        two ? std::vector<double>(b_percent.begin(), b_percent.begin() + (b_percent.empty() ? 0 : 1)) : b_percent;
     const std::size_t steps = 120;
     struct Line {
         std::string name;
         std::vector<double> value, lower, upper;
+        bool bounds = true;
+        double second = 0;
     };
     std::vector<Line> lines;
-    lines.reserve(b_percent.size());
-    for (double percent : b_percent)
-        lines.push_back({dravik3::b_life_name(percent), {}, {}, {}});
+    const std::string unit_of_second = two && is_temperature(1) ? (report.celsius ? " °C" : " K") : "";
+    if (two) {
+        lines.reserve(seconds.size());
+        for (double v : seconds) {
+            const bool at_use = !stresses.use.empty() && v == stresses.use[1];
+            Line l;
+            l.name = (percents.empty() ? std::string("life") : dravik3::b_life_name(percents.front()) + " life") +
+                     " at " + report.input.stress_names[1] + " " + g6(v - shift_of(1)) + unit_of_second +
+                     (at_use ? " (use)" : "");
+            l.bounds = at_use || stresses.use.empty();
+            l.second = v;
+            lines.push_back(l);
+        }
+    } else {
+        lines.reserve(percents.size());
+        for (double percent : percents)
+            lines.push_back({dravik3::b_life_name(percent) + " life", {}, {}, {}, true, 0});
+    }
     double ylo = INFINITY, yhi = 0;
     for (std::size_t k = 0; k <= steps; ++k) {
         const double s = stress_at(plo + (phi - plo) * static_cast<double>(k) / steps);
-        const auto b = dravik3::alt_b_lives(f, {s}, b_percent);
-        for (std::size_t i = 0; i < b.size(); ++i) {
-            lines[i].value.push_back(b[i].value);
-            lines[i].lower.push_back(b[i].has_bounds ? b[i].bounds.lower : NAN);
-            lines[i].upper.push_back(b[i].has_bounds ? b[i].bounds.upper : NAN);
-            for (double v : {b[i].value, lines[i].lower.back(), lines[i].upper.back()})
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::size_t which = two ? 0 : i;
+            dravik3::Estimate b;
+            if (two)
+                b = percents.empty() ? dravik3::alt_life(f, {s, lines[i].second})
+                                     : dravik3::alt_b_lives(f, {s, lines[i].second}, percents).front();
+            else
+                b = dravik3::alt_b_lives(f, {s}, {percents[which]}).front();
+            lines[i].value.push_back(b.value);
+            const bool bounded = b.has_bounds && lines[i].bounds;
+            lines[i].lower.push_back(bounded ? b.bounds.lower : NAN);
+            lines[i].upper.push_back(bounded ? b.bounds.upper : NAN);
+            for (double v : {b.value, lines[i].lower.back(), lines[i].upper.back()})
                 if (std::isfinite(v) && v > 0) {
                     ylo = std::min(ylo, v);
                     yhi = std::max(yhi, v);
@@ -124,14 +168,20 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
         }
     }
     // Each level's failures: exact times, interval midpoints, half a
-    // left-censored time; suspensions apart.
+    // left-censored time; suspensions apart. Of two stresses, in the
+    // colour of their level's line.
     struct Point {
         double p, time;
         bool failed;
+        int colour;
     };
     std::vector<Point> points;
     for (std::size_t l = 0; l < report.input.levels.size(); ++l) {
         const double p = position_of(t, stresses.levels[l].front());
+        int colour = 0;
+        if (two)
+            colour = 1 + static_cast<int>(std::find(seconds.begin(), seconds.end(), stresses.levels[l][1]) -
+                                          seconds.begin());
         for (const dravik3::Observation& o : report.input.levels[l].data.observations()) {
             double time = o.lower;
             bool failed = true;
@@ -143,7 +193,7 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
             }
             if (!(time > 0) || !std::isfinite(time))
                 continue;
-            points.push_back({p, time, failed});
+            points.push_back({p, time, failed, colour});
             ylo = std::min(ylo, time);
             yhi = std::max(yhi, time);
         }
@@ -171,7 +221,8 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
         << "<text x=\"12\" y=\"22\" font-size=\"13\" fill=\"#333\">" << xml_text(title) << "</text>\n"
         << "<text x=\"" << px(frame_x + frame_w / 2) << "\" y=\"46\" font-size=\"14\" font-weight=\"bold\" "
         << "text-anchor=\"middle\">Life-stress plot</text>\n"
-        << "<defs><clipPath id=\"clip-ls\"><rect x=\"" << px(frame_x) << "\" y=\"" << px(top) << "\" width=\""
+        // The clip path is in the coordinates of the translated group it clips.
+        << "<defs><clipPath id=\"clip-ls\"><rect x=\"" << px(frame_x) << "\" y=\"0\" width=\""
         << px(frame_w) << "\" height=\"" << px(frame_h) << "\"/></clipPath></defs>\n"
         << "<g transform=\"translate(0," << px(top) << ")\">\n";
     // The grid: lives, and round stresses of the file's units.
@@ -236,9 +287,13 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
         }
     }
     // The units: failures filled, suspensions open.
-    const char* mark = plot_colour(0);
+    // Of two stresses, each level of the second a little apart from the
+    // others at the same first stress.
+    const double spacing = 5;
+    const double middle = 0.5 * (1 + static_cast<double>(seconds.size()));
     for (const Point& pt : points) {
-        const double x = X(pt.p), y = Y(pt.time);
+        const char* mark = plot_colour(pt.colour);
+        const double x = X(pt.p) + (two ? spacing * (pt.colour - middle) : 0.0), y = Y(pt.time);
         if (pt.failed)
             svg << "<circle cx=\"" << px(x) << "\" cy=\"" << px(y) << "\" r=\"3.2\" fill=\"" << mark
                 << "\" fill-opacity=\"0.75\"/>\n";
@@ -248,13 +303,16 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
     }
     svg << "</g>\n";
     // The legend.
+    const char* mark = plot_colour(0);
     double y = legend_top;
     auto row = [&](const std::string& key, const std::string& text) {
         svg << key << "<text x=\"44\" y=\"" << px(y + 4) << "\" font-size=\"11.5\">" << xml_text(text) << "</text>\n";
         y += 16;
     };
     row("<circle cx=\"24\" cy=\"" + px(y) + "\" r=\"3.2\" fill=\"" + mark + "\"/>",
-        "failures at each stress level (an interval at its geometric midpoint)");
+        two ? "failures (an interval at its geometric midpoint), coloured as the line of their " +
+                  report.input.stress_names[1]
+            : std::string("failures at each stress level (an interval at its geometric midpoint)"));
     row("<path d=\"M24," + px(y - 4) + " L27.5," + px(y + 2.5) + " L20.5," + px(y + 2.5) + " Z\" fill=\"none\" stroke=\"" +
             mark + "\"/>",
         "suspensions");
@@ -262,7 +320,7 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
     for (std::size_t i = 0; i < lines.size(); ++i)
         row("<line x1=\"14\" y1=\"" + px(y) + "\" x2=\"36\" y2=\"" + px(y) + "\" stroke=\"" +
                 plot_colour(static_cast<int>(i) + 1) + "\" stroke-width=\"2\"/>",
-            lines[i].name + " life, " + level);
+            lines[i].name + (lines[i].bounds ? ", " + level : ""));
     row("", std::string(info.title) + ": " + info.formula + "; " + dravik3::info_of(run.distribution).title +
                 " life, its spread common to every stress");
     svg << "</svg>\n";

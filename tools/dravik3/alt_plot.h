@@ -19,8 +19,9 @@ struct AltPlotStresses {
     std::vector<double> use; // empty: none
 };
 
-// A relationship of one stress only; throws UsageError otherwise, PlotError
-// for values that cannot be placed.
+// A relationship of one or two stresses (of two: the life against the
+// first at each level of the second); throws UsageError otherwise,
+// PlotError for values that cannot be placed.
 std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, const AltPlotStresses& stresses,
                                 const std::vector<double>& b_percent);
 std::string alt_probability_svg(const AltReport& report, const AltRun& run, const AltPlotStresses& stresses);

@@ -15,11 +15,31 @@ using report_text::number;
 
 namespace {
 
+// An open end (the profile likelihood never falls to its limit on that
+// side) is marked "open" after the end of the range it stands at.
 std::string bounds_text(const dravik3::Estimate& e)
 {
     if (!e.has_bounds)
         return "";
-    return "[" + g(e.bounds.lower) + ", " + g(e.bounds.upper) + "]";
+    return "[" + g(e.bounds.lower) + (e.open_lower ? " (open)" : "") + ", " + g(e.bounds.upper) +
+           (e.open_upper ? " (open)" : "") + "]";
+}
+
+bool any_open(const AltRun& run)
+{
+    bool open = false;
+    auto see = [&open](const dravik3::Estimate& e) { open = open || e.open_lower || e.open_upper; };
+    for (const dravik3::Estimate& e : run.fit.parameters)
+        see(e);
+    see(run.life);
+    see(run.mean);
+    for (const dravik3::Estimate& e : run.b_lives)
+        see(e);
+    if (run.reliability)
+        see(*run.reliability);
+    for (const dravik3::Estimate& e : run.acceleration)
+        see(e);
+    return open;
 }
 
 std::string title_of(const AltRun& r)
@@ -60,8 +80,10 @@ void fit_details(std::string& out, const AltReport& report, const AltRun& run)
            (f.covariance.has_spread ? ", its spread common to every stress" : "") + "\n";
     out += "Stress:  " + stress_heading(report, run) + "\n";
     out += "Bounds:  " + g(100 * report.level) + " % " + sides_text(report) +
-           (report.lr ? ", likelihood ratio (the mean life, reliability and acceleration factors: Fisher matrix)\n\n"
-                      : ", Fisher matrix\n\n");
+           (report.lr ? ", likelihood ratio\n" : ", Fisher matrix\n");
+    if (any_open(run))
+        out += "         (open: the profile likelihood never falls to its limit on that side)\n";
+    out += "\n";
     out += "  parameter  estimate     bounds\n";
     for (const dravik3::Estimate& e : f.parameters)
         out += "  " + padded(e.name, 11) + padded(g(e.value), 13) + bounds_text(e) + "\n";
@@ -111,6 +133,10 @@ Json estimate_json(const dravik3::Estimate& e)
     if (e.has_bounds) {
         j["lower"] = number(e.bounds.lower);
         j["upper"] = number(e.bounds.upper);
+        if (e.open_lower)
+            j["open_lower"] = true;
+        if (e.open_upper)
+            j["open_upper"] = true;
     }
     return j;
 }

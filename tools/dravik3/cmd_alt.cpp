@@ -115,13 +115,13 @@ Command add_alt_command(CLI::App& app)
     o.units_option = cmd->add_option("--units", o.units, "temperatures in the file and --use: C (degrees Celsius) or K")
                          ->check(CLI::IsMember({"C", "K"}))
                          ->capture_default_str();
-    cmd->add_option("--ci", o.ci, "confidence level of the Fisher bounds")->check(open_unit())->capture_default_str();
+    cmd->add_option("--ci", o.ci, "confidence level of the bounds")->check(open_unit())->capture_default_str();
     cmd->add_option("--sides", o.sides, "two-sided bounds, or one-sided lower or upper ones")
         ->check(CLI::IsMember({"two", "lower", "upper"}))
         ->capture_default_str();
     cmd->add_option("--bounds", o.bounds,
-                    "fisher (Fisher matrix) or lr (likelihood ratio, by profiles: on the parameters, the life\n"
-                    "and the B lives; the mean life, reliability and acceleration factors keep Fisher bounds)")
+                    "fisher (Fisher matrix) or lr (likelihood ratio, by profiles: of the parameters and of every\n"
+                    "quantity at the use stress)")
         ->check(CLI::IsMember({"fisher", "lr"}))
         ->capture_default_str();
     cmd->add_option("--b", o.b_text, "B lives at the use stress, in percent")->capture_default_str();
@@ -131,8 +131,9 @@ Command add_alt_command(CLI::App& app)
                     "(default linear)");
     cmd->add_flag("--json", o.json, "print the results as JSON");
     cmd->add_option("--plot", o.plot,
-                    "write the life-stress plot of the (best) fit, one stress only: the B lives of --b with\n"
-                    "their bounds against the stress, each level's units: SVG, or PNG for a name ending in .png")
+                    "write the life-stress plot of the (best) fit: the B lives of --b with their bounds against\n"
+                    "the stress, each level's units; of two stresses, the first B life against the first stress\n"
+                    "at each level of the second: SVG, or PNG for a name ending in .png")
         ->check(plot_file_name());
     cmd->add_option("--probability-plot", o.probability_plot,
                     "write the probability plot of the (best) fit: each level's median ranks and fitted line,\n"
@@ -302,23 +303,17 @@ std::string run_alt(const AltOptions& o)
                     run.b_lives = dravik3::alt_b_lives(run.fit, use, b_percent);
                     if (report.lr) {
                         run.life = dravik3::alt_lr_life(levels, run.fit, use);
-                        if (dist == dravik3::AltDistribution::normal && !b_percent.empty()) {
-                            const std::string why = "--bounds lr: likelihood-ratio bounds of the normal "
-                                                    "distribution's B lives are not done; give --bounds fisher";
-                            if (distributions.size() == 1)
-                                throw UsageError(why);
-                            run.usable = false;
-                            run.problem = why;
-                            report.runs.push_back(run);
-                            continue;
-                        }
+                        run.mean = dravik3::alt_lr_mean_life(levels, run.fit, use);
                         for (std::size_t i = 0; i < b_percent.size(); ++i)
                             run.b_lives[i] = dravik3::alt_lr_b_life(levels, run.fit, use, b_percent[i]);
                     }
                     if (report.at)
-                        run.reliability = dravik3::alt_reliability(run.fit, use, *report.at);
+                        run.reliability = report.lr ? dravik3::alt_lr_reliability(levels, run.fit, use, *report.at)
+                                                    : dravik3::alt_reliability(run.fit, use, *report.at);
                     for (const dravik3::StressLevel& l : levels)
-                        run.acceleration.push_back(dravik3::alt_acceleration(run.fit, use, l.stress));
+                        run.acceleration.push_back(report.lr
+                                                       ? dravik3::alt_lr_acceleration(levels, run.fit, use, l.stress)
+                                                       : dravik3::alt_acceleration(run.fit, use, l.stress));
                 } catch (const dravik3::InvalidArgument& e) {
                     throw UsageError("--use " + o.use + ": " + e.what());
                 } catch (const dravik3::Error& e) {
