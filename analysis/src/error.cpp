@@ -49,6 +49,9 @@ const char* name_of(ErrorCode code)
     case ErrorCode::not_a_time: return "not_a_time";
     case ErrorCode::option_out_of_range: return "option_out_of_range";
     case ErrorCode::method_not_for_model: return "method_not_for_model";
+    case ErrorCode::returns_exceed_shipped: return "returns_exceed_shipped";
+    case ErrorCode::return_after_cutoff: return "return_after_cutoff";
+    case ErrorCode::group_code_out_of_range: return "group_code_out_of_range";
     }
     return "unspecified";
 }

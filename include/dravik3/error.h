@@ -38,6 +38,10 @@ enum class ErrorCode {
                                 // "needed", "had" (distinct levels, or the rank of their design)
     stress_outside_domain = 12, // a stress a relationship cannot take; fields: "level", "stress", "value",
                                 // "domain" (text)
+    returns_exceed_shipped = 17, // a warranty table's returns of a ship period exceed its units shipped;
+                                 // fields: "period", "shipped", "returned"
+    return_after_cutoff = 18,    // a warranty return at an age the ship period had not reached by the
+                                 // data's end; fields: "period", "month"
 
     // The estimate (NotEstimable).
     no_maximum = 20,           // the likelihood has no maximum, or its maximiser did not converge
@@ -69,6 +73,8 @@ enum class ErrorCode {
     not_a_time = 52,              // NaN where a time is needed; fields: "value"
     option_out_of_range = 53,     // fields: "option" (text), "value"
     method_not_for_model = 54,    // rank regression asked of a model fitted by likelihood only
+    group_code_out_of_range = 64, // a row's group code outside its key column's levels; fields: "column",
+                                  // "row", "value"
 };
 
 // "too_few_failures", ...: the code's name, as the C interface and Python

@@ -18,6 +18,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 namespace dravik3_tool {
 namespace {
@@ -211,6 +212,17 @@ std::size_t resolve(const std::string& option, const std::string& value, const s
     throw UsageError(option + " " + value + ": the header has no such column (it has " + names + ")");
 }
 
+// A column named or numbered by choice.keys.
+bool is_key_column(const ColumnChoice& choice, const std::vector<std::string_view>& first, std::size_t i)
+{
+    for (const std::string& k : choice.keys) {
+        const bool digits = !k.empty() && std::all_of(k.begin(), k.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (digits ? k == std::to_string(i + 1) : same_word(first[i], k))
+            return true;
+    }
+    return false;
+}
+
 bool names_a_column(const ColumnChoice& choice, std::string_view field)
 {
     for (const std::string* c : {&choice.time, &choice.state, &choice.count, &choice.lower, &choice.upper})
@@ -232,6 +244,9 @@ Layout layout_of(const std::vector<std::string_view>& first, std::uint64_t line,
     bool names = std::any_of(first.begin(), first.end(), [&](std::string_view f) {
         return role_of_name(f) != Role::none || names_a_column(choice, f);
     });
+    if (!choice.keys.empty() && !numbers)
+        for (std::size_t i = 0; i < first.size(); ++i)
+            names = names || is_key_column(choice, first, i);
     L.header = !numbers && names;
 
     std::ptrdiff_t chosen_time = -1;
@@ -253,8 +268,10 @@ Layout layout_of(const std::vector<std::string_view>& first, std::uint64_t line,
             auto column = static_cast<std::ptrdiff_t>(i);
             if (column == L.lower || column == L.upper)
                 continue; // chosen with --lower or --upper, whatever its name
+            if (is_key_column(choice, first, i) && column != chosen_time && column != L.state && column != L.count)
+                continue; // a group key, whatever its name
             if (role == Role::none) {
-                if (!choice.any())
+                if (!choice.any() && choice.keys.empty())
                     throw DataError(at(line, i) + ": the header's column name " + shown(first[i]) +
                                     " is not one the tool knows (" + known_column_names() +
                                     "); choose the columns with --time, --state and --count (or --lower and --upper)");
@@ -380,6 +397,7 @@ public:
     std::size_t position() const { return reader_.position(); }
     char separator() const { return reader_.separator(); }
     std::string_view field(std::size_t column) const { return fields_[column]; }
+    std::size_t width() const { return fields_.size(); }
 
     bool next(Row& row)
     {
@@ -846,7 +864,7 @@ GroupedGrowthData parse_grouped_growth_data(std::string_view text, const ColumnC
     std::optional<RowReader> reader;
     reader.emplace(text, choice);
     if (!choice.any() && !reader->layout().header && reader->layout().width == 2 && reader->layout().state >= 0)
-        reader.emplace(text, ColumnChoice{"1", "", "2", "", ""});
+        reader.emplace(text, ColumnChoice{"1", "", "2", "", "", {}});
     RowReader& rows = *reader;
     const Layout& L = rows.layout();
     if (L.state >= 0)
@@ -873,6 +891,100 @@ GroupedGrowthData parse_grouped_growth_data(std::string_view text, const ColumnC
         g.counts.push_back(row.count);
     }
     return g;
+}
+
+
+KeyedLifeRows parse_keyed_life_data(std::string_view text, const ColumnChoice& choice)
+{
+    RowReader rows(text, choice);
+    const Layout& L = rows.layout();
+    if (!L.header)
+        throw UsageError("--by names the columns of the group keys: the input has no header row naming its columns");
+    // The header again, for the key columns' numbers and names.
+    std::vector<std::string_view> first;
+    {
+        CsvReader again(text);
+        again.next(first);
+    }
+    KeyedLifeRows out;
+    out.layout = L.description;
+    out.intervals = L.lower >= 0;
+    std::vector<std::size_t> key_columns;
+    for (const std::string& k : choice.keys) {
+        const std::size_t c = resolve("--by", k, first, true);
+        const auto column = static_cast<std::ptrdiff_t>(c);
+        if (c == L.time || column == L.state || column == L.count || column == L.lower || column == L.upper)
+            throw UsageError("--by " + k + ": column " + std::to_string(c + 1) + " (" + shown(first[c]) +
+                             ") holds the " + (c == L.time ? "time" : column == L.state ? "state" : column == L.count ? "count" : "upper time") +
+                             ", not a group key");
+        if (std::find(key_columns.begin(), key_columns.end(), c) != key_columns.end())
+            throw UsageError("--by " + k + ": column " + std::to_string(c + 1) + " is named twice");
+        key_columns.push_back(c);
+        out.key_names.emplace_back(first[c]);
+    }
+    const std::size_t keys = key_columns.size();
+    out.levels.resize(keys);
+    out.codes.resize(keys);
+    // The texts met, as views of the text (or of the reader's unescaped
+    // fields, which live as long as the reader).
+    std::vector<std::unordered_map<std::string_view, std::int64_t>> seen(keys);
+    const auto expected_rows = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    for (auto& c : out.codes)
+        c.reserve(expected_rows);
+    (out.intervals ? out.lower : out.times).reserve(expected_rows);
+    if (out.intervals)
+        out.upper.reserve(expected_rows);
+    else
+        out.failed.reserve(expected_rows);
+    out.counts.reserve(expected_rows);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::int64_t units = 0;
+    for (;;) {
+        Row row{};
+        std::string problem;
+        try {
+            if (!rows.next(row))
+                break;
+        } catch (const DataError& e) {
+            // A value of this row refused: its group is, the others go on.
+            if (rows.width() != L.width)
+                throw;
+            problem = e.what();
+        }
+        if (problem.empty() && row.count == 0)
+            continue;
+        const auto index = static_cast<std::int64_t>(out.counts.size());
+        for (std::size_t k = 0; k < keys; ++k) {
+            const std::string_view field = rows.field(key_columns[k]);
+            auto found = seen[k].find(field);
+            if (found == seen[k].end()) {
+                found = seen[k].emplace(field, static_cast<std::int64_t>(out.levels[k].size())).first;
+                out.levels[k].emplace_back(field);
+            }
+            out.codes[k].push_back(found->second);
+        }
+        if (!problem.empty()) {
+            out.problems.emplace_back(index, problem);
+            row.time = row.lower = row.upper = nan;
+            row.count = 1;
+        } else {
+            units += row.count;
+            if (units > max_units)
+                throw DataError("more than " + std::to_string(max_units) +
+                                " units: too many for one analysis (the library counts units in an int)");
+        }
+        if (out.intervals) {
+            out.lower.push_back(row.lower);
+            out.upper.push_back(row.upper);
+        } else {
+            out.times.push_back(row.time);
+            out.failed.push_back(row.failed ? 1 : 0);
+        }
+        out.counts.push_back(row.count);
+    }
+    if (out.counts.empty())
+        throw DataError("the input holds no units");
+    return out;
 }
 
 } // namespace dravik3_tool
