@@ -51,3 +51,7 @@ __all__ += ["AltResult", "LikelihoodRatioTest", "alt"]
 from .contour import Contour, Contours, contour  # noqa: E402
 
 __all__ += ["Contour", "Contours", "contour"]
+# One analysis per group of a pandas DataFrame (pandas imported when called).
+from .groups import fit_groups, growth_groups  # noqa: E402
+
+__all__ += ["fit_groups", "growth_groups"]
