@@ -8,6 +8,7 @@ threads inside), the results as a DataFrame with a row per group and model.
 from __future__ import annotations
 
 import ctypes
+import re
 from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 import numpy as np
@@ -282,8 +283,24 @@ def fit_groups(frame: Any, by: Columns, time: Optional[str] = None, state: Optio
     finally:
         _library.require("dravik3_groups_free")(handle)
     del holder
-    return _ranked_frame(pd, uniques, names, levels, ranked, models, [options.b_percent[k] for k in
-                                                                      range(options.n_b_lives)], method)
+    result = _ranked_frame(pd, uniques, names, levels, ranked, models, [options.b_percent[k] for k in
+                                                                        range(options.n_b_lives)], method)
+    result["problem"] = _rows_by_label(result["problem"].to_numpy(), frame.index)
+    return result
+
+
+_ROW = re.compile(r"^row (\d+): ")
+
+
+def _rows_by_label(problems: np.ndarray, index: Any) -> np.ndarray:
+    """The library names a bad row by its position in the frame: named here
+    by its index label instead, which a frame keeps when it is split (as the
+    Dask path splits it)."""
+    for k, text in enumerate(problems):
+        found = _ROW.match(text)
+        if found and int(found.group(1)) < len(index):
+            problems[k] = f"row {index[int(found.group(1))]}: " + text[found.end():]
+    return problems
 
 
 def _parameter_names(models: List[str]) -> List[str]:
