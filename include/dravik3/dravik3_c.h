@@ -763,6 +763,24 @@ DRAVIK3_ANALYSIS_API int dravik3_groups_growth(const dravik3_groups* groups, dra
 
 DRAVIK3_ANALYSIS_API void dravik3_groups_free(dravik3_groups* groups);
 
+/* ---- Warranty returns: the shipment-and-return table ------------------
+
+   shipped[i] units shipped in period i (the oldest first) and
+   returns[i * n_months + m - 1] of them returned in their m-th month in
+   service; at the data's end period i has been in service n_periods - i
+   months. Writes the table's units as observations in the form of
+   dravik3_fit (a return in (m - 1, m], or exactly at m with
+   DRAVIK3_WARRANTY_MONTH_END; the units still in service suspended at their
+   age, upper = +inf), at most room of them (n_periods * (n_months + 1)
+   suffice), and their number to *n_out. */
+#define DRAVIK3_WARRANTY_INTERVAL 0
+#define DRAVIK3_WARRANTY_MONTH_END 1
+
+DRAVIK3_ANALYSIS_API int dravik3_warranty_data(const dravik3_int64* shipped, const dravik3_int64* returns,
+                                               size_t n_periods, size_t n_months, int failures, double* lower,
+                                               double* upper, dravik3_int64* counts, size_t room, size_t* n_out,
+                                               dravik3_status* status);
+
 #ifdef __cplusplus
 }
 #endif

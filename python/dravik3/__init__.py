@@ -55,3 +55,7 @@ __all__ += ["Contour", "Contours", "contour"]
 from .groups import fit_groups, growth_groups  # noqa: E402
 
 __all__ += ["fit_groups", "growth_groups"]
+# Warranty returns in the shipment-and-return form.
+from .warranty import nevada, warranty_data  # noqa: E402
+
+__all__ += ["nevada", "warranty_data"]

@@ -173,5 +173,22 @@ with open(summary, newline="", encoding="utf-8") as f:
     table = list(csv.DictReader(f))
 check([r["system"] for r in table] == ["s0", "s1", "s2"] and table[0]["problem"] != "", f"growth summary {table}")
 
+# The shipment-and-return table of tests/analysis/warranty_test.cpp, per
+# part: its rows worked by hand, and its fit the one R gives (6 digits).
+nevada = write("nevada.csv", "part,period,shipped,m1,m2,m3\nA,Jan,100,2,3,1\nA,Feb,80,1,2,\nA,Mar,50,4,,\n"
+               "B,Jan,40,1,0,2\nB,Feb,30,,1,\nB,Mar,20,,,\n")
+status, out, err = run("warranty", nevada, "--by", "part")
+check(status == 0 and out.splitlines()[:10] == [
+    "part,lower,upper,count", "A,,1,2", "A,1,2,3", "A,2,3,1", "A,3,,94", "A,,1,1", "A,1,2,2", "A,2,,77", "A,,1,4",
+    "A,1,,46"], f"warranty rows: {status} {err} {out}")
+status, out, err = run("fit", "-", "--by", "part", "--method", "mle", "--dist", "weibull", "--json", stdin=out)
+a = json.loads(out.splitlines()[0])["fits"][0]
+check(status == 0 and f"{a['parameters']['scale']:.6g}" == "92.4505" and f"{a['parameters']['shape']:.6g}" == "0.759804",
+      f"the warranty fit against R: {err} {a}")
+status, out, err = run("warranty", write("bad.csv", "period,shipped,m1,m2\nJan,10,1,1\nFeb,5,1,1\n"))
+check(status == 1 and "line 3: ship period 2" in err and out == "", f"a return after the cut-off: {err}")
+status, out, err = run("warranty", write("bad.csv", "period,shipped,m1,m2\nJan,1,1,1\nFeb,5,1,\n"))
+check(status == 1 and "more units returned than the 1 shipped" in err, f"returns above shipped: {err}")
+
 print(f"{'FAILED' if failures else 'passed'}: {len(failures)} failures")
 sys.exit(1 if failures else 0)

@@ -14,6 +14,7 @@
 #include "cmd_fit.h"
 #include "cmd_growth.h"
 #include "cmd_nonparametric.h"
+#include "cmd_warranty.h"
 #include "command.h"
 #include "files.h"
 #include "tool_errors.h"
@@ -80,7 +81,7 @@ int run(int argc, char** argv)
     // In this order in the help.
     const std::vector<Command> commands = {add_fit_command(app), add_growth_command(app),
                                            add_nonparametric_command(app), add_alt_command(app),
-                                           add_dist_command(app)};
+                                           add_dist_command(app), add_warranty_command(app)};
 
     try {
         app.parse(argc, argv);
