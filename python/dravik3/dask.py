@@ -30,7 +30,7 @@ def _by(by: Columns) -> list:
 
 
 def _per_group(frame: Any, by: Columns, analysis: Callable[..., Any], npartitions: Optional[int],
-               options: dict) -> Any:
+               partitioned: bool, options: dict) -> Any:
     """The rows shuffled on the key columns (a group's rows all go to one
     partition: the partition is chosen by a hash of the group's values), then
     the pandas analysis of each partition."""
@@ -39,11 +39,18 @@ def _per_group(frame: Any, by: Columns, analysis: Callable[..., Any], npartition
     if missing:
         raise _groups._refuse(f"by column {missing[0]!r} is not in the frame (it has "
                               f"{', '.join(map(str, frame.columns))})")
+    meta = analysis(frame._meta, by=names, **options)
+    if partitioned:
+        # Every group in one partition already: no shuffle.
+        def fit_own(part: Any) -> Any:
+            out = analysis(part, by=names, **options)
+            return out.astype(meta.dtypes.to_dict()) if len(out) == 0 else out
+
+        return frame.map_partitions(fit_own, meta=meta)
     # The key texts decide the groups; the hash is of the values, so the
     # shuffle is on the texts, which the values of one text share.
     keyed = frame.assign(**{f"__dravik3_key_{k}": frame[n].astype(str) for k, n in enumerate(names)})
     shuffled = keyed.shuffle(on=[f"__dravik3_key_{k}" for k in range(len(names))], npartitions=npartitions)
-    meta = analysis(frame._meta, by=names, **options)
 
     def fit_partition(part: Any) -> Any:
         part = part.drop(columns=[f"__dravik3_key_{k}" for k in range(len(names))])
@@ -54,7 +61,8 @@ def _per_group(frame: Any, by: Columns, analysis: Callable[..., Any], npartition
     return shuffled.map_partitions(fit_partition, meta=meta)
 
 
-def fit_groups(frame: Any, by: Columns, npartitions: Optional[int] = None, **options: Any) -> Any:
+def fit_groups(frame: Any, by: Columns, npartitions: Optional[int] = None, partitioned: bool = False,
+               **options: Any) -> Any:
     """:func:`dravik3.fit_groups` of a Dask DataFrame.
 
     Parameters
@@ -65,6 +73,10 @@ def fit_groups(frame: Any, by: Columns, npartitions: Optional[int] = None, **opt
         path.
     npartitions : int, optional
         Of the shuffled frame (the frame's own number when omitted).
+    partitioned : bool
+        True when every group's rows already lie in one partition (files
+        per part number, a frame indexed by the key): no shuffle. A group
+        split over partitions would then be fitted once per piece.
     **options
         time, state, count, lower, upper, dist, method, ci, bounds, sides, b,
         regression, rank_by and threads, as :func:`dravik3.fit_groups` takes
@@ -82,16 +94,17 @@ def fit_groups(frame: Any, by: Columns, npartitions: Optional[int] = None, **opt
         :func:`in_key_order` of the computed frame gives the pandas path's
         rows, row for row and bit for bit.
     """
-    return _per_group(frame, by, _groups.fit_groups, npartitions, options)
+    return _per_group(frame, by, _groups.fit_groups, npartitions, partitioned, options)
 
 
-def growth_groups(frame: Any, by: Columns, npartitions: Optional[int] = None, **options: Any) -> Any:
+def growth_groups(frame: Any, by: Columns, npartitions: Optional[int] = None, partitioned: bool = False,
+                  **options: Any) -> Any:
     """:func:`dravik3.growth_groups` of a Dask DataFrame (see
     :func:`fit_groups`). A group's failure times are taken in their order in
     its partition, which the shuffle keeps from the frame's partitions in
     order only within each input partition: give each system's rows sorted
     by time, or in one input partition."""
-    return _per_group(frame, by, _groups.growth_groups, npartitions, options)
+    return _per_group(frame, by, _groups.growth_groups, npartitions, partitioned, options)
 
 
 def in_key_order(result: Any, by: Columns) -> Any:

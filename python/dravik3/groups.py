@@ -121,13 +121,17 @@ def _states(column: Any, n: int) -> Optional[np.ndarray]:
             bad = values[~np.isin(numbers, (0.0, 1.0))][0]
             raise _refuse(f"state column {column.name!r}: {bad!r} is not a state (True/False, 1/0, F/S)")
         return np.ascontiguousarray(numbers != 0, dtype=np.uint8)
-    out = np.empty(n, dtype=np.uint8)
-    for i, v in enumerate(values):
+    # The distinct values read once each.
+    pd = _pandas()
+    codes, uniques = pd.factorize(values, use_na_sentinel=False)
+    table = np.empty(len(uniques), dtype=np.uint8)
+    for k, v in enumerate(uniques):
         s = _STATE_WORDS.get(str(v).strip().lower())
         if s is None:
-            raise _refuse(f"state column {column.name!r}, row {i}: {v!r} is not a state (True/False, 1/0, F/S)")
-        out[i] = s
-    return out
+            row = int(np.flatnonzero(codes == k)[0])
+            raise _refuse(f"state column {column.name!r}, row {row}: {v!r} is not a state (True/False, 1/0, F/S)")
+        table[k] = s
+    return np.ascontiguousarray(table[codes])
 
 
 def _counts(column: Any) -> Optional[np.ndarray]:

@@ -64,6 +64,17 @@ def test_the_pandas_paths_rows_and_bits(client):
     same(dravik3.dask.in_key_order(computed, BY), dravik3.fit_groups(frame, by=BY, **OPTIONS))
 
 
+def test_a_frame_partitioned_by_key_needs_no_shuffle(client):
+    import dask
+    frame = fleet(parts=12)
+    parts = sorted(frame.part.unique())
+    pieces = [dask.delayed(lambda k: frame[frame.part.isin(parts[k::3])])(k) for k in range(3)]
+    partitioned = dd.from_delayed(pieces, meta=frame.iloc[:0])
+    result = dravik3.dask.fit_groups(partitioned, by=BY, partitioned=True, **OPTIONS)
+    computed = client.compute(result).result(timeout=120)
+    same(dravik3.dask.in_key_order(computed, BY), dravik3.fit_groups(frame, by=BY, **OPTIONS))
+
+
 def test_a_worker_killed_mid_run_and_the_result_complete(client):
     frame = fleet(parts=80, seed=5)
     expected = dravik3.fit_groups(frame, by=BY, **OPTIONS)

@@ -20,7 +20,10 @@ using dravik3::KeyColumn;
 
 bool same_bits(double a, double b)
 {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    std::uint64_t x = 0, y = 0;
+    std::memcpy(&x, &a, sizeof a);
+    std::memcpy(&y, &b, sizeof b);
+    return x == y;
 }
 
 void expect_same_estimates(const std::vector<dravik3::Estimate>& a, const std::vector<dravik3::Estimate>& b)

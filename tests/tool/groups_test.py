@@ -173,6 +173,32 @@ with open(summary, newline="", encoding="utf-8") as f:
     table = list(csv.DictReader(f))
 check([r["system"] for r in table] == ["s0", "s1", "s2"] and table[0]["problem"] != "", f"growth summary {table}")
 
+# A large file is read in parallel parts: the same output as the reading in
+# one piece (which a quoted field makes it take), and a bad value's message
+# with its line in the whole file.
+random.seed(9)
+big_rows = [f"P{random.randrange(300):03d},{random.weibullvariate(100, 1.5):.4f},{random.choice('FFFS')}"
+            for _ in range(300000)]
+parallel = write("big.csv", "part,hours,state\n" + "\n".join(big_rows) + "\n")
+first = big_rows[0].split(",", 1)
+sequential = write("big_quoted.csv", "part,hours,state\n" + "\n".join(['"%s",%s' % (first[0], first[1])] + big_rows[1:]) + "\n")
+check(os.path.getsize(parallel) > 4 << 20, "the large file is large enough for the parts")
+outputs = []
+for path in (parallel, sequential):
+    summary_path = os.path.join(work, "big_summary.csv")
+    status, out, err = run("fit", path, "--by", "part", "--dist", "weibull", "--method", "mle", "--json",
+                           "--summary", summary_path)
+    with open(summary_path, encoding="utf-8") as f:
+        outputs.append((status, out.replace(os.path.basename(sequential), "big.csv"), f.read()))
+check(outputs[0][0] == 0 and outputs[0] == outputs[1], "the parts read as the whole")
+bad_line = 200001
+bad = big_rows[:bad_line - 2] + [big_rows[bad_line - 2].rsplit(",", 2)[0] + ",-4,F"] + big_rows[bad_line - 1:]
+status, out, err = run("fit", write("big_bad.csv", "part,hours,state\n" + "\n".join(bad) + "\n"), "--by", "part",
+                       "--dist", "weibull", "--json")
+bad_part = bad[bad_line - 2].split(",")[0]
+line = [json.loads(l) for l in out.splitlines() if json.loads(l)["group"]["part"] == bad_part][0]
+check(status == 1 and f"line {bad_line}, column 2" in line.get("problem", ""), f"the bad value's line: {line}")
+
 # The shipment-and-return table of tests/analysis/warranty_test.cpp, per
 # part: its rows worked by hand, and its fit the one R gives (6 digits).
 nevada = write("nevada.csv", "part,period,shipped,m1,m2,m3\nA,Jan,100,2,3,1\nA,Feb,80,1,2,\nA,Mar,50,4,,\n"

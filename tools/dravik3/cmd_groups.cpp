@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -92,12 +93,8 @@ std::string csv_number(double v)
     if (std::isinf(v))
         return v > 0 ? "inf" : "-inf";
     char buf[32];
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-        if (std::strtod(buf, nullptr) == v)
-            break;
-    }
-    return buf;
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
 }
 
 // DIR for --plot-dir: an existing folder, itself no link.
@@ -128,34 +125,34 @@ std::string finish(std::string out, std::size_t failed, std::size_t groups)
                     (groups == 1 ? " group has" : " groups have") + " no result (each is reported with its reason)");
 }
 
-// A group's sample as fit reports one.
-SampleReport group_sample(const std::string& source, const std::string& layout, dravik3::GroupFits&& fits,
-                          bool json)
+// A group's sample as fit reports one: its units counted from its rows as
+// the data set counts them (the data set itself is kept only for the JSON
+// and the plots).
+SampleReport group_sample(const std::string& source, const std::string& layout, const dravik3::Groups& groups,
+                          std::size_t g, const dravik3::LifeRows& rows, dravik3::GroupFits&& fits, bool json)
 {
     SampleReport r;
     r.source = source;
     r.layout = layout;
-    bool intervals = false;
-    for (const dravik3::Observation& o : fits.data.observations()) {
-        switch (o.censoring) {
-        case dravik3::Censoring::exact: r.failures += o.count; break;
-        case dravik3::Censoring::right:
-            r.suspensions += o.count;
-            r.zero_suspensions += o.lower == 0 ? o.count : 0;
-            break;
-        case dravik3::Censoring::left:
-        case dravik3::Censoring::interval:
-            r.failures += o.count;
-            r.censored_failures += o.count;
-            break;
+    const bool intervals = rows.times == nullptr;
+    for (auto k = static_cast<std::size_t>(groups.offsets[g]); k < static_cast<std::size_t>(groups.offsets[g + 1]); ++k) {
+        const auto i = static_cast<std::size_t>(groups.rows[k]);
+        const std::int64_t count = rows.counts ? rows.counts[i] : 1;
+        if (!intervals) {
+            const bool failed = rows.failed == nullptr || rows.failed[i] != 0;
+            (failed ? r.failures : r.suspensions) += count;
+            r.zero_suspensions += !failed && rows.times[i] == 0 ? count : 0;
+        } else if (std::isinf(rows.upper[i])) {
+            r.suspensions += count;
+            r.zero_suspensions += rows.lower[i] == 0 ? count : 0;
+        } else {
+            r.failures += count;
+            r.censored_failures += rows.lower[i] < rows.upper[i] ? count : 0;
         }
     }
-    if (layout.find("interval rows") != std::string::npos) {
-        intervals = true;
-        if (json)
-            for (const dravik3::Observation& o : fits.data.observations())
-                r.intervals.push_back(IntervalGroup{o.lower, o.upper, static_cast<std::uint32_t>(o.count)});
-    }
+    if (json && intervals)
+        for (const dravik3::Observation& o : fits.data.observations())
+            r.intervals.push_back(IntervalGroup{o.lower, o.upper, static_cast<std::uint32_t>(o.count)});
     r.set.data = std::move(fits.data);
     r.set.ranked = std::move(fits.ranked);
     if (json && !intervals && r.set.ranked.front().usable)
@@ -205,8 +202,8 @@ std::string group_file_name(const std::vector<std::string>& key, const std::stri
         const std::string& text = key[c];
         if (text.empty())
             name += "%";
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const auto b = static_cast<unsigned char>(text[i]);
+        for (const char ch : text) {
+            const auto b = static_cast<unsigned char>(ch);
             const bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9');
             const bool start = name.empty();
             const bool plain = letter || (b == '-' && !start) ||
@@ -248,9 +245,10 @@ std::string group_file_name(const std::vector<std::string>& key, const std::stri
         return s;
     };
     std::string chosen = name;
-    for (int k = 2; taken.count(lower(chosen + "." + extension)) > 0; ++k)
+    const std::string dot_extension = "." + extension;
+    for (int k = 2; taken.count(lower(chosen + dot_extension)) > 0; ++k)
         chosen = name + "~" + std::to_string(k);
-    chosen += "." + extension;
+    chosen += dot_extension;
     taken.insert(lower(chosen));
     return chosen;
 }
@@ -312,7 +310,7 @@ std::string run_fit_groups(const FitOptions& o, const ReportSettings& settings, 
     }
     std::vector<dravik3::GroupOutcome<dravik3::GroupFits>> fits;
     try {
-        fits = dravik3::fit_groups(groups, life, choice.models, choice.options, choice.criterion, 0, true);
+        fits = dravik3::fit_groups(groups, life, choice.models, choice.options, choice.criterion, 0, o.json || !o.plot_dir.empty());
     } catch (const dravik3::InvalidArgument& e) {
         throw UsageError(e.what());
     }
@@ -325,10 +323,10 @@ std::string run_fit_groups(const FitOptions& o, const ReportSettings& settings, 
             summary += csv_field(c) + ",";
         summary += "model,method";
         for (const std::string& p : params)
-            summary += "," + p + "," + p + "_lower," + p + "_upper";
+            summary.append(",").append(p).append(",").append(p).append("_lower,").append(p).append("_upper");
         for (double b : choice.options.b_percent) {
             const std::string name = dravik3::b_life_name(b);
-            summary += "," + name + "," + name + "_lower," + name + "_upper";
+            summary.append(",").append(name).append(",").append(name).append("_lower,").append(name).append("_upper");
         }
         summary += ",loglik,aicc,bic,problem\n";
     }
@@ -347,10 +345,10 @@ std::string run_fit_groups(const FitOptions& o, const ReportSettings& settings, 
         } else if (!outcome.ok) {
             problem = where + outcome.problem;
         } else {
-            report = group_sample(source, rows.layout, std::move(outcome.result), o.json);
+            report = group_sample(source, rows.layout, groups, g, life, std::move(outcome.result), o.json);
             problem = no_fit_message(report, choice);
             if (!problem.empty())
-                problem = where + problem;
+                problem.insert(0, where);
         }
         if (!problem.empty())
             ++failed;
@@ -375,7 +373,7 @@ std::string run_fit_groups(const FitOptions& o, const ReportSettings& settings, 
             for (const std::string& k : groups.keys[g])
                 key += csv_field(k) + ",";
             auto row = [&](const std::string& model, const dravik3::Fit* fit, const std::string& why) {
-                summary += key + model + "," + method;
+                summary.append(key).append(model).append(",").append(method);
                 for (const std::string& p : params) {
                     const dravik3::Estimate* e = nullptr;
                     if (fit)

@@ -53,8 +53,11 @@ std::size_t column_of(const std::string& option, const std::string& name, const 
     std::size_t found = header.size();
     for (std::size_t c = 0; c < header.size(); ++c)
         if (header[c] == name) {
-            if (found < header.size())
-                throw UsageError(option + " " + name + ": two columns have that name; give its number");
+            if (found < header.size()) {
+                std::string message(option);
+                message.append(" ").append(name).append(": two columns have that name; give its number");
+                throw UsageError(message);
+            }
             found = c;
         }
     if (found == header.size())
@@ -189,8 +192,8 @@ std::string run_warranty(const WarrantyOptions& o)
     const dravik3::Groups groups = dravik3::group_rows(columns, static_cast<std::int64_t>(periods.size()));
     const bool month_end = o.failures == "month-end";
     std::string out;
-    for (std::size_t k = 0; k < keys.size(); ++k)
-        out += csv_field(header[keys[k]]) + ",";
+    for (const std::size_t k : keys)
+        out += csv_field(header[k]) + ",";
     out += month_end ? "time,state,count\n" : "lower,upper,count\n";
     for (std::size_t g = 0; g < groups.size(); ++g) {
         std::vector<dravik3::WarrantyPeriod> table;
@@ -206,7 +209,7 @@ std::string run_warranty(const WarrantyOptions& o)
             const double period = e.reason().number("period");
             if (period >= 1 && period <= static_cast<double>(table.size())) {
                 const auto row = groups.rows[static_cast<std::size_t>(groups.offsets[g]) + static_cast<std::size_t>(period) - 1];
-                message = "line " + std::to_string(lines[static_cast<std::size_t>(row)]) + ": " + message;
+                message.insert(0, "line " + std::to_string(lines[static_cast<std::size_t>(row)]) + ": ");
             }
             throw DataError(where + message);
         }

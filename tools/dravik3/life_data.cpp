@@ -18,6 +18,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 
 namespace dravik3_tool {
@@ -743,6 +744,143 @@ bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoi
     return true;
 }
 
+// Reads the rest of a large text of unquoted keyed rows in parallel parts,
+// each with the key texts it meets, then joins them in order (the levels
+// numbered as the sequential reading numbers them). Returns false, having
+// changed nothing, when the text does not qualify or a part meets a row it
+// refuses: the sequential reading then gives the messages with the lines
+// of the whole text.
+bool read_keyed_in_parts(std::string_view text, const RowReader& rows, const std::vector<std::size_t>& key_columns,
+                         KeyedLifeRows& out)
+{
+    const std::size_t start = rows.position();
+    const std::size_t size = text.size();
+    const unsigned parts = std::min(8U, dravik3::detail::usable_processors());
+    if (parts < 2 || size - start < (std::size_t{1} << 22) ||
+        std::memchr(text.data() + start, '"', size - start) != nullptr)
+        return false;
+    std::vector<std::size_t> bounds{start};
+    for (unsigned t = 1; t < parts; ++t) {
+        std::size_t at = std::max(start + (size - start) / parts * t, bounds.back());
+        const std::size_t end = text.find('\n', at);
+        bounds.push_back(end == std::string_view::npos ? size : end + 1);
+    }
+    bounds.push_back(size);
+    const std::size_t keys = key_columns.size();
+    struct Part {
+        std::vector<double> times, lower, upper;
+        std::vector<unsigned char> failed;
+        std::vector<std::int64_t> counts;
+        std::vector<std::vector<std::int64_t>> codes;
+        std::vector<std::vector<std::string_view>> levels;
+        bool refused = false;
+        std::exception_ptr error;
+    };
+    std::vector<Part> results(parts);
+    const Layout& layout = rows.layout();
+    const char separator = rows.separator();
+    const bool intervals = layout.lower >= 0;
+    auto work = [&](std::size_t t) {
+        Part& part = results[t];
+        try {
+            const std::string_view piece = text.substr(bounds[t], bounds[t + 1] - bounds[t]);
+            const auto expected = static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n')) + 1;
+            (intervals ? part.lower : part.times).reserve(expected);
+            (intervals ? part.upper : part.times).reserve(expected);
+            if (!intervals)
+                part.failed.reserve(expected);
+            part.counts.reserve(expected);
+            part.codes.resize(keys);
+            part.levels.resize(keys);
+            for (auto& c : part.codes)
+                c.reserve(expected);
+            std::vector<std::unordered_map<std::string_view, std::int64_t>> seen(keys);
+            RowReader reader(piece, layout, separator);
+            Row row{};
+            for (;;) {
+                try {
+                    if (!reader.next(row))
+                        break;
+                } catch (const DataError&) {
+                    part.refused = true;
+                    return;
+                }
+                if (row.count == 0)
+                    continue;
+                for (std::size_t k = 0; k < keys; ++k) {
+                    const std::string_view field = reader.field(key_columns[k]);
+                    auto found = seen[k].find(field);
+                    if (found == seen[k].end()) {
+                        found = seen[k].emplace(field, static_cast<std::int64_t>(part.levels[k].size())).first;
+                        part.levels[k].push_back(field);
+                    }
+                    part.codes[k].push_back(found->second);
+                }
+                if (intervals) {
+                    part.lower.push_back(row.lower);
+                    part.upper.push_back(row.upper);
+                } else {
+                    part.times.push_back(row.time);
+                    part.failed.push_back(row.failed ? 1 : 0);
+                }
+                part.counts.push_back(row.count);
+            }
+        } catch (...) {
+            part.error = std::current_exception();
+        }
+    };
+    run_side_by_side(parts, work);
+    std::size_t total = 0;
+    std::int64_t units = 0;
+    for (const Part& part : results) {
+        if (part.error)
+            std::rethrow_exception(part.error);
+        if (part.refused)
+            return false;
+        total += part.counts.size();
+        for (std::int64_t c : part.counts)
+            units += c;
+    }
+    if (units > max_units)
+        throw DataError("more than " + std::to_string(max_units) +
+                        " units: too many for one analysis (the library counts units in an int)");
+    // The parts joined in order, each freed once copied.
+    (intervals ? out.lower : out.times).reserve(total);
+    if (intervals)
+        out.upper.reserve(total);
+    else
+        out.failed.reserve(total);
+    out.counts.reserve(total);
+    std::vector<std::unordered_map<std::string_view, std::int64_t>> global(keys);
+    for (std::size_t k = 0; k < keys; ++k)
+        out.codes[k].reserve(total);
+    for (Part& part : results) {
+        for (std::size_t k = 0; k < keys; ++k) {
+            std::vector<std::int64_t> code_of(part.levels[k].size());
+            for (std::size_t l = 0; l < part.levels[k].size(); ++l) {
+                const auto found =
+                    global[k].emplace(part.levels[k][l], static_cast<std::int64_t>(out.levels[k].size()));
+                if (found.second)
+                    out.levels[k].emplace_back(part.levels[k][l]);
+                code_of[l] = found.first->second;
+            }
+            for (std::int64_t c : part.codes[k])
+                out.codes[k].push_back(code_of[static_cast<std::size_t>(c)]);
+        }
+        auto append = [](auto& to, auto& from) {
+            to.insert(to.end(), from.begin(), from.end());
+            std::decay_t<decltype(from)>().swap(from);
+        };
+        append(out.times, part.times);
+        append(out.lower, part.lower);
+        append(out.upper, part.upper);
+        append(out.failed, part.failed);
+        append(out.counts, part.counts);
+        part = Part{};
+    }
+    return true;
+}
+
 } // namespace
 
 LifeData parse_life_data(std::string_view text, const ColumnChoice& choice)
@@ -939,6 +1077,11 @@ KeyedLifeRows parse_keyed_life_data(std::string_view text, const ColumnChoice& c
     out.counts.reserve(expected_rows);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     std::int64_t units = 0;
+    if (read_keyed_in_parts(text, rows, key_columns, out)) {
+        if (out.counts.empty())
+            throw DataError("the input holds no units");
+        return out;
+    }
     for (;;) {
         Row row{};
         std::string problem;
