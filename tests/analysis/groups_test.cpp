@@ -1,5 +1,6 @@
 // One analysis per group: the grouping by key text, and every group's
 // result the same bits as its rows analysed alone, whatever the threads.
+#include "dravik3/dravik3_c.h"
 #include "dravik3/groups.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +285,60 @@ TEST(GrowthGroups, EachGroupAsItsTimesAloneAndTooFewFailuresReported)
     EXPECT_TRUE(same_bits(out[0].result.duane->slope, dravik3::duane_fit(s1).slope));
     EXPECT_FALSE(out[1].ok);
     EXPECT_EQ(out[1].reason.code, dravik3::ErrorCode::too_few_failures);
+}
+
+// The C interface: one call for every group, the results read back, and
+// the refusals with their reasons.
+TEST(CGroups, FitsEveryGroupAndRefusesBadCodes)
+{
+    const double times[] = {10, 20, 30, 40, 15, 25, 35, 45, 5, 6};
+    const unsigned char failed[] = {1, 1, 1, 1, 1, 1, 0, 1, 0, 0};
+    const dravik3_int64 codes[] = {1, 1, 1, 1, 0, 0, 0, 0, 2, 2};
+    const char* const levels[] = {"b", "a", "c"};
+    dravik3_key_column key{"part", levels, 3, codes};
+    const char* const models[] = {"weibull"};
+    dravik3_groups* groups = nullptr;
+    dravik3_status status{};
+    ASSERT_EQ(dravik3_fit_groups(&key, 1, models, 1, times, failed, nullptr, nullptr, nullptr, 10, nullptr,
+                                 DRAVIK3_CRITERION_DEFAULT, 2, &groups, &status),
+              DRAVIK3_OK)
+        << status.message;
+    ASSERT_EQ(dravik3_groups_count(groups), 3U);
+    dravik3_int64 first[3] = {}, rows[3] = {};
+    ASSERT_EQ(dravik3_groups_levels(groups, first, rows, &status), DRAVIK3_OK);
+    // "a" (level 1), "b" (level 0), "c" (level 2).
+    EXPECT_EQ(first[0], 1);
+    EXPECT_EQ(first[1], 0);
+    EXPECT_EQ(rows[2], 2);
+    std::vector<dravik3_ranked> ranked(3);
+    ASSERT_EQ(dravik3_groups_ranked(groups, ranked.data(), &status), DRAVIK3_OK);
+    EXPECT_EQ(ranked[0].usable, 1);
+    EXPECT_EQ(ranked[2].usable, 0);
+    EXPECT_EQ(ranked[2].reason, DRAVIK3_REASON_ALL_SUSPENDED);
+    // Group "a" as its rows alone.
+    dravik3_ranked alone{};
+    ASSERT_EQ(dravik3_fit_and_rank(models, 1, times, failed, nullptr, 4, nullptr, DRAVIK3_CRITERION_DEFAULT, &alone,
+                                   &status),
+              DRAVIK3_OK);
+    EXPECT_TRUE(same_bits(ranked[0].fit.parameters[0].value, alone.fit.parameters[0].value));
+    EXPECT_TRUE(same_bits(ranked[0].fit.parameters[1].value, alone.fit.parameters[1].value));
+    dravik3_group_growth growth{};
+    EXPECT_EQ(dravik3_groups_growth(groups, &growth, &status), DRAVIK3_INVALID_ARGUMENT);
+    dravik3_groups_free(groups);
+
+    const dravik3_int64 bad[] = {0, 3};
+    dravik3_key_column wrong{"part", levels, 3, bad};
+    groups = nullptr;
+    EXPECT_EQ(dravik3_fit_groups(&wrong, 1, models, 1, times, failed, nullptr, nullptr, nullptr, 2, nullptr,
+                                 DRAVIK3_CRITERION_DEFAULT, 0, &groups, &status),
+              DRAVIK3_INVALID_ARGUMENT);
+    EXPECT_EQ(status.reason, DRAVIK3_REASON_GROUP_CODE_OUT_OF_RANGE);
+    EXPECT_EQ(groups, nullptr);
+    EXPECT_EQ(dravik3_fit_groups(&key, 1, models, 1, times, failed, times, times, nullptr, 10, nullptr,
+                                 DRAVIK3_CRITERION_DEFAULT, 0, &groups, &status),
+              DRAVIK3_INVALID_ARGUMENT);
+    EXPECT_EQ(dravik3_groups_count(nullptr), 0U);
+    dravik3_groups_free(nullptr);
 }
 
 } // namespace

@@ -182,10 +182,13 @@ void add_group_options(CLI::App* cmd, std::string& by, std::string& summary, std
     cmd->add_option("--by", by,
                     "one analysis per group of rows with the same text in these columns (header names or\n"
                     "numbers, comma-separated); the groups in the byte order of their keys, fitted on every\n"
-                    "processor; exit status 1 when any group has no result (the others are reported)");
-    cmd->add_option("--summary", summary, "with --by: write one CSV row per group (and model) to this file");
+                    "processor; exit status 1 when any group has no result (the others are reported)")
+        ->type_name("COL[,COL]");
+    cmd->add_option("--summary", summary, "with --by: write one CSV row per group (and model) to this file")
+        ->type_name("FILE.csv");
     cmd->add_option("--plot-dir", plot_dir,
-                    "with --by: write one plot per group into this existing folder, named after the key");
+                    "with --by: write one plot per group into this existing folder, named after the key")
+        ->type_name("DIR");
     cmd->add_option("--plot-format", plot_format, "with --plot-dir: svg or png")
         ->check(CLI::IsMember({"svg", "png"}))
         ->capture_default_str();

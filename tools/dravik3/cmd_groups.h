@@ -29,6 +29,9 @@ void add_group_options(CLI::App* cmd, std::string& by, std::string& summary, std
 // fit; else that output is written and DataError says how many failed.
 std::string run_fit_groups(const FitOptions& o, const ReportSettings& settings, const FitChoice& choice);
 std::string run_growth_groups(const GrowthOptions& o, const dravik3::GrowthOptions& options);
+// (The mean cumulative function's --by, run_mcf_groups, goes beside these:
+// its rows read with parse_keyed_life_data's keys, its groups analysed by
+// the library's analyse_groups.)
 
 // A file name for a group's plot from its key texts (one per column): the
 // texts joined by '_', every byte but ASCII letters, digits, '-' and '.'
