@@ -27,9 +27,11 @@ PYTHONPATH, pandas, dask and distributed.
 from __future__ import annotations
 
 import argparse
+import atexit
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -87,6 +89,7 @@ def main():
 
     out = {"groups": a.groups, "units": a.units, "rows": a.groups * a.units, "cpus": len(os.sched_getaffinity(0))}
     work = tempfile.mkdtemp()
+    atexit.register(shutil.rmtree, work, ignore_errors=True)
     fleet, whole, summary = (os.path.join(work, n) for n in ("fleet.csv", "all.csv", "summary.csv"))
     frame = frame_of(0, a.groups, a.units, 1)
     frame.to_csv(fleet, index=False)

@@ -6,16 +6,19 @@ go on (exit status 1); plot files get safe, distinct names.
 
 Usage: groups_test.py DRAVIK3"""
 
+import atexit
 import csv
 import json
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
 
 tool = os.path.abspath(sys.argv[1])
 work = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, work, ignore_errors=True)
 failures = []
 
 
