@@ -1,4 +1,5 @@
 // The C interface to the Crow-AMSAA growth fits.
+#include "c_api_growth.h"
 #include "c_api_status.h"
 #include "c_api_text.h"
 
@@ -80,6 +81,31 @@ dravik3_trend_test c_trend(const TrendTest& test)
 }
 
 } // namespace
+
+void fill_crow_amsaa(dravik3_crow_amsaa_fit& c, const CrowAmsaaFit& f)
+{
+    c = dravik3_crow_amsaa_fit{};
+    c.time_terminated = f.termination == dravik3::Termination::time ? 1 : 0;
+    copy_power_law(c, f);
+    c.beta_unbiased = f.beta_unbiased;
+    c.level = f.bounds.level;
+    c.beta_bounds = c_bound(f.bounds.beta);
+    c.lambda_bounds = c_bound(f.bounds.lambda);
+    c.instantaneous_mtbf_bounds = c_bound(f.bounds.instantaneous_mtbf);
+    c.cvm_m = f.cramer_von_mises.m;
+    c.cvm_statistic = f.cramer_von_mises.statistic;
+    c.cvm_significance = f.cramer_von_mises.significance;
+    c.cvm_critical_value = f.cramer_von_mises.critical_value;
+    c.cvm_passed = f.cramer_von_mises.passed ? 1 : 0;
+    c.laplace = c_trend(f.laplace);
+    c.mil_hdbk_189 = c_trend(f.mil_hdbk_189);
+}
+
+GrowthOptions growth_options_of(const dravik3_growth_options* options)
+{
+    return options_of(options);
+}
+
 } // namespace dravik3::c_api
 
 using namespace dravik3::c_api;
@@ -110,20 +136,7 @@ int dravik3_crow_amsaa(const double* cumulative_times, size_t n, const dravik3_g
         auto f = dravik3::crow_amsaa_fit(std::vector<double>(cumulative_times, cumulative_times + n),
                                          options_of(options));
         dravik3_crow_amsaa_fit c{};
-        c.time_terminated = f.termination == dravik3::Termination::time ? 1 : 0;
-        copy_power_law(c, f);
-        c.beta_unbiased = f.beta_unbiased;
-        c.level = f.bounds.level;
-        c.beta_bounds = c_bound(f.bounds.beta);
-        c.lambda_bounds = c_bound(f.bounds.lambda);
-        c.instantaneous_mtbf_bounds = c_bound(f.bounds.instantaneous_mtbf);
-        c.cvm_m = f.cramer_von_mises.m;
-        c.cvm_statistic = f.cramer_von_mises.statistic;
-        c.cvm_significance = f.cramer_von_mises.significance;
-        c.cvm_critical_value = f.cramer_von_mises.critical_value;
-        c.cvm_passed = f.cramer_von_mises.passed ? 1 : 0;
-        c.laplace = c_trend(f.laplace);
-        c.mil_hdbk_189 = c_trend(f.mil_hdbk_189);
+        fill_crow_amsaa(c, f);
         *result = c;
     });
 }

@@ -52,6 +52,9 @@ const char* name_of(ErrorCode code)
     case ErrorCode::event_outside_window: return "event_outside_window";
     case ErrorCode::missing_end: return "missing_end";
     case ErrorCode::lengths_differ: return "lengths_differ";
+    case ErrorCode::returns_exceed_shipped: return "returns_exceed_shipped";
+    case ErrorCode::return_after_cutoff: return "return_after_cutoff";
+    case ErrorCode::group_code_out_of_range: return "group_code_out_of_range";
     }
     return "unspecified";
 }

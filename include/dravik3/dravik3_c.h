@@ -772,6 +772,93 @@ DRAVIK3_ANALYSIS_API int dravik3_mcf(const char* const* system, const double* ag
                                      const double* start, const double* cost, size_t n_rows, double level,
                                      int variance, dravik3_mcf_step* steps, size_t* n_steps,
                                      size_t* n_systems, dravik3_status* status);
+/* ---- One analysis per group -------------------------------------------
+
+   The rows of a data set split by the text of their key columns, the groups
+   sorted by key (byte by byte, column by column), each group analysed as its
+   rows alone would be, side by side on `threads` threads (0: one per usable
+   processor; the results do not depend on it). A group whose analysis fails
+   has its message and reason; the others go on. */
+
+#define DRAVIK3_REASON_RETURNS_EXCEED_SHIPPED 17  /* warranty table: more returns than units shipped */
+#define DRAVIK3_REASON_RETURN_AFTER_CUTOFF 18     /* warranty table: a return at an age not yet reached */
+#define DRAVIK3_REASON_GROUP_CODE_OUT_OF_RANGE 64 /* a row's code is not the index of one of its levels */
+
+/* A key column: the distinct values as UTF-8 texts (levels; equal texts are
+   one key) and each row's index into them. */
+typedef struct dravik3_key_column {
+    const char* name;           /* may be null */
+    const char* const* levels;  /* n_levels texts, NUL-terminated */
+    size_t n_levels;
+    const dravik3_int64* codes; /* one per row */
+} dravik3_key_column;
+
+/* The groups and their results; released by dravik3_groups_free. */
+typedef struct dravik3_groups dravik3_groups;
+
+/* Fits and ranks the n_models models for every group, as
+   dravik3_fit_and_rank does for the group's rows alone. The rows are times
+   (failed and counts may be null) or, with times null, lower and upper ends
+   in the form of dravik3_fit. On success *groups holds the results. */
+DRAVIK3_ANALYSIS_API int dravik3_fit_groups(const dravik3_key_column* keys, size_t n_keys, const char* const* models,
+                                            size_t n_models, const double* times, const unsigned char* failed,
+                                            const double* lower, const double* upper, const dravik3_int64* counts,
+                                            size_t n, const dravik3_fit_options* options, int criterion,
+                                            unsigned threads, dravik3_groups** groups, dravik3_status* status);
+
+/* The Crow-AMSAA fit of every group's cumulative failure times (rows with
+   failed[i] == 0 left out; failed may be null), in their row order. */
+DRAVIK3_ANALYSIS_API int dravik3_growth_groups(const dravik3_key_column* keys, size_t n_keys, const double* times,
+                                               const unsigned char* failed, size_t n,
+                                               const dravik3_growth_options* options, unsigned threads,
+                                               dravik3_groups** groups, dravik3_status* status);
+
+/* The number of groups (0 for null). */
+DRAVIK3_ANALYSIS_API size_t dravik3_groups_count(const dravik3_groups* groups);
+
+/* For each group g and key column c, the first level of column c with the
+   group's text at levels[g * n_keys + c]; the group's rows at rows[g] (rows
+   may be null). */
+DRAVIK3_ANALYSIS_API int dravik3_groups_levels(const dravik3_groups* groups, dravik3_int64* levels,
+                                               dravik3_int64* rows, dravik3_status* status);
+
+/* The fits of dravik3_fit_groups: group g's models ranked at
+   ranked[g * n_models .. g * n_models + n_models - 1]. A group whose rows
+   the data set refused has every model unusable with that reason. */
+DRAVIK3_ANALYSIS_API int dravik3_groups_ranked(const dravik3_groups* groups, dravik3_ranked* ranked,
+                                               dravik3_status* status);
+
+/* One group's growth fit, or why there is none. */
+typedef struct dravik3_group_growth {
+    int usable;
+    dravik3_crow_amsaa_fit fit;         /* when usable */
+    char problem[DRAVIK3_MESSAGE_SIZE]; /* when not */
+    int reason;                         /* when not: DRAVIK3_REASON_... */
+} dravik3_group_growth;
+
+/* The fits of dravik3_growth_groups, one per group. */
+DRAVIK3_ANALYSIS_API int dravik3_groups_growth(const dravik3_groups* groups, dravik3_group_growth* fits,
+                                               dravik3_status* status);
+
+DRAVIK3_ANALYSIS_API void dravik3_groups_free(dravik3_groups* groups);
+
+/* ---- Warranty returns: the shipment-and-return table ------------------
+
+   shipped[i] units shipped in period i (the oldest first) and
+   returns[i * n_months + m - 1] of them returned in their m-th month in
+   service; at the data's end period i has been in service n_periods - i
+   months. Writes the table's units as observations in the form of
+   dravik3_fit (a return in (m - 1, m], or exactly at m with
+   DRAVIK3_WARRANTY_MONTH_END; the units still in service suspended at their
+   age, upper = +inf), at most room of them (n_periods * (n_months + 1)
+   suffice), and their number to *n_out. */
+#define DRAVIK3_WARRANTY_INTERVAL 0
+#define DRAVIK3_WARRANTY_MONTH_END 1
+
+DRAVIK3_ANALYSIS_API int dravik3_warranty_data(const dravik3_int64* shipped, const dravik3_int64* returns,
+                                               size_t n_periods, size_t n_months, int failures, double* lower,
+                                               double* upper, dravik3_int64* counts, size_t room, size_t* n_out,
+                                               dravik3_status* status);
 
 #ifdef __cplusplus
 }

@@ -41,6 +41,10 @@ enum class ErrorCode {
     event_outside_window = 14, // a recurrence outside its system's observation (start, end]; fields:
                                // "system" (text), "age", "start", "end"
     missing_end = 15,          // a system whose end of observation is not given; fields: "system" (text)
+    returns_exceed_shipped = 17, // a warranty table's returns of a ship period exceed its units shipped;
+                                 // fields: "period", "shipped", "returned"
+    return_after_cutoff = 18,    // a warranty return at an age the ship period had not reached by the
+                                 // data's end; fields: "period", "month"
 
     // The estimate (NotEstimable).
     no_maximum = 20,           // the likelihood has no maximum, or its maximiser did not converge
@@ -74,6 +78,8 @@ enum class ErrorCode {
     method_not_for_model = 54,    // rank regression asked of a model fitted by likelihood only
     lengths_differ = 56,          // columns of one table of different lengths; fields: "column" (text),
                                   // "expected", "had"
+    group_code_out_of_range = 64, // a row's group code outside its key column's levels; fields: "column",
+                                  // "row", "value"
 };
 
 // "too_few_failures", ...: the code's name, as the C interface and Python

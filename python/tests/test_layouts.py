@@ -32,6 +32,10 @@ STRUCTS = {
     "dravik3_alt_result": _library.AltResult,
     "dravik3_mcf_step": _library.McfStep,
 }
+# The per-group analyses (groups.py).
+from dravik3 import groups as _groups  # noqa: E402
+
+STRUCTS.update({"dravik3_key_column": _groups.KeyColumn, "dravik3_group_growth": _groups.GroupGrowth})
 # ctypes field names that differ from C's (lambda is a Python keyword).
 RENAMED = {"lambda": "lambda_"}
 

@@ -242,5 +242,15 @@ int main(void)
     FIELD(dravik3_mcf_step, cost_se);
     FIELD(dravik3_mcf_step, cost_lower);
     FIELD(dravik3_mcf_step, cost_upper);
+    SIZE(dravik3_key_column);
+    FIELD(dravik3_key_column, name);
+    FIELD(dravik3_key_column, levels);
+    FIELD(dravik3_key_column, n_levels);
+    FIELD(dravik3_key_column, codes);
+    SIZE(dravik3_group_growth);
+    FIELD(dravik3_group_growth, usable);
+    FIELD(dravik3_group_growth, fit);
+    FIELD(dravik3_group_growth, problem);
+    FIELD(dravik3_group_growth, reason);
     return 0;
 }

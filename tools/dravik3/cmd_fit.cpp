@@ -5,6 +5,7 @@
 // and the probability plot of every sample.
 #include "csv.h"
 #include "cmd_fit.h"
+#include "cmd_groups.h"
 #include "contour_report.h"
 
 #include "command_common.h"
@@ -248,7 +249,6 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
             throw DataError(printable(report.source) + ": " + e.what());
         }
     }
-    bool rr = settings.options.method == dravik3::Method::rank_regression;
     std::string where = builtin ? "" : printable(report.source) + ": ";
     try {
         check_memory(data, choice, !o.plot.empty(), o.json, o.km);
@@ -266,7 +266,6 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
         report.zero_suspensions += !failed_of(g.key) && time_of(g.key) == 0 ? g.count : 0;
     for (const IntervalGroup& g : data.intervals)
         report.zero_suspensions += g.lower == 0 && !std::isfinite(g.upper) ? g.count : 0;
-    const std::int64_t exact = data.failures - data.censored_failures;
     const bool intervals = !data.intervals.empty();
     if (o.json && intervals)
         report.intervals = data.intervals;
@@ -289,28 +288,36 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
     } catch (const dravik3::Error& e) {
         throw DataError(where + e.what());
     }
-    const dravik3::Ranked& best = report.set.ranked.front();
-    if (!best.usable) {
-        // What the data lack for the method, in the tool's words; else the
-        // best-ranked model's reason.
-        const dravik3::ErrorCode code = best.reason.code;
-        if (rr && code == dravik3::ErrorCode::censoring_not_supported)
-            throw DataError(where + "the data hold " + std::to_string(report.censored_failures) +
-                            " left- or interval-censored units, which rank regression cannot place on the plot: "
-                            "fit them with --method mle");
-        if (rr && (code == dravik3::ErrorCode::all_suspended ||
-                   (code == dravik3::ErrorCode::too_few_failures && best.reason.number("needed") == 2)))
-            throw DataError(where + "the sample has " + std::to_string(exact) +
-                            (exact == 1 ? " failure" : " failures") +
-                            ": a rank-regression fit needs at least two, so no fit is possible");
-        if (!rr && code == dravik3::ErrorCode::all_suspended)
-            throw DataError(where + "the sample has no failures (every unit is suspended): no fit is possible");
-        throw DataError(where + no_fit(choice) + best.problem);
-    }
+    const std::string problem = no_fit_message(report, choice);
+    if (!problem.empty())
+        throw DataError(where + problem);
     return report;
 }
 
 } // namespace
+
+std::string no_fit_message(const SampleReport& report, const FitChoice& choice)
+{
+    const dravik3::Ranked& best = report.set.ranked.front();
+    if (best.usable)
+        return "";
+    const bool rr = choice.options.method == dravik3::Method::rank_regression;
+    const std::int64_t exact = report.failures - report.censored_failures;
+    // What the data lack for the method, in the tool's words; else the
+    // best-ranked model's reason.
+    const dravik3::ErrorCode code = best.reason.code;
+    if (rr && code == dravik3::ErrorCode::censoring_not_supported)
+        return "the data hold " + std::to_string(report.censored_failures) +
+               " left- or interval-censored units, which rank regression cannot place on the plot: "
+               "fit them with --method mle";
+    if (rr && (code == dravik3::ErrorCode::all_suspended ||
+               (code == dravik3::ErrorCode::too_few_failures && best.reason.number("needed") == 2)))
+        return "the sample has " + std::to_string(exact) + (exact == 1 ? " failure" : " failures") +
+               ": a rank-regression fit needs at least two, so no fit is possible";
+    if (!rr && code == dravik3::ErrorCode::all_suspended)
+        return "the sample has no failures (every unit is suspended): no fit is possible";
+    return no_fit(choice) + best.problem;
+}
 
 Command add_fit_command(CLI::App& app)
 {
@@ -376,6 +383,7 @@ Command add_fit_command(CLI::App& app)
     fit_cmd->add_option("--mode", o.mode,
                         "the column of failure-mode names (a name or number; empty for a suspension): each mode\n"
                         "fitted with the other modes' failures as suspensions, then the system of the modes in series");
+    add_group_options(fit_cmd, o.by, o.summary, o.plot_dir, o.plot_format);
     return Command{fit_cmd, [options] { return run_fit(*options); }};
 }
 
@@ -383,6 +391,8 @@ std::string run_fit(const FitOptions& o)
 {
     FitChoice choice;
     if (!o.mode.empty()) {
+        if (!o.by.empty())
+            throw UsageError("--mode and --by do not go together: give one");
         // Competing modes: the options checked as a single fit's, with the
         // one model of --dist (its list of MODE=MODEL pairs is read there).
         check_mode_options(o);
@@ -393,6 +403,13 @@ std::string run_fit(const FitOptions& o)
     if (o.dist.find('=') != std::string::npos)
         throw UsageError("--dist " + o.dist + ": MODE=MODEL pairs choose the models of failure modes: give --mode");
     ReportSettings settings = settings_of(o, choice);
+    if (!o.by.empty()) {
+        if (!o.contour.empty())
+            throw UsageError("--contour is not available with --by");
+        return run_fit_groups(o, settings, choice);
+    }
+    if (!o.summary.empty() || !o.plot_dir.empty())
+        throw UsageError("--summary and --plot-dir report the groups of --by: give --by COL");
     bool builtin = use_builtin(o.file_option, o.files.empty() ? std::string() : o.files.front());
     if (builtin && o.columns.any())
         throw UsageError("--time, --state, --count, --lower and --upper choose the columns of a FILE");

@@ -33,6 +33,10 @@ struct FitOptions {
     std::string contour_spacing = "arc"; // --contour-spacing arc|angle
     ColumnChoice columns;
     std::string mode; // --mode: the column of failure-mode names (fit_modes.h)
+    std::string by;       // --by COL[,COL]: one analysis per group (cmd_groups.h)
+    std::string summary;  // --summary FILE.csv: one row per group and model
+    std::string plot_dir; // --plot-dir DIR: one plot per group
+    std::string plot_format = "svg";
     const CLI::Option* file_option = nullptr;
     const CLI::Option* dist_option = nullptr;
     const CLI::Option* rank_by_option = nullptr;

@@ -5,6 +5,7 @@
 // range; the table or JSON report, and the Duane plot.
 #include "csv.h"
 #include "cmd_growth.h"
+#include "cmd_groups.h"
 
 #include "command_common.h"
 #include "files.h"
@@ -95,7 +96,43 @@ Command add_growth_command(CLI::App& app)
         ->check(plot_file_name());
     growth_cmd->add_flag("--json", o.json, "print the results as one JSON object");
     add_column_options(growth_cmd, o.columns);
+    add_group_options(growth_cmd, o.by, o.summary, o.plot_dir, o.plot_format);
     return Command{growth_cmd, [options] { return run_growth(*options); }};
+}
+
+void check_fitted_values(const GrowthReport& report, const GrowthOptions& o, const std::vector<double>& times)
+{
+    // A test end far beyond the failures can take the values at the end out
+    // of range (an MTBF past the largest double, an intensity lost to
+    // underflow): they are refused rather than printed as inf or 0.
+    if (report.crow) {
+        const dravik3::CrowAmsaaFit& c = *report.crow;
+        const dravik3::Interval& m = c.bounds.instantaneous_mtbf.interval;
+        bool ok = std::isfinite(c.at_end.cumulative_mtbf) && std::isfinite(c.at_end.instantaneous_mtbf) &&
+                  std::isnormal(c.at_end.intensity) && c.at_end.cumulative_mtbf > 0 && std::isfinite(m.lower) &&
+                  std::isfinite(m.upper) && std::isfinite(c.bounds.lambda.interval.lower) &&
+                  std::isfinite(c.bounds.lambda.interval.upper);
+        if (!ok)
+            throw DataError((o.end ? "--end " + g(*o.end, 4) : std::string("the test end")) +
+                            ": the fitted MTBF or failure intensity at the end of the test, or its bounds, is "
+                            "not a finite positive number (the end lies too far beyond the failures, at " +
+                            g(times.back(), 4) + ")");
+    }
+    // A time far from the data can take the fitted values out of range.
+    if (o.at) {
+        auto finite = [](const dravik3::GrowthAt& a) {
+            return std::isfinite(a.cumulative_mtbf) && std::isfinite(a.instantaneous_mtbf) &&
+                   std::isfinite(a.intensity) && a.cumulative_mtbf > 0 && a.intensity > 0;
+        };
+        bool ok = (!report.crow || finite(*report.crow->at)) && (!report.grouped || finite(*report.grouped->at));
+        if (report.duane && report.show_duane) {
+            double c = report.duane->cumulative_mtbf_at(*o.at);
+            ok = ok && std::isfinite(c) && std::isfinite(report.duane->instantaneous_mtbf_at(*o.at)) && c > 0;
+        }
+        if (!ok)
+            throw DataError("--at " + g(*o.at, 4) +
+                            ": the fitted MTBF at this time is not a finite positive number (too far from the data)");
+    }
 }
 
 std::string run_growth(const GrowthOptions& o)
@@ -129,6 +166,10 @@ std::string run_growth(const GrowthOptions& o)
     options.at = o.at;
     options.level = o.level;
     options.significance = o.significance;
+    if (!o.by.empty())
+        return run_growth_groups(o, options);
+    if (!o.summary.empty() || !o.plot_dir.empty())
+        throw UsageError("--summary and --plot-dir report the groups of --by: give --by COL");
     GrowthReport report;
     report.source = source;
     report.at = o.at;
@@ -175,37 +216,7 @@ std::string run_growth(const GrowthOptions& o)
                 throw;
         }
     }
-    // A test end far beyond the failures can take the values at the end out
-    // of range (an MTBF past the largest double, an intensity lost to
-    // underflow): they are refused rather than printed as inf or 0.
-    if (report.crow) {
-        const dravik3::CrowAmsaaFit& c = *report.crow;
-        const dravik3::Interval& m = c.bounds.instantaneous_mtbf.interval;
-        bool ok = std::isfinite(c.at_end.cumulative_mtbf) && std::isfinite(c.at_end.instantaneous_mtbf) &&
-                  std::isnormal(c.at_end.intensity) && c.at_end.cumulative_mtbf > 0 && std::isfinite(m.lower) &&
-                  std::isfinite(m.upper) && std::isfinite(c.bounds.lambda.interval.lower) &&
-                  std::isfinite(c.bounds.lambda.interval.upper);
-        if (!ok)
-            throw DataError((o.end ? "--end " + g(*o.end, 4) : std::string("the test end")) +
-                            ": the fitted MTBF or failure intensity at the end of the test, or its bounds, is "
-                            "not a finite positive number (the end lies too far beyond the failures, at " +
-                            g(times.back(), 4) + ")");
-    }
-    // A time far from the data can take the fitted values out of range.
-    if (o.at) {
-        auto finite = [](const dravik3::GrowthAt& a) {
-            return std::isfinite(a.cumulative_mtbf) && std::isfinite(a.instantaneous_mtbf) &&
-                   std::isfinite(a.intensity) && a.cumulative_mtbf > 0 && a.intensity > 0;
-        };
-        bool ok = (!report.crow || finite(*report.crow->at)) && (!report.grouped || finite(*report.grouped->at));
-        if (report.duane && report.show_duane) {
-            double c = report.duane->cumulative_mtbf_at(*o.at);
-            ok = ok && std::isfinite(c) && std::isfinite(report.duane->instantaneous_mtbf_at(*o.at)) && c > 0;
-        }
-        if (!ok)
-            throw DataError("--at " + g(*o.at, 4) +
-                            ": the fitted MTBF at this time is not a finite positive number (too far from the data)");
-    }
+    check_fitted_values(report, o, times);
     if (!o.plot.empty())
         write_plot(o.plot, growth_plot_svg(growth_plot(report, times)), std::vector<FileId>{input});
     std::string out = o.json ? growth_json(report) : growth_table(report);

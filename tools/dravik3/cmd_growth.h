@@ -5,9 +5,11 @@
 
 #include "command.h"
 #include "life_data.h"
+#include "output.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dravik3_tool {
 
@@ -24,6 +26,10 @@ struct GrowthOptions {
     double level = 0.90;
     double significance = 0.10;
     ColumnChoice columns;
+    std::string by;       // --by COL[,COL]: one analysis per group (cmd_groups.h)
+    std::string summary;  // --summary FILE.csv
+    std::string plot_dir; // --plot-dir DIR
+    std::string plot_format = "svg";
     const CLI::Option* file_option = nullptr;
     const CLI::Option* level_option = nullptr;
 };
@@ -36,6 +42,10 @@ Command add_growth_command(CLI::App& app);
 // not go together or fall outside their range, DataError for data that
 // cannot be read or fitted and for fitted values out of range.
 std::string run_growth(const GrowthOptions& o);
+
+// Refuses (DataError) fitted values at the end of the test or at --at that
+// are not finite positive numbers, as run_growth does. times: the failures.
+void check_fitted_values(const GrowthReport& report, const GrowthOptions& o, const std::vector<double>& times);
 
 } // namespace dravik3_tool
 

@@ -18,6 +18,8 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <type_traits>
+#include <unordered_map>
 
 namespace dravik3_tool {
 namespace {
@@ -211,6 +213,17 @@ std::size_t resolve(const std::string& option, const std::string& value, const s
     throw UsageError(option + " " + value + ": the header has no such column (it has " + names + ")");
 }
 
+// A column named or numbered by choice.keys.
+bool is_key_column(const ColumnChoice& choice, const std::vector<std::string_view>& first, std::size_t i)
+{
+    for (const std::string& k : choice.keys) {
+        const bool digits = !k.empty() && std::all_of(k.begin(), k.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (digits ? k == std::to_string(i + 1) : same_word(first[i], k))
+            return true;
+    }
+    return false;
+}
+
 bool names_a_column(const ColumnChoice& choice, std::string_view field)
 {
     for (const std::string* c : {&choice.time, &choice.state, &choice.count, &choice.lower, &choice.upper})
@@ -232,6 +245,9 @@ Layout layout_of(const std::vector<std::string_view>& first, std::uint64_t line,
     bool names = std::any_of(first.begin(), first.end(), [&](std::string_view f) {
         return role_of_name(f) != Role::none || names_a_column(choice, f);
     });
+    if (!choice.keys.empty() && !numbers)
+        for (std::size_t i = 0; i < first.size(); ++i)
+            names = names || is_key_column(choice, first, i);
     L.header = !numbers && names;
 
     std::ptrdiff_t chosen_time = -1;
@@ -253,8 +269,10 @@ Layout layout_of(const std::vector<std::string_view>& first, std::uint64_t line,
             auto column = static_cast<std::ptrdiff_t>(i);
             if (column == L.lower || column == L.upper)
                 continue; // chosen with --lower or --upper, whatever its name
+            if (is_key_column(choice, first, i) && column != chosen_time && column != L.state && column != L.count)
+                continue; // a group key, whatever its name
             if (role == Role::none) {
-                if (!choice.any())
+                if (!choice.any() && choice.keys.empty())
                     throw DataError(at(line, i) + ": the header's column name " + shown(first[i]) +
                                     " is not one the tool knows (" + known_column_names() +
                                     "); choose the columns with --time, --state and --count (or --lower and --upper)");
@@ -380,6 +398,7 @@ public:
     std::size_t position() const { return reader_.position(); }
     char separator() const { return reader_.separator(); }
     std::string_view field(std::size_t column) const { return fields_[column]; }
+    std::size_t width() const { return fields_.size(); }
 
     bool next(Row& row)
     {
@@ -725,6 +744,143 @@ bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoi
     return true;
 }
 
+// Reads the rest of a large text of unquoted keyed rows in parallel parts,
+// each with the key texts it meets, then joins them in order (the levels
+// numbered as the sequential reading numbers them). Returns false, having
+// changed nothing, when the text does not qualify or a part meets a row it
+// refuses: the sequential reading then gives the messages with the lines
+// of the whole text.
+bool read_keyed_in_parts(std::string_view text, const RowReader& rows, const std::vector<std::size_t>& key_columns,
+                         KeyedLifeRows& out)
+{
+    const std::size_t start = rows.position();
+    const std::size_t size = text.size();
+    const unsigned parts = std::min(8U, dravik3::detail::usable_processors());
+    if (parts < 2 || size - start < (std::size_t{1} << 22) ||
+        std::memchr(text.data() + start, '"', size - start) != nullptr)
+        return false;
+    std::vector<std::size_t> bounds{start};
+    for (unsigned t = 1; t < parts; ++t) {
+        std::size_t at = std::max(start + (size - start) / parts * t, bounds.back());
+        const std::size_t end = text.find('\n', at);
+        bounds.push_back(end == std::string_view::npos ? size : end + 1);
+    }
+    bounds.push_back(size);
+    const std::size_t keys = key_columns.size();
+    struct Part {
+        std::vector<double> times, lower, upper;
+        std::vector<unsigned char> failed;
+        std::vector<std::int64_t> counts;
+        std::vector<std::vector<std::int64_t>> codes;
+        std::vector<std::vector<std::string_view>> levels;
+        bool refused = false;
+        std::exception_ptr error;
+    };
+    std::vector<Part> results(parts);
+    const Layout& layout = rows.layout();
+    const char separator = rows.separator();
+    const bool intervals = layout.lower >= 0;
+    auto work = [&](std::size_t t) {
+        Part& part = results[t];
+        try {
+            const std::string_view piece = text.substr(bounds[t], bounds[t + 1] - bounds[t]);
+            const auto expected = static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n')) + 1;
+            (intervals ? part.lower : part.times).reserve(expected);
+            (intervals ? part.upper : part.times).reserve(expected);
+            if (!intervals)
+                part.failed.reserve(expected);
+            part.counts.reserve(expected);
+            part.codes.resize(keys);
+            part.levels.resize(keys);
+            for (auto& c : part.codes)
+                c.reserve(expected);
+            std::vector<std::unordered_map<std::string_view, std::int64_t>> seen(keys);
+            RowReader reader(piece, layout, separator);
+            Row row{};
+            for (;;) {
+                try {
+                    if (!reader.next(row))
+                        break;
+                } catch (const DataError&) {
+                    part.refused = true;
+                    return;
+                }
+                if (row.count == 0)
+                    continue;
+                for (std::size_t k = 0; k < keys; ++k) {
+                    const std::string_view field = reader.field(key_columns[k]);
+                    auto found = seen[k].find(field);
+                    if (found == seen[k].end()) {
+                        found = seen[k].emplace(field, static_cast<std::int64_t>(part.levels[k].size())).first;
+                        part.levels[k].push_back(field);
+                    }
+                    part.codes[k].push_back(found->second);
+                }
+                if (intervals) {
+                    part.lower.push_back(row.lower);
+                    part.upper.push_back(row.upper);
+                } else {
+                    part.times.push_back(row.time);
+                    part.failed.push_back(row.failed ? 1 : 0);
+                }
+                part.counts.push_back(row.count);
+            }
+        } catch (...) {
+            part.error = std::current_exception();
+        }
+    };
+    run_side_by_side(parts, work);
+    std::size_t total = 0;
+    std::int64_t units = 0;
+    for (const Part& part : results) {
+        if (part.error)
+            std::rethrow_exception(part.error);
+        if (part.refused)
+            return false;
+        total += part.counts.size();
+        for (std::int64_t c : part.counts)
+            units += c;
+    }
+    if (units > max_units)
+        throw DataError("more than " + std::to_string(max_units) +
+                        " units: too many for one analysis (the library counts units in an int)");
+    // The parts joined in order, each freed once copied.
+    (intervals ? out.lower : out.times).reserve(total);
+    if (intervals)
+        out.upper.reserve(total);
+    else
+        out.failed.reserve(total);
+    out.counts.reserve(total);
+    std::vector<std::unordered_map<std::string_view, std::int64_t>> global(keys);
+    for (std::size_t k = 0; k < keys; ++k)
+        out.codes[k].reserve(total);
+    for (Part& part : results) {
+        for (std::size_t k = 0; k < keys; ++k) {
+            std::vector<std::int64_t> code_of(part.levels[k].size());
+            for (std::size_t l = 0; l < part.levels[k].size(); ++l) {
+                const auto found =
+                    global[k].emplace(part.levels[k][l], static_cast<std::int64_t>(out.levels[k].size()));
+                if (found.second)
+                    out.levels[k].emplace_back(part.levels[k][l]);
+                code_of[l] = found.first->second;
+            }
+            for (std::int64_t c : part.codes[k])
+                out.codes[k].push_back(code_of[static_cast<std::size_t>(c)]);
+        }
+        auto append = [](auto& to, auto& from) {
+            to.insert(to.end(), from.begin(), from.end());
+            std::decay_t<decltype(from)>().swap(from);
+        };
+        append(out.times, part.times);
+        append(out.lower, part.lower);
+        append(out.upper, part.upper);
+        append(out.failed, part.failed);
+        append(out.counts, part.counts);
+        part = Part{};
+    }
+    return true;
+}
+
 } // namespace
 
 LifeData parse_life_data(std::string_view text, const ColumnChoice& choice)
@@ -846,7 +1002,7 @@ GroupedGrowthData parse_grouped_growth_data(std::string_view text, const ColumnC
     std::optional<RowReader> reader;
     reader.emplace(text, choice);
     if (!choice.any() && !reader->layout().header && reader->layout().width == 2 && reader->layout().state >= 0)
-        reader.emplace(text, ColumnChoice{"1", "", "2", "", ""});
+        reader.emplace(text, ColumnChoice{"1", "", "2", "", "", {}});
     RowReader& rows = *reader;
     const Layout& L = rows.layout();
     if (L.state >= 0)
@@ -873,6 +1029,105 @@ GroupedGrowthData parse_grouped_growth_data(std::string_view text, const ColumnC
         g.counts.push_back(row.count);
     }
     return g;
+}
+
+
+KeyedLifeRows parse_keyed_life_data(std::string_view text, const ColumnChoice& choice)
+{
+    RowReader rows(text, choice);
+    const Layout& L = rows.layout();
+    if (!L.header)
+        throw UsageError("--by names the columns of the group keys: the input has no header row naming its columns");
+    // The header again, for the key columns' numbers and names.
+    std::vector<std::string_view> first;
+    {
+        CsvReader again(text);
+        again.next(first);
+    }
+    KeyedLifeRows out;
+    out.layout = L.description;
+    out.intervals = L.lower >= 0;
+    std::vector<std::size_t> key_columns;
+    for (const std::string& k : choice.keys) {
+        const std::size_t c = resolve("--by", k, first, true);
+        const auto column = static_cast<std::ptrdiff_t>(c);
+        if (c == L.time || column == L.state || column == L.count || column == L.lower || column == L.upper)
+            throw UsageError("--by " + k + ": column " + std::to_string(c + 1) + " (" + shown(first[c]) +
+                             ") holds the " + (c == L.time ? "time" : column == L.state ? "state" : column == L.count ? "count" : "upper time") +
+                             ", not a group key");
+        if (std::find(key_columns.begin(), key_columns.end(), c) != key_columns.end())
+            throw UsageError("--by " + k + ": column " + std::to_string(c + 1) + " is named twice");
+        key_columns.push_back(c);
+        out.key_names.emplace_back(first[c]);
+    }
+    const std::size_t keys = key_columns.size();
+    out.levels.resize(keys);
+    out.codes.resize(keys);
+    // The texts met, as views of the text (or of the reader's unescaped
+    // fields, which live as long as the reader).
+    std::vector<std::unordered_map<std::string_view, std::int64_t>> seen(keys);
+    const auto expected_rows = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    for (auto& c : out.codes)
+        c.reserve(expected_rows);
+    (out.intervals ? out.lower : out.times).reserve(expected_rows);
+    if (out.intervals)
+        out.upper.reserve(expected_rows);
+    else
+        out.failed.reserve(expected_rows);
+    out.counts.reserve(expected_rows);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::int64_t units = 0;
+    if (read_keyed_in_parts(text, rows, key_columns, out)) {
+        if (out.counts.empty())
+            throw DataError("the input holds no units");
+        return out;
+    }
+    for (;;) {
+        Row row{};
+        std::string problem;
+        try {
+            if (!rows.next(row))
+                break;
+        } catch (const DataError& e) {
+            // A value of this row refused: its group is, the others go on.
+            if (rows.width() != L.width)
+                throw;
+            problem = e.what();
+        }
+        if (problem.empty() && row.count == 0)
+            continue;
+        const auto index = static_cast<std::int64_t>(out.counts.size());
+        for (std::size_t k = 0; k < keys; ++k) {
+            const std::string_view field = rows.field(key_columns[k]);
+            auto found = seen[k].find(field);
+            if (found == seen[k].end()) {
+                found = seen[k].emplace(field, static_cast<std::int64_t>(out.levels[k].size())).first;
+                out.levels[k].emplace_back(field);
+            }
+            out.codes[k].push_back(found->second);
+        }
+        if (!problem.empty()) {
+            out.problems.emplace_back(index, problem);
+            row.time = row.lower = row.upper = nan;
+            row.count = 1;
+        } else {
+            units += row.count;
+            if (units > max_units)
+                throw DataError("more than " + std::to_string(max_units) +
+                                " units: too many for one analysis (the library counts units in an int)");
+        }
+        if (out.intervals) {
+            out.lower.push_back(row.lower);
+            out.upper.push_back(row.upper);
+        } else {
+            out.times.push_back(row.time);
+            out.failed.push_back(row.failed ? 1 : 0);
+        }
+        out.counts.push_back(row.count);
+    }
+    if (out.counts.empty())
+        throw DataError("the input holds no units");
+    return out;
 }
 
 } // namespace dravik3_tool

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dravik3_tool {
@@ -15,6 +16,9 @@ namespace dravik3_tool {
 // a 1-based column number; empty when not chosen on the command line.
 struct ColumnChoice {
     std::string time, state, count, lower, upper;
+    // Columns another reader takes (the group keys of --by), by header name
+    // or 1-based number: not the layout's, whatever their names.
+    std::vector<std::string> keys;
     bool any() const
     {
         return !time.empty() || !state.empty() || !count.empty() || !lower.empty() || !upper.empty();
@@ -67,6 +71,25 @@ struct LifeData {
 // gives interval rows: an empty lower is left-censored, an empty upper
 // right-censored, equal times an exact failure; with an optional count.
 LifeData parse_life_data(std::string_view text, const ColumnChoice& choice = {});
+
+// Life data with group keys (--by COL[,COL]), read in one pass: each row's
+// observation and, per key column, the index of its text among the texts
+// met (levels, in the order first met). A row whose values the layout
+// refuses (a bad time, state or count) keeps its key, with NaN values and
+// its message in `problems`, so that its group alone is refused; a row of
+// the wrong width or bad quoting is an error of the file.
+struct KeyedLifeRows {
+    std::vector<std::string> key_names;               // as the header names them
+    std::vector<std::vector<std::string>> levels;     // per key column
+    std::vector<std::vector<std::int64_t>> codes;     // per key column, one per row
+    bool intervals = false;                           // lower and upper columns
+    std::vector<double> times, lower, upper;          // times, or lower and upper
+    std::vector<unsigned char> failed;
+    std::vector<std::int64_t> counts;                 // one per row (1 without a count column)
+    std::vector<std::pair<std::int64_t, std::string>> problems; // row, message
+    std::string layout;
+};
+KeyedLifeRows parse_keyed_life_data(std::string_view text, const ColumnChoice& choice);
 
 // Total units above this are refused: the library counts them in an int.
 constexpr std::int64_t max_units = 2147483647;

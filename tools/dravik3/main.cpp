@@ -15,6 +15,7 @@
 #include "cmd_growth.h"
 #include "cmd_mcf.h"
 #include "cmd_nonparametric.h"
+#include "cmd_warranty.h"
 #include "command.h"
 #include "files.h"
 #include "tool_errors.h"
@@ -81,7 +82,7 @@ int run(int argc, char** argv)
     // In this order in the help.
     const std::vector<Command> commands = {add_fit_command(app), add_growth_command(app),
                                            add_nonparametric_command(app), add_alt_command(app),
-                                           add_dist_command(app), add_mcf_command(app)};
+                                           add_dist_command(app), add_mcf_command(app), add_warranty_command(app)};
 
     try {
         app.parse(argc, argv);
