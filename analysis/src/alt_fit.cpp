@@ -284,9 +284,6 @@ AltFit fit_levels(const std::vector<StressLevel>& levels, const AltOptions& opti
     if (!detail::maximise_alt(p, u, ll))
         throw NotEstimable(std::string("the likelihood of the ") + r.title + " " + d.title + " model has no maximum",
                            Reason{ErrorCode::no_maximum, {}});
-    const detail::Objective obj = [&p](const double* x, double& value, double* grad) {
-        return detail::alt_loglik(p, x, value, grad);
-    };
     double h[max_coordinates][max_coordinates] = {};
     double v[max_coordinates][max_coordinates] = {};
     double at_max = 0, g_max[max_coordinates] = {};
@@ -297,12 +294,11 @@ AltFit fit_levels(const std::vector<StressLevel>& levels, const AltOptions& opti
         throw NotEstimable(std::string("the information matrix of the ") + r.title + " " + d.title +
                                " fit is singular at the estimate (the data do not determine every parameter)",
                            Reason{ErrorCode::singular_information, {}});
-    double g[max_coordinates] = {}, value = 0;
-    obj(u, value, g);
+    // The Newton decrement from the gradient of the same pass.
     double decrement = 0;
     for (int i = 0; i < c.n; ++i)
         for (int q = 0; q < c.n; ++q)
-            decrement += g[i] * v[i][q] * g[q];
+            decrement += g_max[i] * v[i][q] * g_max[q];
     if (!(decrement < 1e-8))
         throw NotEstimable(std::string("the search for the maximum likelihood of the ") + r.title + " " + d.title +
                                " model did not settle",

@@ -40,14 +40,13 @@ StressRow transformed(const RelationshipInfo& r, const std::vector<StressTransfo
                       const std::string& what, int level);
 
 // One observation of one level, on the scale of the distribution (ln t,
-// or t for the normal), with its standardised stresses.
+// or t for the normal); its level's standardised stresses are the
+// problem's (32 bytes a row: a pass over 10^6 rows reads 32 MB).
 struct AltRow {
     double ya = 0, yb = 0; // lower and upper ends (ya = -inf: from 0 on a log scale)
     double w = 1;
     Censoring c = Censoring::exact;
     int level = 0;
-    double x[max_alt_stresses] = {};
-    double offset = 0;
 };
 
 struct AltProblem {
@@ -58,6 +57,7 @@ struct AltProblem {
     int stresses = 0;
     std::vector<AltRow> rows;        // level by level
     std::vector<std::size_t> starts; // the first row of each level, and the end
+    std::vector<StressRow> stress;   // each level's standardised stresses and offset
     double jacobian = 0;    // sum of -w ln t over exact failures (log-time only)
     int n() const { return 1 + stresses + (has_spread ? 1 : 0); }
 };
@@ -109,11 +109,11 @@ T row_term(Family f, const AltRow& r, const T& mu, const T& s, const T& inv_sigm
 // The location of a row at the coordinates (a', c'..., s): ln L for a
 // log-time model, L = exp(ln L) for the normal.
 template <class T>
-T location_of(const AltProblem& p, const T* u, const double* x, double offset)
+T location_of(const AltProblem& p, const T* u, const StressRow& x)
 {
-    T eta = u[0] + offset;
+    T eta = u[0] + x.offset;
     for (int j = 0; j < p.stresses; ++j)
-        eta += u[1 + j] * x[j];
+        eta += u[1 + j] * x.x[j];
     return p.exp_mean ? exp_of(eta) : eta;
 }
 

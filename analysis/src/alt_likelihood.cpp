@@ -22,8 +22,11 @@ T joint_sum(const AltProblem& p, const T* u)
     const T s = p.has_spread ? u[p.n() - 1] : T(0.0);
     const T inv = exp_of(-s);
     T sum(0.0);
-    for (const AltRow& r : p.rows)
-        sum += row_term(p.family, r, location_of(p, u, r.x, r.offset), s, inv);
+    for (std::size_t l = 0; l + 1 < p.starts.size(); ++l) {
+        const T mu = location_of(p, u, p.stress[l]);
+        for (std::size_t i = p.starts[l]; i < p.starts[l + 1]; ++i)
+            sum += row_term(p.family, p.rows[i], mu, s, inv);
+    }
     return sum;
 }
 
@@ -143,15 +146,13 @@ AltProblem make_alt_problem(const std::vector<StressLevel>& levels, AltDistribut
     p.rows.reserve(total);
     for (std::size_t l = 0; l < levels.size(); ++l) {
         p.starts.push_back(p.rows.size());
-        const StressRow sr = transformed(r, t, levels[l].stress, "stress level " + std::to_string(l + 1),
-                                         static_cast<int>(l));
+        p.stress.push_back(transformed(r, t, levels[l].stress, "stress level " + std::to_string(l + 1),
+                                       static_cast<int>(l)));
         for (const Observation& o : levels[l].data.observations()) {
             AltRow row;
             row.w = static_cast<double>(o.count);
             row.c = o.censoring;
             row.level = static_cast<int>(l);
-            std::copy(sr.x, sr.x + max_alt_stresses, row.x);
-            row.offset = sr.offset;
             if (p.log_time) {
                 row.ya = o.lower > 0 ? std::log(o.lower) : -inf;
                 row.yb = o.censoring == Censoring::right ? inf : std::log(o.upper);
@@ -171,16 +172,17 @@ AltProblem make_alt_problem(const std::vector<StressLevel>& levels, AltDistribut
     for (int j = 0; j < p.stresses; ++j) {
         double w = 0, m = 0, q = 0;
         for (const AltRow& row : p.rows) {
+            const double x = p.stress[static_cast<std::size_t>(row.level)].x[j];
             w += row.w;
-            const double dx = row.x[j] - m;
+            const double dx = x - m;
             m += row.w / w * dx;
-            q += row.w * dx * (row.x[j] - m);
+            q += row.w * dx * (x - m);
         }
         const double sd = w > 0 ? std::sqrt(q / w) : 0;
         cov.centre[j] = m;
         cov.spread[j] = sd > 0 ? sd : 1;
-        for (AltRow& row : p.rows)
-            row.x[j] = (row.x[j] - m) / cov.spread[j];
+        for (StressRow& level : p.stress)
+            level.x[j] = (level.x[j] - m) / cov.spread[j];
     }
     return p;
 }
@@ -190,10 +192,12 @@ AltProblem subproblem(const AltProblem& p, const std::vector<int>& levels)
     AltProblem q = p;
     q.rows.clear();
     q.starts.clear();
+    q.stress.clear();
     q.jacobian = 0;
     for (std::size_t j = 0; j < levels.size(); ++j) {
         q.starts.push_back(q.rows.size());
         const auto l = static_cast<std::size_t>(levels[j]);
+        q.stress.push_back(p.stress[l]);
         for (std::size_t i = p.starts[l]; i < p.starts[l + 1]; ++i) {
             AltRow r = p.rows[i];
             r.level = static_cast<int>(j);
@@ -221,7 +225,7 @@ bool maximise_alt(const AltProblem& p, double* u, double& ll)
             y = std::log(std::max(y, 1e-300));
         double x[max_coordinates] = {1};
         for (int j = 0; j < p.stresses; ++j)
-            x[1 + j] = r.x[j];
+            x[1 + j] = p.stress[static_cast<std::size_t>(r.level)].x[j];
         for (int i = 0; i < k; ++i) {
             b[i] += r.w * x[i] * y;
             for (int j = 0; j < k; ++j)
@@ -244,7 +248,7 @@ bool maximise_alt(const AltProblem& p, double* u, double& ll)
                 continue;
             double fit = u[0];
             for (int j = 0; j < p.stresses; ++j)
-                fit += u[1 + j] * r.x[j];
+                fit += u[1 + j] * p.stress[static_cast<std::size_t>(r.level)].x[j];
             if (!p.log_time) {
                 scale += r.w * std::exp(fit);
                 y = std::log(std::max(y, 1e-300));

@@ -62,11 +62,6 @@ Jet operator-(const Jet& a, const Jet& b)
 {
     return a + -b;
 }
-Jet operator+(Jet a, double b)
-{
-    a.v += b;
-    return a;
-}
 Jet operator-(Jet a, double b)
 {
     a.v -= b;
@@ -167,23 +162,117 @@ bool finite(const Jet& j)
     return ok;
 }
 
+// g(z), g'(z), g''(z) of a one-sided row's term g: ln f (without the -s of
+// the density of y), ln S or ln F of the standard family.
+struct Terms {
+    double g, g1, g2;
+};
+
+Terms log_pdf_terms(Family f, double z)
+{
+    if (f == Family::sev) {
+        const double e = std::exp(z);
+        return {z - e, 1 - e, -e};
+    }
+    return {z * z * -0.5 - 0.91893853320467274, -z, -1};
+}
+Terms log_sf_terms(Family f, double z)
+{
+    if (f == Family::sev) {
+        const double e = std::exp(z);
+        return {-e, -e, -e};
+    }
+    double value = 0, q = 0; // q = d/dz ln S(z) = -h(z), h the hazard
+    normal_log_sf_of(z, value, q);
+    // h' = h (h - z), so d2/dz2 ln S = -h (h - z) = -q (q + z).
+    return {value, q, -q * (q + z)};
+}
+Terms log_cdf_terms(Family f, double z)
+{
+    if (f == Family::sev) {
+        // ln F = ln(1 - exp(-E)), E = e^z; r = E / (e^E - 1) is its slope
+        // and r (1 - E - r) its second derivative.
+        const double e = std::exp(z);
+        const double value = -e > -0.6931471805599453 ? std::log(-std::expm1(-e)) : std::log1p(-std::exp(-e));
+        const double r = e / std::expm1(e);
+        return {value, r, r * (1 - e - r)};
+    }
+    // ln F(z) = ln S(-z): its slope -q and second derivative -q (q - z), q
+    // the slope of ln S at -z.
+    double value = 0, q = 0;
+    normal_log_sf_of(-z, value, q);
+    return {value, -q, -q * (q - z)};
+}
+
 // A level's log-likelihood (with its share of the Jacobian) in (mu, s).
+// The one-sided rows' terms w g(z), z = (y - mu) e^-s, are gathered as the
+// sums of w g, w g', w g' z, w g'', w g'' z and w g'' z^2, from which their
+// derivatives in (mu, s) follow: one pass with one exponential a row for
+// the Weibull. Intervals with two finite ends go through jets.
 bool level_jet(const AltProblem& p, std::size_t level, double mu, double s, Jet& out)
 {
-    Jet m(mu), sd(s);
-    m.d[0] = 1;
-    if (p.has_spread)
-        sd.d[1] = 1;
-    const Jet inv = exp_of(-sd);
-    Jet sum(0.0);
-    double jacobian = 0;
+    const double sd = p.has_spread ? s : 0.0;
+    const double inv = std::exp(-sd);
+    double v = 0, a = 0, b = 0, c = 0, d = 0, e = 0, exact = 0, jacobian = 0;
+    Jet intervals(0.0);
+    bool any_interval = false;
     for (std::size_t i = p.starts[level]; i < p.starts[level + 1]; ++i) {
         const AltRow& r = p.rows[i];
-        sum = sum + jet_term(p.family, r, m, sd, inv);
-        if (p.log_time && r.c == Censoring::exact)
-            jacobian -= r.w * r.ya;
+        double z = 0;
+        Terms t{};
+        switch (r.c) {
+        case Censoring::exact:
+            z = (r.ya - mu) * inv;
+            t = log_pdf_terms(p.family, z);
+            exact += r.w;
+            if (p.log_time)
+                jacobian -= r.w * r.ya;
+            break;
+        case Censoring::right:
+            if (std::isinf(r.ya))
+                continue;
+            z = (r.ya - mu) * inv;
+            t = log_sf_terms(p.family, z);
+            break;
+        case Censoring::left:
+            z = (r.yb - mu) * inv;
+            t = log_cdf_terms(p.family, z);
+            break;
+        case Censoring::interval:
+            if (std::isinf(r.ya)) {
+                z = (r.yb - mu) * inv;
+                t = log_cdf_terms(p.family, z);
+                break;
+            }
+            {
+                Jet m(mu), sj(sd);
+                m.d[0] = 1;
+                if (p.has_spread)
+                    sj.d[1] = 1;
+                intervals = intervals + jet_term(p.family, r, m, sj, exp_of(-sj));
+                any_interval = true;
+            }
+            continue;
+        }
+        const double wg1 = r.w * t.g1, wg2 = r.w * t.g2;
+        v += r.w * t.g;
+        a += wg1;
+        b += wg1 * z;
+        c += wg2;
+        d += wg2 * z;
+        e += wg2 * z * z;
     }
-    out = sum + jacobian;
+    // dz/dmu = -e^-s, dz/ds = -z, d2z/dmu ds = e^-s, d2z/ds2 = z.
+    out = Jet(v - exact * sd + jacobian);
+    out.d[0] = -inv * a;
+    out.h[0] = inv * inv * c;
+    if (p.has_spread) {
+        out.d[1] = -b - exact;
+        out.h[1] = inv * (d + a);
+        out.h[2] = e + b;
+    }
+    if (any_interval)
+        out = out + intervals;
     return finite(out);
 }
 
@@ -292,12 +381,12 @@ bool alt_derivatives(const AltProblem& p, const double* u, double& ll, double* g
     for (std::size_t l = 0; l + 1 < p.starts.size(); ++l) {
         if (p.starts[l] == p.starts[l + 1])
             continue;
-        const AltRow& first = p.rows[p.starts[l]];
+        const StressRow& x = p.stress[l];
         double G[max_coordinates] = {1};
-        double eta = u[0] + first.offset;
+        double eta = u[0] + x.offset;
         for (int j = 0; j < k; ++j) {
-            G[1 + j] = first.x[j];
-            eta += u[1 + j] * first.x[j];
+            G[1 + j] = x.x[j];
+            eta += u[1 + j] * x.x[j];
         }
         const double mu = p.exp_mean ? std::exp(eta) : eta;
         Jet J;
