@@ -190,9 +190,12 @@ void level_fits_and_tests(const AltProblem& p, const std::vector<StressLevel>& l
         lf.failures = levels[l].data.failures();
         const std::int64_t needed = p.has_spread ? 2 : 1;
         double mu = 0, s = 0, ll = 0;
+        // Newton's method from the joint fit's life and spread at the level.
+        double start[2] = {};
+        detail::level_location(p, f.covariance.u, static_cast<int>(l), start[0], start[1]);
         if (lf.failures < needed) {
             lf.problem = "needs " + std::to_string(needed) + " failures of its own; has " + std::to_string(lf.failures);
-        } else if (!detail::fit_level_alone(p, static_cast<int>(l), mu, s, ll)) {
+        } else if (!detail::fit_level_alone(p, static_cast<int>(l), mu, s, ll, start)) {
             lf.problem = "its own likelihood has no maximum";
         } else {
             lf.usable = true;
@@ -281,13 +284,19 @@ AltFit fit_levels(const std::vector<StressLevel>& levels, const AltOptions& opti
     c.has_spread = p.has_spread;
     double u[max_coordinates] = {};
     double ll = 0;
-    if (!detail::maximise_alt(p, u, ll))
+    detail::AltCurvature last;
+    if (!detail::maximise_alt(p, u, ll, &last))
         throw NotEstimable(std::string("the likelihood of the ") + r.title + " " + d.title + " model has no maximum",
                            Reason{ErrorCode::no_maximum, {}});
     double h[max_coordinates][max_coordinates] = {};
     double v[max_coordinates][max_coordinates] = {};
     double at_max = 0, g_max[max_coordinates] = {};
-    if (!detail::alt_derivatives(p, u, at_max, g_max, h))
+    if (last.known) {
+        // Newton's method ended with the derivatives at the estimate.
+        std::copy(&last.grad[0], &last.grad[0] + max_coordinates, g_max);
+        for (int i = 0; i < max_coordinates; ++i)
+            std::copy(&last.hess[i][0], &last.hess[i][0] + max_coordinates, h[i]);
+    } else if (!detail::alt_derivatives(p, u, at_max, g_max, h))
         throw NotEstimable("the log-likelihood cannot be evaluated near the estimate", Reason{ErrorCode::not_finite,
                                                                                               {{"quantity", std::nan(""), "log-likelihood"}}});
     if (!detail::covariance_from(h, c.n, v))

@@ -131,12 +131,24 @@ AltProblem subproblem(const AltProblem& p, const std::vector<int>& levels);
 
 // Maximises the joint log-likelihood from its least-squares start; u has
 // p.n() entries. False when there is no maximum (the search did not settle).
-bool maximise_alt(const AltProblem& p, double* u, double& ll);
+// The gradient and Hessian of the last evaluation of a maximisation.
+struct AltCurvature {
+    bool known = false;
+    double grad[max_coordinates] = {};
+    double hess[max_coordinates][max_coordinates] = {};
+};
+bool maximise_alt(const AltProblem& p, double* u, double& ll, AltCurvature* at = nullptr);
+// The location and s of a level at the joint model's coordinates u.
+void level_location(const AltProblem& p, const double* u, int level, double& mu, double& s);
 
 // The fit of one level's rows alone (its own life and spread), and the
 // common-shape model over the levels in `levels` (each its own life, one
 // spread): log-likelihoods; false when there is none.
-bool fit_level_alone(const AltProblem& p, int level, double& mu, double& s, double& ll);
+// A start (mu, s) may be given (the joint fit's at the level); the
+// level's moments are the start otherwise, or when Newton's method does
+// not converge from the one given.
+bool fit_level_alone(const AltProblem& p, int level, double& mu, double& s, double& ll,
+                     const double* start = nullptr);
 bool fit_common_shape(const AltProblem& p, const std::vector<int>& levels, const std::vector<double>& mu0,
                       double s0, double& ll);
 
@@ -146,7 +158,7 @@ bool fit_common_shape(const AltProblem& p, const std::vector<int>& levels, const
 // Newton's method does not converge.
 bool alt_derivatives(const AltProblem& p, const double* u, double& ll, double* grad,
                      double (&hess)[max_coordinates][max_coordinates]);
-bool newton_alt(const AltProblem& p, double* u, double& ll);
+bool newton_alt(const AltProblem& p, double* u, double& ll, AltCurvature* at = nullptr);
 bool newton_level(const AltProblem& p, int level, double& mu, double& s, double& ll);
 bool newton_common_shape(const AltProblem& p, const std::vector<int>& levels, const std::vector<double>& mu0,
                          double s0, double& ll);
@@ -155,7 +167,9 @@ bool newton_common_shape(const AltProblem& p, const std::vector<int>& levels, co
 using Evaluator = std::function<bool(const std::vector<double>&, double&, std::vector<double>&, std::vector<double>&)>;
 // Newton's method damped by Levenberg and Marquardt's shift, maximising f
 // from u; true when it converged. u, value and the Hessian h at the end.
-bool newton_maximise(const Evaluator& f, std::vector<double>& u, double& value, std::vector<double>& h);
+// The gradient there too when `gradient` is not null.
+bool newton_maximise(const Evaluator& f, std::vector<double>& u, double& value, std::vector<double>& h,
+                     std::vector<double>* gradient = nullptr);
 
 // A normal quantile for the options' level and sides.
 double z_of(double level, Sides sides);

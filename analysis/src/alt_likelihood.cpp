@@ -15,6 +15,7 @@ namespace dravik3::detail {
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 template <class T>
 T joint_sum(const AltProblem& p, const T* u)
@@ -86,14 +87,14 @@ double start_value(const AltProblem& p, const AltRow& r, bool suspensions)
     const double ln2 = 0.69314718055994531;
     switch (r.c) {
     case Censoring::exact: return r.ya;
-    case Censoring::right: return suspensions && std::isfinite(r.ya) ? r.ya : std::nan("");
+    case Censoring::right: return suspensions && std::isfinite(r.ya) ? r.ya : nan;
     case Censoring::left: return p.log_time ? r.yb - ln2 : r.yb / 2;
     case Censoring::interval:
         if (std::isinf(r.ya))
             return p.log_time ? r.yb - ln2 : r.yb / 2;
         return (r.ya + r.yb) / 2;
     }
-    return std::nan("");
+    return nan;
 }
 
 // Mean and standard deviation of the start values of rows [from, to).
@@ -210,26 +211,41 @@ AltProblem subproblem(const AltProblem& p, const std::vector<int>& levels)
     return q;
 }
 
-bool maximise_alt(const AltProblem& p, double* u, double& ll)
+void level_location(const AltProblem& p, const double* u, int level, double& mu, double& s)
+{
+    mu = location_of(p, u, p.stress[static_cast<std::size_t>(level)]);
+    s = p.has_spread ? u[p.n() - 1] : 0.0;
+}
+
+bool maximise_alt(const AltProblem& p, double* u, double& ll, AltCurvature* at)
 {
     // Least squares of the failures' values, the suspensions' taken as
-    // failures, on the standardised stresses: the start.
+    // failures, on the standardised stresses: the start. The units of a
+    // level share their stresses, so each level's weight and weighted sum
+    // are gathered first.
     const int k = 1 + p.stresses;
+    const std::size_t levels = p.starts.size() - 1;
+    std::vector<double> level_w(levels, 0.0), level_y(levels, 0.0);
+    for (std::size_t l = 0; l < levels; ++l)
+        for (std::size_t i = p.starts[l]; i < p.starts[l + 1]; ++i) {
+            double y = start_value(p, p.rows[i], true);
+            if (std::isnan(y))
+                continue;
+            if (!p.log_time)
+                y = std::log(std::max(y, 1e-300));
+            level_w[l] += p.rows[i].w;
+            level_y[l] += p.rows[i].w * y;
+        }
     double a[max_coordinates][max_coordinates] = {};
     double b[max_coordinates] = {};
-    for (const AltRow& r : p.rows) {
-        double y = start_value(p, r, true);
-        if (std::isnan(y))
-            continue;
-        if (!p.log_time)
-            y = std::log(std::max(y, 1e-300));
+    for (std::size_t l = 0; l < levels; ++l) {
         double x[max_coordinates] = {1};
         for (int j = 0; j < p.stresses; ++j)
-            x[1 + j] = p.stress[static_cast<std::size_t>(r.level)].x[j];
+            x[1 + j] = p.stress[l].x[j];
         for (int i = 0; i < k; ++i) {
-            b[i] += r.w * x[i] * y;
+            b[i] += level_y[l] * x[i];
             for (int j = 0; j < k; ++j)
-                a[i][j] += r.w * x[i] * x[j];
+                a[i][j] += level_w[l] * x[i] * x[j];
         }
     }
     double inv[max_coordinates][max_coordinates] = {};
@@ -242,19 +258,23 @@ bool maximise_alt(const AltProblem& p, double* u, double& ll)
     }
     if (p.has_spread) {
         double w = 0, ss = 0, scale = 0;
-        for (const AltRow& r : p.rows) {
-            double y = start_value(p, r, false);
-            if (std::isnan(y))
-                continue;
+        for (std::size_t l = 0; l < levels; ++l) {
             double fit = u[0];
             for (int j = 0; j < p.stresses; ++j)
-                fit += u[1 + j] * p.stress[static_cast<std::size_t>(r.level)].x[j];
-            if (!p.log_time) {
-                scale += r.w * std::exp(fit);
-                y = std::log(std::max(y, 1e-300));
+                fit += u[1 + j] * p.stress[l].x[j];
+            const double e_fit = p.log_time ? 0.0 : std::exp(fit);
+            for (std::size_t i = p.starts[l]; i < p.starts[l + 1]; ++i) {
+                const AltRow& r = p.rows[i];
+                double y = start_value(p, r, false);
+                if (std::isnan(y))
+                    continue;
+                if (!p.log_time) {
+                    scale += r.w * e_fit;
+                    y = std::log(std::max(y, 1e-300));
+                }
+                w += r.w;
+                ss += r.w * (y - fit) * (y - fit);
             }
-            w += r.w;
-            ss += r.w * (y - fit) * (y - fit);
         }
         const double sd = std::max(w > 0 ? std::sqrt(ss / w) : 0.0, 0.05);
         // The normal's sd from the relative spread of ln t at the mean time.
@@ -266,15 +286,23 @@ bool maximise_alt(const AltProblem& p, double* u, double& ll)
     // it does not converge.
     double start[max_coordinates];
     std::copy(u, u + p.n(), start);
-    if (newton_alt(p, u, ll))
+    if (newton_alt(p, u, ll, at))
         return true;
     std::copy(start, start + p.n(), u);
     const Objective f = [&p](const double* x, double& value, double* grad) { return alt_loglik(p, x, value, grad); };
     return maximise_general(f, p.n(), u, ll, 1000);
 }
 
-bool fit_level_alone(const AltProblem& p, int level, double& mu, double& s, double& ll)
+bool fit_level_alone(const AltProblem& p, int level, double& mu, double& s, double& ll, const double* start)
 {
+    if (start != nullptr) {
+        double m = start[0], sv = p.has_spread ? start[1] : 0.0;
+        if (newton_level(p, level, m, sv, ll)) {
+            mu = m;
+            s = sv;
+            return true;
+        }
+    }
     const std::size_t from = p.starts[static_cast<std::size_t>(level)];
     const std::size_t to = p.starts[static_cast<std::size_t>(level) + 1];
     double mean = 0, sd = 0;

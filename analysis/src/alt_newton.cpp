@@ -317,7 +317,8 @@ bool solve_shifted(const std::vector<double>& a, std::size_t n, double lambda, c
 // Newton's method damped by Levenberg and Marquardt's shift: maximises f
 // from u. True when it converged (the Newton decrement below 1e-18 of the
 // value's size, or a step below 1e-13); u, value and the Hessian h at the end.
-bool newton_maximise(const Evaluator& f, std::vector<double>& u, double& value, std::vector<double>& h)
+bool newton_maximise(const Evaluator& f, std::vector<double>& u, double& value, std::vector<double>& h,
+                     std::vector<double>* gradient)
 {
     const std::size_t n = u.size();
     std::vector<double> g(n), minus_h(n * n), step, trial(n), tg(n), th(n * n);
@@ -341,8 +342,11 @@ bool newton_maximise(const Evaluator& f, std::vector<double>& u, double& value, 
             decrement += g[i] * step[i];
             longest = std::max(longest, std::fabs(step[i]));
         }
-        if (lambda == 0 && (decrement < 1e-18 * (1 + std::fabs(value)) || longest < 1e-13))
+        if (lambda == 0 && (decrement < 1e-18 * (1 + std::fabs(value)) || longest < 1e-13)) {
+            if (gradient != nullptr)
+                *gradient = g;
             return true;
+        }
         // No coordinate moves by more than 2 at once.
         const double cap = longest > 2 ? 2 / longest : 1;
         for (std::size_t i = 0; i < n; ++i)
@@ -355,8 +359,11 @@ bool newton_maximise(const Evaluator& f, std::vector<double>& u, double& value, 
             g = tg;
             h = th;
             lambda = lambda < 1e-6 ? 0 : lambda / 10;
-            if (flat && lambda == 0)
+            if (flat && lambda == 0) {
+                if (gradient != nullptr)
+                    *gradient = g;
                 return true;
+            }
         } else {
             lambda = std::max(lambda * 10, 1e-6);
             if (lambda > 1e12)
@@ -416,7 +423,7 @@ bool alt_derivatives(const AltProblem& p, const double* u, double& ll, double* g
     return ok;
 }
 
-bool newton_alt(const AltProblem& p, double* u, double& ll)
+bool newton_alt(const AltProblem& p, double* u, double& ll, AltCurvature* at)
 {
     const int n = p.n();
     const Evaluator f = [&p, n](const std::vector<double>& x, double& v, std::vector<double>& g,
@@ -429,10 +436,18 @@ bool newton_alt(const AltProblem& p, double* u, double& ll)
                 h[static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)] = H[i][j];
         return true;
     };
-    std::vector<double> x(u, u + n), h(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
-    if (!newton_maximise(f, x, ll, h))
+    std::vector<double> x(u, u + n), h(static_cast<std::size_t>(n) * static_cast<std::size_t>(n)), g;
+    if (!newton_maximise(f, x, ll, h, &g))
         return false;
     std::copy(x.begin(), x.end(), u);
+    if (at != nullptr) {
+        at->known = true;
+        for (int i = 0; i < n && i < max_coordinates; ++i) {
+            at->grad[i] = g[static_cast<std::size_t>(i)];
+            for (int j = 0; j < n && j < max_coordinates; ++j)
+                at->hess[i][j] = h[static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)];
+        }
+    }
     return true;
 }
 
