@@ -54,12 +54,13 @@ struct AltProblem {
     bool log_time = true;
     bool has_spread = true; // the exponential: sigma held at 1
     bool exp_mean = false;  // the normal: the mean is exp(a + ...)
+    bool varying_spread = false; // s = s0 + s1 x'_1: two coordinates for the spread
     int stresses = 0;
     std::vector<AltRow> rows;        // level by level
     std::vector<std::size_t> starts; // the first row of each level, and the end
     std::vector<StressRow> stress;   // each level's standardised stresses and offset
     double jacobian = 0;    // sum of -w ln t over exact failures (log-time only)
-    int n() const { return 1 + stresses + (has_spread ? 1 : 0); }
+    int n() const { return 1 + stresses + (has_spread ? (varying_spread ? 2 : 1) : 0); }
 };
 
 // ln f, ln S, ln F of the standard family at z, either number type.
@@ -117,6 +118,17 @@ T location_of(const AltProblem& p, const T* u, const StressRow& x)
     return p.exp_mean ? exp_of(eta) : eta;
 }
 
+// s = ln sigma of a row at the coordinates: common, or s0 + s1 x'_1.
+template <class T>
+T spread_of(const AltProblem& p, const T* u, const StressRow& x)
+{
+    if (!p.has_spread)
+        return T(0.0);
+    if (p.varying_spread)
+        return u[1 + p.stresses] + u[2 + p.stresses] * x.x[0];
+    return u[p.n() - 1];
+}
+
 // The joint model's log-likelihood at the coordinates u (p.n() of them),
 // with its exact gradient when grad is not null; false where not finite.
 bool alt_loglik(const AltProblem& p, const double* u, double& ll, double* grad);
@@ -138,6 +150,9 @@ struct AltCurvature {
     double hess[max_coordinates][max_coordinates] = {};
 };
 bool maximise_alt(const AltProblem& p, double* u, double& ll, AltCurvature* at = nullptr);
+// The same from the start u (Newton's method, the general maximiser where
+// it does not converge).
+bool maximise_alt_from(const AltProblem& p, double* u, double& ll, AltCurvature* at = nullptr);
 // The location and s of a level at the joint model's coordinates u.
 void level_location(const AltProblem& p, const double* u, int level, double& mu, double& s);
 

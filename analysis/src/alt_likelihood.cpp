@@ -20,11 +20,15 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 template <class T>
 T joint_sum(const AltProblem& p, const T* u)
 {
-    const T s = p.has_spread ? u[p.n() - 1] : T(0.0);
-    const T inv = exp_of(-s);
+    T s = spread_of(p, u, p.stress.front());
+    T inv = exp_of(-s);
     T sum(0.0);
     for (std::size_t l = 0; l + 1 < p.starts.size(); ++l) {
         const T mu = location_of(p, u, p.stress[l]);
+        if (p.varying_spread) {
+            s = spread_of(p, u, p.stress[l]);
+            inv = exp_of(-s);
+        }
         for (std::size_t i = p.starts[l]; i < p.starts[l + 1]; ++i)
             sum += row_term(p.family, p.rows[i], mu, s, inv);
     }
@@ -214,7 +218,7 @@ AltProblem subproblem(const AltProblem& p, const std::vector<int>& levels)
 void level_location(const AltProblem& p, const double* u, int level, double& mu, double& s)
 {
     mu = location_of(p, u, p.stress[static_cast<std::size_t>(level)]);
-    s = p.has_spread ? u[p.n() - 1] : 0.0;
+    s = spread_of(p, u, p.stress[static_cast<std::size_t>(level)]);
 }
 
 bool maximise_alt(const AltProblem& p, double* u, double& ll, AltCurvature* at)
@@ -282,8 +286,17 @@ bool maximise_alt(const AltProblem& p, double* u, double& ll, AltCurvature* at)
         if (p.family == Family::sev)
             u[0] += 0.57721566490153286 * sd;
     }
+    if (p.varying_spread)
+        u[k + 1] = 0;
+    return maximise_alt_from(p, u, ll, at);
+}
+
+bool maximise_alt_from(const AltProblem& p, double* u, double& ll, AltCurvature* at)
+{
     // Newton's method with the exact Hessian; the general maximiser where
     // it does not converge.
+    if (at != nullptr)
+        at->known = false;
     double start[max_coordinates];
     std::copy(u, u + p.n(), start);
     if (newton_alt(p, u, ll, at))

@@ -316,7 +316,8 @@ bool solve_shifted(const std::vector<double>& a, std::size_t n, double lambda, c
 
 // Newton's method damped by Levenberg and Marquardt's shift: maximises f
 // from u. True when it converged (the Newton decrement below 1e-18 of the
-// value's size, or a step below 1e-13); u, value and the Hessian h at the end.
+// value's size, or a step below 1e-13; that last step taken); u, and the
+// value and Hessian h before that step, at the end.
 bool newton_maximise(const Evaluator& f, std::vector<double>& u, double& value, std::vector<double>& h,
                      std::vector<double>* gradient)
 {
@@ -343,6 +344,11 @@ bool newton_maximise(const Evaluator& f, std::vector<double>& u, double& value, 
             longest = std::max(longest, std::fabs(step[i]));
         }
         if (lambda == 0 && (decrement < 1e-18 * (1 + std::fabs(value)) || longest < 1e-13)) {
+            // The last step is taken without a pass of its own: it changes
+            // the value by less than its rounding, but along a direction the
+            // data determine poorly it may move the estimate by 1e-9.
+            for (std::size_t i = 0; i < n; ++i)
+                u[i] += step[i];
             if (gradient != nullptr)
                 *gradient = g;
             return true;
@@ -378,7 +384,6 @@ bool alt_derivatives(const AltProblem& p, const double* u, double& ll, double* g
 {
     const int n = p.n();
     const int k = p.stresses;
-    const double s = p.has_spread ? u[n - 1] : 0.0;
     ll = 0;
     for (int i = 0; i < n; ++i) {
         grad[i] = 0;
@@ -396,6 +401,12 @@ bool alt_derivatives(const AltProblem& p, const double* u, double& ll, double* g
             eta += u[1 + j] * x.x[j];
         }
         const double mu = p.exp_mean ? std::exp(eta) : eta;
+        // s of the level and its derivatives: 1 in the common spread's
+        // coordinate, or 1 and x'_1 in s0 and s1.
+        const double s = spread_of(p, u, x);
+        const int ns = !p.has_spread ? 0 : (p.varying_spread ? 2 : 1);
+        const int s_at = k + 1;
+        const double S[2] = {1.0, p.varying_spread ? x.x[0] : 0.0};
         Jet J;
         if (!level_jet(p, l, mu, s, J))
             return false;
@@ -406,14 +417,15 @@ bool alt_derivatives(const AltProblem& p, const double* u, double& ll, double* g
             grad[i] += J.d[0] * m1 * G[i];
             for (int j = 0; j <= k; ++j)
                 hess[i][j] += hmm * G[i] * G[j];
-            if (p.has_spread) {
-                hess[i][n - 1] += J.h[1] * m1 * G[i];
-                hess[n - 1][i] += J.h[1] * m1 * G[i];
+            for (int a = 0; a < ns; ++a) {
+                hess[i][s_at + a] += J.h[1] * m1 * G[i] * S[a];
+                hess[s_at + a][i] += J.h[1] * m1 * G[i] * S[a];
             }
         }
-        if (p.has_spread) {
-            grad[n - 1] += J.d[1];
-            hess[n - 1][n - 1] += J.h[2];
+        for (int a = 0; a < ns; ++a) {
+            grad[s_at + a] += J.d[1] * S[a];
+            for (int b = 0; b < ns; ++b)
+                hess[s_at + a][s_at + b] += J.h[2] * S[a] * S[b];
         }
     }
     bool ok = std::isfinite(ll);

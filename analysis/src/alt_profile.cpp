@@ -158,6 +158,10 @@ double end_of(Profiler& prof, double w_hat, double se, double target, double dir
 Estimate lr_estimate(const std::vector<StressLevel>& levels, const AltFit& fit, const std::string& name,
                      const std::function<Elimination(const AltProblem&)>& make, double value)
 {
+    if (fit.covariance.varying_spread)
+        throw InvalidArgument("likelihood-ratio bounds are not made for a shape that varies with stress; its Fisher "
+                              "bounds are",
+                              Reason{ErrorCode::not_for_varying_shape, {{"what", std::nan(""), "likelihood-ratio bounds"}}});
     const RelationshipInfo& r = info_of(fit.relationship);
     AltCovariance check;
     const AltProblem p = detail::make_alt_problem(levels, fit.distribution, r, fit.transforms, check);

@@ -49,6 +49,7 @@ const char* name_of(ErrorCode code)
     case ErrorCode::not_a_time: return "not_a_time";
     case ErrorCode::option_out_of_range: return "option_out_of_range";
     case ErrorCode::method_not_for_model: return "method_not_for_model";
+    case ErrorCode::not_for_varying_shape: return "not_for_varying_shape";
     }
     return "unspecified";
 }

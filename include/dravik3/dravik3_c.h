@@ -89,6 +89,7 @@ extern "C" {
 #define DRAVIK3_REASON_NOT_A_TIME 52
 #define DRAVIK3_REASON_OPTION_OUT_OF_RANGE 53
 #define DRAVIK3_REASON_METHOD_NOT_FOR_MODEL 54
+#define DRAVIK3_REASON_NOT_FOR_VARYING_SHAPE 55
 #define DRAVIK3_REASON_NULL_POINTER 60      /* an argument is a null pointer */
 #define DRAVIK3_REASON_WRONG_COUNT 61       /* an array or a number of parameters of the wrong size */
 

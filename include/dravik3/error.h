@@ -69,6 +69,7 @@ enum class ErrorCode {
     not_a_time = 52,              // NaN where a time is needed; fields: "value"
     option_out_of_range = 53,     // fields: "option" (text), "value"
     method_not_for_model = 54,    // rank regression asked of a model fitted by likelihood only
+    not_for_varying_shape = 55,   // asked of a spread that varies with stress where it cannot; fields: "what" (text)
 };
 
 // "too_few_failures", ...: the code's name, as the C interface and Python
