@@ -57,6 +57,12 @@ class AltResult:
         tuple.
     stresses : list of tuple
         The stress levels, ascending.
+    shape_test : LikelihoodRatioTest, optional
+        With ``shape="varying"``: the fit against the common spread (1
+        degree of freedom). The parameters then hold "ln_shape0" and
+        "ln_shape1" ("ln_sigma0", "ln_sigma1"; "ln_sd0", "ln_sd1") in place
+        of the spread: ln shape = ln_shape0 + ln_shape1 x1, x1 the first
+        transformed stress (1/T for Arrhenius, ln S for the power law).
     """
 
     model: str
@@ -73,6 +79,7 @@ class AltResult:
     relationship_test: LikelihoodRatioTest
     stresses: list
     use: Optional[Dict[str, Any]] = None
+    shape_test: Optional[LikelihoodRatioTest] = None
     _result: Any = field(default=None, repr=False, compare=False)
 
     def _at(self, quantity: str, stress: Any, x: float = 0.0, reference: Any = None) -> Tuple[float, float, float]:
@@ -118,7 +125,8 @@ def _test(t: Any) -> LikelihoodRatioTest:
 def alt(times: npt.ArrayLike, failed: Any = None, stress: npt.ArrayLike = (), model: str = "arrhenius",
         dist: str = "weibull", use: Optional[Any] = None, counts: Optional[npt.ArrayLike] = None,
         upper: Optional[npt.ArrayLike] = None, ci: float = 0.90, sides: str = "two-sided",
-        b: Sequence[float] = (10, 50), transforms: Optional[Sequence[str]] = None) -> AltResult:
+        b: Sequence[float] = (10, 50), transforms: Optional[Sequence[str]] = None,
+        shape: str = "common") -> AltResult:
     """Fits a life-stress relationship with a life distribution.
 
     Parameters
@@ -149,6 +157,11 @@ def alt(times: npt.ArrayLike, failed: Any = None, stress: npt.ArrayLike = (), mo
         The B lives at the use stress, in percent.
     transforms : sequence of str, optional
         The log-linear model's "linear", "log" or "reciprocal" per stress.
+    shape : {"common", "varying"}
+        The spread (Weibull shape, log-normal sigma, normal sd) common to
+        all stresses, or with its logarithm linear in the first transformed
+        stress (not for the exponential, nor three stresses); the life and
+        B lives at a stress then use the spread there.
     """
     lo = float_array(times, "times", ndim=1)
     if upper is None:
@@ -172,11 +185,16 @@ def alt(times: npt.ArrayLike, failed: Any = None, stress: npt.ArrayLike = (), mo
         c_transforms = (ctypes.c_int * max(len(values), 1))(*values)
         if len(values) != k:
             raise Dravik3Error(f"transforms holds {len(values)} names for {k} stresses", INVALID_ARGUMENT)
+    varying = _choice(shape, {"common": 0, "varying": 1}, "shape") == 1
     result = _library.AltResult()
-    _library.call(_library.require("dravik3_fit_alt"), _library.doubles(lo), _library.doubles(hi),
-                  _library.int64s(c), _library.doubles(s), lo.size, k, name_bytes(model, "model"),
-                  name_bytes(dist, "dist"), c_transforms, float(ci), _choice(sides, _SIDES, "sides"),
-                  ctypes.byref(result))
+    shape_result = _library.LrTest()
+    arguments = (_library.doubles(lo), _library.doubles(hi), _library.int64s(c), _library.doubles(s), lo.size, k,
+                 name_bytes(model, "model"), name_bytes(dist, "dist"), c_transforms, float(ci),
+                 _choice(sides, _SIDES, "sides"), ctypes.byref(result))
+    if varying:
+        _library.call(_library.require("dravik3_fit_alt_varying_shape"), *arguments, ctypes.byref(shape_result))
+    else:
+        _library.call(_library.require("dravik3_fit_alt"), *arguments)
     parameters: Dict[str, float] = {}
     bounds: Dict[str, Tuple[float, float]] = {}
     for i in range(result.n_parameters):
@@ -189,7 +207,8 @@ def alt(times: npt.ArrayLike, failed: Any = None, stress: npt.ArrayLike = (), mo
                     bounds=bounds, loglik=result.loglik, aicc=result.aicc, bic=result.bic, units=int(result.units),
                     failures=int(result.failures), levels=int(result.n_levels),
                     common_shape_test=_test(result.common_shape_test),
-                    relationship_test=_test(result.relationship_test), stresses=levels, _result=result)
+                    relationship_test=_test(result.relationship_test), stresses=levels,
+                    shape_test=_test(shape_result) if varying else None, _result=result)
     if use is not None:
         fit.use = {"life": fit.life(use), "mean": fit.mean_life(use)}
         for percent in b:
