@@ -129,6 +129,12 @@ Command add_alt_command(CLI::App& app)
     cmd->add_option("--transform", o.transforms,
                     "loglinear only: how each stress enters, linear|log|reciprocal, comma-separated\n"
                     "(default linear)");
+    cmd->add_option("--shape", o.shape,
+                    "the spread (Weibull shape, log-normal sigma, normal sd): common to every stress, or varying:\n"
+                    "ln sigma linear in the first transformed stress (1/T, ln S, ...), with its likelihood-ratio test\n"
+                    "against the common one; the life and B lives at the use stress then use the spread there")
+        ->check(CLI::IsMember({"common", "varying"}))
+        ->capture_default_str();
     cmd->add_flag("--json", o.json, "print the results as JSON");
     cmd->add_option("--plot", o.plot,
                     "write the life-stress plot of the (best) fit, one stress only: the B lives of --b with\n"
@@ -277,9 +283,15 @@ std::string run_alt(const AltOptions& o)
                 report.runs.push_back(run);
                 continue;
             }
+            if (o.shape == "varying" && dist == dravik3::AltDistribution::exponential && distributions.size() > 1) {
+                run.problem = "the exponential distribution has no shape to vary";
+                report.runs.push_back(run);
+                continue;
+            }
             dravik3::AltOptions ao;
             ao.relationship = rel;
             ao.distribution = dist;
+            ao.varying_shape = o.shape == "varying";
             ao.transforms = rel == dravik3::Relationship::loglinear ? transforms : std::vector<dravik3::StressTransform>{};
             ao.level = o.ci;
             ao.sides = report.sides;
