@@ -79,7 +79,8 @@ void check_levels(const std::vector<StressLevel>& levels, const AltOptions& o, c
                   const std::vector<StressTransform>& t, const AltDistributionInfo& d, int n)
 {
     std::int64_t units = 0, failures = 0;
-    std::vector<detail::StressRow> rows;
+    std::vector<detail::StressRow> rows, failing_rows;
+    std::vector<std::size_t> failing; // the levels with failures
     for (std::size_t l = 0; l < levels.size(); ++l) {
         const StressLevel& level = levels[l];
         if (level.stress.size() != t.size())
@@ -94,8 +95,13 @@ void check_levels(const std::vector<StressLevel>& levels, const AltOptions& o, c
         if (level.data.units() == 0)
             continue;
         units += level.data.units();
-        failures += level.data.failures();
+        const std::int64_t level_failures = level.data.failures();
+        failures += level_failures;
         rows.push_back(row);
+        if (level_failures > 0) {
+            failing_rows.push_back(row);
+            failing.push_back(l);
+        }
         if (d.log_time)
             for (const Observation& obs : level.data.observations())
                 if (obs.censoring == Censoring::exact && obs.lower == 0 && obs.count > 0)
@@ -136,6 +142,34 @@ void check_levels(const std::vector<StressLevel>& levels, const AltOptions& o, c
                                  {{"needed", static_cast<double>(n), ""},
                                   {"had", static_cast<double>(failures), ""},
                                   {"exact", 0.0, ""}}});
+    // The levels with failures must determine the relationship by
+    // themselves: else the likelihood grows without end as the lives at the
+    // levels of suspensions only grow, or is set by those suspensions alone.
+    const int failing_rank = design_rank(failing_rows, k);
+    if (failing_rank < 1 + k) {
+        const auto level_text = [&](std::size_t l) {
+            std::string s = "stress level " + std::to_string(l + 1) + " (";
+            for (std::size_t j = 0; j < levels[l].stress.size(); ++j)
+                s += (j == 0 ? "" : ", ") + detail::text(levels[l].stress[j]);
+            return s + ")";
+        };
+        std::string message;
+        std::vector<ErrorField> fields{{"needed", static_cast<double>(1 + k), ""},
+                                       {"had", static_cast<double>(failing_rank), ""}};
+        if (failing_rank <= 1) {
+            message = "the failures all lie at " + level_text(failing.front()) +
+                      "; the units at the other levels are all suspended, so the " + r.title +
+                      " relationship is not determined: it needs failures at " + std::to_string(1 + k) +
+                      (k == 1 ? " or more different stress levels" : " or more stress levels off one line");
+            fields.push_back({"level", static_cast<double>(failing.front() + 1), ""});
+        } else {
+            message = "the failures lie at stress levels whose transformed stresses span " +
+                      std::to_string(failing_rank) + " dimensions of the " + std::to_string(1 + k) + " the " +
+                      r.title + " relationship needs; the units at the other levels are all suspended, so it is "
+                                "not determined";
+        }
+        throw InvalidData(message, Reason{ErrorCode::failures_at_too_few_levels, fields});
+    }
 }
 
 // The coordinates as reported: a, the coefficients (with their signs) and

@@ -21,6 +21,8 @@ static_assert(DRAVIK3_ALT_MAX_COORDINATES == AltCovariance::max_coordinates, "")
 static_assert(DRAVIK3_REASON_TOO_FEW_STRESS_LEVELS == static_cast<int>(ErrorCode::too_few_stress_levels), "");
 static_assert(DRAVIK3_REASON_STRESS_OUTSIDE_DOMAIN == static_cast<int>(ErrorCode::stress_outside_domain), "");
 static_assert(DRAVIK3_REASON_NOT_FOR_VARYING_SHAPE == static_cast<int>(ErrorCode::not_for_varying_shape), "");
+static_assert(DRAVIK3_REASON_FAILURES_AT_TOO_FEW_LEVELS == static_cast<int>(ErrorCode::failures_at_too_few_levels),
+              "");
 static_assert(DRAVIK3_TRANSFORM_LINEAR == static_cast<int>(StressTransform::linear), "");
 static_assert(DRAVIK3_TRANSFORM_LOG == static_cast<int>(StressTransform::log), "");
 static_assert(DRAVIK3_TRANSFORM_RECIPROCAL == static_cast<int>(StressTransform::reciprocal), "");

@@ -38,6 +38,8 @@ enum class ErrorCode {
                                 // "needed", "had" (distinct levels, or the rank of their design)
     stress_outside_domain = 12, // a stress a relationship cannot take; fields: "level", "stress", "value",
                                 // "domain" (text)
+    failures_at_too_few_levels = 13, // the levels with failures do not determine a life-stress relationship (the
+                                     // others all suspended); fields: "needed", "had", "level" (when one)
 
     // The estimate (NotEstimable).
     no_maximum = 20,           // the likelihood has no maximum, or its maximiser did not converge

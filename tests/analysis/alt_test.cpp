@@ -472,4 +472,49 @@ TEST(AltVaryingShape, RefusedWhereItCannotBeFitted)
                    "Fisher bounds are");
 }
 
+// Failures at one stress level only, the other levels all suspended: the
+// relationship is not determined whichever side the suspended levels lie
+// (one side: the likelihood grows without end; both sides: the slope would
+// be set by suspensions alone). Refused naming the level.
+TEST(AltRefusals, FailuresAtTooFewLevelsAreRefusedNamingTheLevel)
+{
+    struct Refusal {
+        const char* what;
+        std::vector<StressLevel> levels;
+        Relationship relationship;
+        double level; // the level named (1-based), NaN when none is
+        const char* words;
+    };
+    const double none = std::nan("");
+    const std::vector<Refusal> cases{
+        {"suspensions at cooler levels", {level({350}, {}, 900), level({400}, {10, 20, 35}, 50), level({320}, {}, 900)},
+         Relationship::arrhenius, 2, "the failures all lie at stress level 2 (400)"},
+        {"suspensions on both sides", {level({350}, {}, 900), level({400}, {10, 20, 35}, 50), level({450}, {}, 5)},
+         Relationship::arrhenius, 2, "2 or more different stress levels"},
+        {"two stresses, failures at two levels",
+         {level({400, 50}, {10, 20}), level({350, 50}, {100, 150}), level({350, 80}, {}, 300), level({400, 80}, {}, 80)},
+         Relationship::peck, none, "span 2 dimensions of the 3"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        AltOptions o;
+        o.relationship = c.relationship;
+        try {
+            dravik3::fit_alt(c.levels, o);
+            ADD_FAILURE() << "not refused";
+        } catch (const dravik3::InvalidData& e) {
+            EXPECT_EQ(e.code(), ErrorCode::failures_at_too_few_levels) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("all suspended"), std::string::npos) << e.what();
+            if (std::isnan(c.level))
+                EXPECT_TRUE(std::isnan(e.reason().number("level")));
+            else
+                EXPECT_EQ(e.reason().number("level"), c.level);
+        }
+    }
+    // Failures at two levels of one stress determine the relationship.
+    EXPECT_NO_THROW(dravik3::fit_alt({level({350}, {}, 900), level({400}, {10, 20, 35}, 50), level({380}, {300}, 400)},
+                                     AltOptions{}));
+}
+
 } // namespace

@@ -1,7 +1,8 @@
 // The C interface's accelerated-life fit with a spread that varies with
 // stress against the C++ fit it wraps: the same bits for the parameters,
 // the log-likelihood, the shape's test and the results at a stress (which
-// use the spread there), and its refusals with the result left as it was.
+// use the spread there), and its refusals with the result left as it was;
+// the refusal of failures at one stress level only, with its reason.
 #include "dravik3/alt.h"
 #include "dravik3/dravik3_c.h"
 
@@ -112,6 +113,22 @@ TEST(CApiAltVaryingShape, RefusalsCarryTheirReasonAndLeaveTheResults)
     EXPECT_EQ(st.reason, DRAVIK3_REASON_NULL_POINTER) << st.message;
     EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0);
     EXPECT_EQ(std::memcmp(&t, &t_before, sizeof t), 0);
+}
+
+TEST(CApiAlt, FailuresAtOneLevelOnlyAreRefusedWithTheirReason)
+{
+    const std::vector<double> lower{10, 20, 35, 900, 900}, upper{10, 20, 35, inf, inf}, stress{400, 400, 400, 350, 320};
+    dravik3_alt_result r;
+    std::memset(&r, 0x5a, sizeof r);
+    const dravik3_alt_result before = r;
+    dravik3_status st;
+    EXPECT_EQ(dravik3_fit_alt(lower.data(), upper.data(), nullptr, stress.data(), lower.size(), 1, "arrhenius",
+                              "weibull", nullptr, 0.9, DRAVIK3_SIDES_TWO, &r, &st),
+              DRAVIK3_INVALID_DATA);
+    EXPECT_EQ(st.reason, DRAVIK3_REASON_FAILURES_AT_TOO_FEW_LEVELS) << st.message;
+    EXPECT_NE(std::string(st.message).find("the failures all lie at stress level 3 (400)"), std::string::npos)
+        << st.message;
+    EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0);
 }
 
 } // namespace

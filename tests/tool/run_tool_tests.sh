@@ -1703,5 +1703,10 @@ expect_error "alt: lr bounds of a varying shape" 2 "its Fisher bounds are" \
 expect_error "alt: an unknown shape" 2 "--shape: vary not in {common,varying}" \
     alt "$alt_reference/imotor.csv" --stress temperature --shape vary
 
+printf 'temp,time,state\n100,10,F\n100,20,F\n100,30,F\n100,40,S\n80,100,S\n80,100,S\n120,200,S\n' >"$work/alt_one_failing.csv"
+expect_error "alt: failures at one level only" 1 \
+    "the failures all lie at temp = 100 °C; the units at the other levels are all suspended" \
+    alt "$work/alt_one_failing.csv" --stress temp
+
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

@@ -306,6 +306,22 @@ std::string run_alt(const AltOptions& o)
             } catch (const dravik3::Error& e) {
                 run.usable = false;
                 run.problem = e.what();
+                const double at = e.reason().number("level");
+                if (e.code() == dravik3::ErrorCode::failures_at_too_few_levels && at >= 1 &&
+                    at <= static_cast<double>(in.levels.size())) {
+                    // The level by its stresses in the file's units.
+                    const std::vector<double>& s = in.levels[static_cast<std::size_t>(at) - 1].stress;
+                    std::string where;
+                    for (std::size_t j = 0; j < s.size() && j < in.stress_names.size(); ++j) {
+                        const bool temperature = j < info.temperature.size() && info.temperature[j];
+                        where += (j == 0 ? "" : ", ") + printable(in.stress_names[j]) + " = " + report_g(s[j]) +
+                                 (temperature ? (report.celsius ? " °C" : " K") : "");
+                    }
+                    run.problem = "the failures all lie at " + where +
+                                  "; the units at the other levels are all suspended, so the " + info.title +
+                                  " relationship is not determined: it needs failures at " +
+                                  report_g(e.reason().number("needed")) + " or more different stress levels";
+                }
             }
             if (run.usable && !use.empty()) {
                 try {
