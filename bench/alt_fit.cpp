@@ -48,9 +48,11 @@ int main(int argc, char** argv)
             level.data.add_suspension(t);
     }
     std::vector<dravik3::StressLevel> levels;
+    levels.reserve(by_stress.size());
     for (auto& entry : by_stress)
         levels.push_back(std::move(entry.second));
     std::vector<double> seconds;
+    seconds.reserve(static_cast<std::size_t>(reps));
     dravik3::AltFit fit;
     try {
         for (int k = 0; k < reps; ++k) {
