@@ -1,7 +1,8 @@
 """The accelerated-life fit with a spread that varies with stress, through
 the package: against the direct maximisation in R
 (tests/reference/alt/varying_shape.tsv), the spread at the use stress in
-its B lives, and the refusals with the library's reasons."""
+its B lives, and the refusals with the library's reasons; and the stress
+levels the package lists, in order."""
 
 from __future__ import annotations
 
@@ -73,3 +74,13 @@ def test_refusals(kwargs, reason):
         assert e.value.reason == reason
     else:
         assert "unknown shape" in str(e.value)
+
+
+def test_stress_levels_are_the_distinct_rows_ascending():
+    # Two stresses given out of order, a level repeated far apart: the
+    # levels are the distinct rows in ascending order, as tuples sort.
+    stress = [[390, 2], [350, 1], [390, 1], [350, 1], [390, 2], [370, 2], [390, 1], [370, 2], [350, 1], [370, 2]]
+    times = [50, 400, 80, 500, 60, 200, 90, 260, 700, 150]
+    r = dravik3.alt(times, stress=stress, model="loglinear", transforms=("reciprocal", "linear"))
+    assert r.stresses == [(350.0, 1.0), (370.0, 2.0), (390.0, 1.0), (390.0, 2.0)]
+    assert r.levels == 4
