@@ -361,9 +361,10 @@ TEST(AltTable, EveryRelationshipByNameFitsAndItsLifeFallsWithStress)
 // A spread that varies with the stress, ln sigma linear in the first
 // transformed stress, against a direct maximisation of the same
 // log-likelihood in R (varying_shape.tsv, made by make_varying_shape.R:
-// BFGS, then Newton's steps to a gradient below 1e-9): estimates, the
-// log-likelihoods and the use stress's life and B10 to 8 digits, the test's
-// statistic and p-value to 6, every Fisher bound to 6.
+// BFGS, then Newton's steps to a gradient below 1e-11; the Weibull and
+// log-normal, and on imotor the normal with its mean exp(a + b/T)):
+// estimates, the log-likelihoods and the use stress's life and B10 to 8
+// digits, the test's statistic and p-value to 6, every Fisher bound to 6.
 TEST(AltVaryingShape, AgreesWithDirectMaximisationInR)
 {
     std::map<std::string, Values> refs;
@@ -375,11 +376,15 @@ TEST(AltVaryingShape, AgreesWithDirectMaximisationInR)
         Relationship relationship;
         const char* model;
         double use;
+        std::vector<AltDistribution> distributions;
     };
-    for (const VaryingCase& c : {VaryingCase{"imotor", Relationship::arrhenius, "arrhenius", 403.15},
-                                 VaryingCase{"ifluid", Relationship::inverse_power, "power", 20},
-                                 VaryingCase{"generated", Relationship::arrhenius, "arrhenius", 313.15}}) {
-        for (AltDistribution d : {AltDistribution::weibull, AltDistribution::lognormal}) {
+    const std::vector<AltDistribution> both{AltDistribution::weibull, AltDistribution::lognormal};
+    for (const VaryingCase& c : {VaryingCase{"imotor", Relationship::arrhenius, "arrhenius", 403.15,
+                                             {AltDistribution::weibull, AltDistribution::lognormal,
+                                              AltDistribution::normal}},
+                                 VaryingCase{"ifluid", Relationship::inverse_power, "power", 20, both},
+                                 VaryingCase{"generated", Relationship::arrhenius, "arrhenius", 313.15, both}}) {
+        for (AltDistribution d : c.distributions) {
             const std::string key = std::string(c.dataset) + "/" + c.model + "/" + dravik3::name_of(d);
             SCOPED_TRACE(key);
             const Values& ref = refs.at(key);
@@ -410,7 +415,7 @@ TEST(AltVaryingShape, AgreesWithDirectMaximisationInR)
             check("life", dravik3::alt_life(fit, {c.use}));
             check("B10", dravik3::alt_b_lives(fit, {c.use}, {10}).at(0));
             // The spread at the use stress from the reported parameters.
-            const std::string spread = d == AltDistribution::weibull ? "shape" : "sigma";
+            const std::string spread = dravik3::info_of(d).spread;
             const double x1 = c.relationship == Relationship::arrhenius ? 1 / c.use : std::log(c.use);
             expect_digits(ref.at("use.spread"),
                           std::exp(fit.parameter("ln_" + spread + "0") + fit.parameter("ln_" + spread + "1") * x1), 8,

@@ -38,17 +38,22 @@ families <- list(
     f = function(z) dnorm(z), zp = function(p) qnorm(p)))
 
 # The log-likelihood of the times and its gradient at theta = (a, b, c0, c1)
-# on the standardised stress x' (mu = a + b x', ln sigma = c0 + c1 x').
-make_loglik <- function(set, fam, x) {
-  ya <- log(set$lower); yb <- log(set$upper); w <- set$w; type <- set$type
+# on the standardised stress x' (mu = a + b x', ln sigma = c0 + c1 x'); with
+# `normal`, of the times themselves, normal with mean exp(a + b x') and
+# standard deviation exp(c0 + c1 x').
+make_loglik <- function(set, fam, x, normal = FALSE) {
+  ya <- if (normal) set$lower else log(set$lower)
+  yb <- if (normal) set$upper else log(set$upper)
+  w <- set$w; type <- set$type
   ex <- type == "exact"; ri <- type == "right"; le <- type == "left"; iv <- type == "interval"
   parts <- function(theta) {
-    mu <- theta[1] + theta[2] * x
+    eta <- theta[1] + theta[2] * x
+    mu <- if (normal) exp(eta) else eta
     s <- theta[3] + theta[4] * x
     sig <- exp(s)
     za <- (ya - mu) / sig; zb <- (yb - mu) / sig
     ll <- numeric(length(w)); dmu <- numeric(length(w)); ds <- numeric(length(w))
-    ll[ex] <- fam$lf(za[ex]) - s[ex] - ya[ex]
+    ll[ex] <- fam$lf(za[ex]) - s[ex] - (if (normal) 0 else ya[ex])
     g <- fam$dlf(za[ex]); dmu[ex] <- -g / sig[ex]; ds[ex] <- -g * za[ex] - 1
     ll[ri] <- fam$lS(za[ri])
     g <- fam$dlS(za[ri]); dmu[ri] <- -g / sig[ri]; ds[ri] <- -g * za[ri]
@@ -63,7 +68,9 @@ make_loglik <- function(set, fam, x) {
       dmu[iv] <- (fa - fb) / p / sig[iv]
       ds[iv] <- (fa * za[iv] - fb * zb[iv]) / p
     }
-    list(ll = sum(w * ll), g = c(sum(w * dmu), sum(w * dmu * x), sum(w * ds), sum(w * ds * x)))
+    # d mu / d eta: mu for the normal's mean exp(eta), else 1.
+    deta <- if (normal) dmu * mu else dmu
+    list(ll = sum(w * ll), g = c(sum(w * deta), sum(w * deta * x), sum(w * ds), sum(w * ds * x)))
   }
   list(f = function(theta) parts(theta)$ll, g = function(theta) parts(theta)$g)
 }
@@ -147,10 +154,66 @@ varying_case <- function(dataset, file, model, dist, tr, sign, use, temperature)
   put(dataset, model, dist, "use.spread", if (dist == "weibull") 1 / sig else sig)
 }
 
+# The normal distribution with mean exp(a + b/T) and ln sd = c0 + c1/T on
+# imotor: no survreg form; the common-spread fit is make_reference.R's
+# direct maximisation (alt.tsv), checked here as the start (c1 = 0).
+varying_normal_case <- function() {
+  ref <- read.delim("alt.tsv", colClasses = c(value = "numeric"))
+  ref <- ref[ref$dataset == "imotor" & ref$model == "arrhenius" & ref$dist == "normal", ]
+  val <- function(q) ref$value[ref$quantity == q]
+  set <- read_set("imotor.csv")
+  x1 <- 1 / (set$stress + 273.15)
+  m <- sum(set$w * x1) / sum(set$w)
+  sd <- sqrt(sum(set$w * (x1 - m)^2) / sum(set$w))
+  x <- (x1 - m) / sd
+  fam <- families$lognormal # the standard normal's functions
+  ll <- make_loglik(set, fam, x, normal = TRUE)
+  start <- c(val("a") + val("b") * m, val("b") * sd, log(val("sd")), 0)
+  if (abs(ll$f(start) - val("loglik")) > 1e-9 * abs(val("loglik")))
+    stop("the normal log-likelihood is not make_reference.R's")
+  r <- maximise(ll, start)
+  theta <- r$theta
+  V <- solve(-r$H)
+  J <- rbind(c(1, -m / sd, 0, 0), c(0, 1 / sd, 0, 0), c(0, 0, 1, -m / sd), c(0, 0, 0, 1 / sd))
+  p <- J %*% theta
+  Vp <- J %*% V %*% t(J)
+  names <- c("a", "b", "ln_sd0", "ln_sd1")
+  for (i in 1:4) {
+    se <- sqrt(Vp[i, i])
+    put("imotor", "arrhenius", "normal", names[i], p[i])
+    put("imotor", "arrhenius", "normal", paste0(names[i], ".lower"), p[i] - z90 * se)
+    put("imotor", "arrhenius", "normal", paste0(names[i], ".upper"), p[i] + z90 * se)
+  }
+  lv <- ll$f(theta)
+  put("imotor", "arrhenius", "normal", "loglik", lv)
+  put("imotor", "arrhenius", "normal", "common.loglik", val("loglik"))
+  stat <- 2 * (lv - val("loglik"))
+  put("imotor", "arrhenius", "normal", "shape_test.statistic", stat)
+  put("imotor", "arrhenius", "normal", "shape_test.p", pchisq(stat, 1, lower.tail = FALSE))
+  # At 130 C: the mean life L = exp(eta) and B10 = L + sd z_0.1 (bounds
+  # estimate -+ z se: the normal's B life may be negative).
+  xu <- (1 / (130 + 273.15) - m) / sd
+  life <- exp(theta[1] + theta[2] * xu)
+  sig <- exp(theta[3] + theta[4] * xu)
+  g <- c(1, xu, 0, 0)
+  se <- sqrt(drop(t(g) %*% V %*% g))
+  put("imotor", "arrhenius", "normal", "use.life", life)
+  put("imotor", "arrhenius", "normal", "use.life.lower", exp(log(life) - z90 * se))
+  put("imotor", "arrhenius", "normal", "use.life.upper", exp(log(life) + z90 * se))
+  zp <- qnorm(0.1)
+  g <- c(life, life * xu, sig * zp, sig * zp * xu)
+  se <- sqrt(drop(t(g) %*% V %*% g))
+  put("imotor", "arrhenius", "normal", "use.B10", life + sig * zp)
+  put("imotor", "arrhenius", "normal", "use.B10.lower", life + sig * zp - z90 * se)
+  put("imotor", "arrhenius", "normal", "use.B10.upper", life + sig * zp + z90 * se)
+  put("imotor", "arrhenius", "normal", "use.spread", sig)
+}
+
 reciprocal <- function(s) 1 / s
 for (dist in c("weibull", "lognormal")) {
   varying_case("imotor", "imotor.csv", "arrhenius", dist, reciprocal, 1, 130, TRUE)
   varying_case("ifluid", "ifluid.csv", "power", dist, log, -1, 20, FALSE)
   varying_case("generated", "generated.csv", "arrhenius", dist, reciprocal, 1, 40, TRUE)
 }
+varying_normal_case()
 write.table(out, "varying_shape.tsv", sep = "\t", quote = FALSE, row.names = FALSE)
