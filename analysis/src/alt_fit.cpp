@@ -79,7 +79,8 @@ void check_levels(const std::vector<StressLevel>& levels, const AltOptions& o, c
                   const std::vector<StressTransform>& t, const AltDistributionInfo& d, int n)
 {
     std::int64_t units = 0, failures = 0;
-    std::vector<detail::StressRow> rows;
+    std::vector<detail::StressRow> rows, failing_rows;
+    std::vector<std::size_t> failing; // the levels with failures
     for (std::size_t l = 0; l < levels.size(); ++l) {
         const StressLevel& level = levels[l];
         if (level.stress.size() != t.size())
@@ -94,8 +95,13 @@ void check_levels(const std::vector<StressLevel>& levels, const AltOptions& o, c
         if (level.data.units() == 0)
             continue;
         units += level.data.units();
-        failures += level.data.failures();
+        const std::int64_t level_failures = level.data.failures();
+        failures += level_failures;
         rows.push_back(row);
+        if (level_failures > 0) {
+            failing_rows.push_back(row);
+            failing.push_back(l);
+        }
         if (d.log_time)
             for (const Observation& obs : level.data.observations())
                 if (obs.censoring == Censoring::exact && obs.lower == 0 && obs.count > 0)
@@ -136,6 +142,34 @@ void check_levels(const std::vector<StressLevel>& levels, const AltOptions& o, c
                                  {{"needed", static_cast<double>(n), ""},
                                   {"had", static_cast<double>(failures), ""},
                                   {"exact", 0.0, ""}}});
+    // The levels with failures must determine the relationship by
+    // themselves: else the likelihood grows without end as the lives at the
+    // levels of suspensions only grow, or is set by those suspensions alone.
+    const int failing_rank = design_rank(failing_rows, k);
+    if (failing_rank < 1 + k) {
+        const auto level_text = [&](std::size_t l) {
+            std::string s = "stress level " + std::to_string(l + 1) + " (";
+            for (std::size_t j = 0; j < levels[l].stress.size(); ++j)
+                s += (j == 0 ? "" : ", ") + detail::text(levels[l].stress[j]);
+            return s + ")";
+        };
+        std::string message;
+        std::vector<ErrorField> fields{{"needed", static_cast<double>(1 + k), ""},
+                                       {"had", static_cast<double>(failing_rank), ""}};
+        if (failing_rank <= 1) {
+            message = "the failures all lie at " + level_text(failing.front()) +
+                      "; the units at the other levels are all suspended, so the " + r.title +
+                      " relationship is not determined: it needs failures at " + std::to_string(1 + k) +
+                      (k == 1 ? " or more different stress levels" : " or more stress levels off one line");
+            fields.push_back({"level", static_cast<double>(failing.front() + 1), ""});
+        } else {
+            message = "the failures lie at stress levels whose transformed stresses span " +
+                      std::to_string(failing_rank) + " dimensions of the " + std::to_string(1 + k) + " the " +
+                      r.title + " relationship needs; the units at the other levels are all suspended, so it is "
+                                "not determined";
+        }
+        throw InvalidData(message, Reason{ErrorCode::failures_at_too_few_levels, fields});
+    }
 }
 
 // The coordinates as reported: a, the coefficients (with their signs) and
@@ -152,8 +186,15 @@ void unstandardise(const AltCovariance& c, const RelationshipInfo& r, double* th
         j[0][1 + q] = -c.centre[q] / c.spread[q];
         j[1 + q][1 + q] = sign / c.spread[q];
     }
-    if (c.has_spread)
+    if (c.has_spread && !c.varying_spread)
         j[c.n - 1][c.n - 1] = 1;
+    if (c.varying_spread) {
+        // ln sigma = s0' + s1' (x1 - centre) / spread = s0 + s1 x1.
+        const int s0 = 1 + c.stresses;
+        j[s0][s0] = 1;
+        j[s0][s0 + 1] = -c.centre[0] / c.spread[0];
+        j[s0 + 1][s0 + 1] = 1 / c.spread[0];
+    }
     for (int i = 0; i < c.n; ++i) {
         theta[i] = 0;
         for (int q = 0; q < c.n; ++q)
@@ -176,7 +217,10 @@ LikelihoodRatioTest test_of(double larger, double smaller, int df)
     return t;
 }
 
-void level_fits_and_tests(const AltProblem& p, const std::vector<StressLevel>& levels, AltFit& f)
+// The fits of each level alone and the tests, against the joint fit
+// (common spread) at u_joint with log-likelihood ll_joint.
+void level_fits_and_tests(const AltProblem& p, const std::vector<StressLevel>& levels, const double* u_joint,
+                          double ll_joint, AltFit& f)
 {
     std::vector<int> usable;
     std::vector<double> mus;
@@ -190,9 +234,12 @@ void level_fits_and_tests(const AltProblem& p, const std::vector<StressLevel>& l
         lf.failures = levels[l].data.failures();
         const std::int64_t needed = p.has_spread ? 2 : 1;
         double mu = 0, s = 0, ll = 0;
+        // Newton's method from the joint fit's life and spread at the level.
+        double start[2] = {};
+        detail::level_location(p, u_joint, static_cast<int>(l), start[0], start[1]);
         if (lf.failures < needed) {
             lf.problem = "needs " + std::to_string(needed) + " failures of its own; has " + std::to_string(lf.failures);
-        } else if (!detail::fit_level_alone(p, static_cast<int>(l), mu, s, ll)) {
+        } else if (!detail::fit_level_alone(p, static_cast<int>(l), mu, s, ll, start)) {
             lf.problem = "its own likelihood has no maximum";
         } else {
             lf.usable = true;
@@ -225,7 +272,7 @@ void level_fits_and_tests(const AltProblem& p, const std::vector<StressLevel>& l
         f.common_shape_test.problem = "the exponential distribution has no shape";
     }
     // The relationship against a life of each level's own, on the same levels.
-    double joint = f.loglik;
+    double joint = ll_joint;
     if (static_cast<std::size_t>(m) != f.level_fits.size()) {
         const AltProblem q = detail::subproblem(p, usable);
         double u[max_coordinates] = {};
@@ -268,7 +315,19 @@ AltFit fit_levels(const std::vector<StressLevel>& levels, const AltOptions& opti
         throw InvalidData("the data set is empty: there are no units to fit", Reason{ErrorCode::empty_data, {}});
     const int stresses = r.stresses != 0 ? r.stresses : static_cast<int>(levels.front().stress.size());
     const std::vector<StressTransform> t = detail::transforms_of(options, stresses);
-    const int n = 1 + stresses + (options.distribution == AltDistribution::exponential ? 0 : 1);
+    if (options.varying_shape && (options.distribution == AltDistribution::exponential ||
+                                  stresses >= max_alt_stresses))
+        throw InvalidArgument(options.distribution == AltDistribution::exponential
+                                  ? "a shape that varies with stress needs a distribution with a spread; the "
+                                    "exponential has none"
+                                  : "a shape that varies with stress is fitted with one or two stresses, not " +
+                                        std::to_string(stresses),
+                              Reason{ErrorCode::not_for_varying_shape,
+                                     {{"what", std::nan(""),
+                                       options.distribution == AltDistribution::exponential ? "exponential"
+                                                                                             : "stresses"}}});
+    const int n = 1 + stresses + (options.distribution == AltDistribution::exponential ? 0 : 1) +
+                  (options.varying_shape ? 1 : 0);
     check_levels(levels, options, r, t, d, n);
 
     AltFit f;
@@ -276,33 +335,52 @@ AltFit fit_levels(const std::vector<StressLevel>& levels, const AltOptions& opti
     f.distribution = options.distribution;
     f.transforms = t;
     AltCovariance& c = f.covariance;
-    const AltProblem p = detail::make_alt_problem(levels, options.distribution, r, t, c);
-    c.n = p.n();
+    AltProblem p = detail::make_alt_problem(levels, options.distribution, r, t, c);
     c.has_spread = p.has_spread;
     double u[max_coordinates] = {};
     double ll = 0;
-    if (!detail::maximise_alt(p, u, ll))
+    detail::AltCurvature last;
+    if (!detail::maximise_alt(p, u, ll, &last))
         throw NotEstimable(std::string("the likelihood of the ") + r.title + " " + d.title + " model has no maximum",
                            Reason{ErrorCode::no_maximum, {}});
-    const detail::Objective obj = [&p](const double* x, double& value, double* grad) {
-        return detail::alt_loglik(p, x, value, grad);
-    };
+    // The common-spread fit: the level fits and tests are made against it,
+    // and the varying spread starts from it with s1 = 0.
+    double u_common[max_coordinates] = {};
+    std::copy(u, u + max_coordinates, u_common);
+    const double ll_common = ll;
+    if (options.varying_shape) {
+        p.varying_spread = true;
+        u[p.n() - 1] = 0;
+        if (!detail::maximise_alt_from(p, u, ll, &last))
+            throw NotEstimable(std::string("the likelihood of the ") + r.title + " " + d.title +
+                                   " model with a shape that varies with stress has no maximum",
+                               Reason{ErrorCode::no_maximum, {}});
+        c.varying_spread = true;
+        f.varying_shape = true;
+        f.common_spread_loglik = ll_common;
+        f.shape_test = test_of(ll, ll_common, 1);
+    }
+    c.n = p.n();
     double h[max_coordinates][max_coordinates] = {};
     double v[max_coordinates][max_coordinates] = {};
     double at_max = 0, g_max[max_coordinates] = {};
-    if (!detail::alt_derivatives(p, u, at_max, g_max, h))
+    if (last.known) {
+        // Newton's method ended with the derivatives at the estimate.
+        std::copy(&last.grad[0], &last.grad[0] + max_coordinates, g_max);
+        for (int i = 0; i < max_coordinates; ++i)
+            std::copy(&last.hess[i][0], &last.hess[i][0] + max_coordinates, h[i]);
+    } else if (!detail::alt_derivatives(p, u, at_max, g_max, h))
         throw NotEstimable("the log-likelihood cannot be evaluated near the estimate", Reason{ErrorCode::not_finite,
                                                                                               {{"quantity", std::nan(""), "log-likelihood"}}});
     if (!detail::covariance_from(h, c.n, v))
         throw NotEstimable(std::string("the information matrix of the ") + r.title + " " + d.title +
                                " fit is singular at the estimate (the data do not determine every parameter)",
                            Reason{ErrorCode::singular_information, {}});
-    double g[max_coordinates] = {}, value = 0;
-    obj(u, value, g);
+    // The Newton decrement from the gradient of the same pass.
     double decrement = 0;
     for (int i = 0; i < c.n; ++i)
         for (int q = 0; q < c.n; ++q)
-            decrement += g[i] * v[i][q] * g[q];
+            decrement += g_max[i] * v[i][q] * g_max[q];
     if (!(decrement < 1e-8))
         throw NotEstimable(std::string("the search for the maximum likelihood of the ") + r.title + " " + d.title +
                                " model did not settle",
@@ -346,10 +424,21 @@ AltFit fit_levels(const std::vector<StressLevel>& levels, const AltOptions& opti
             e.name = "a";
         } else if (i <= stresses) {
             e.name = r.coefficients.empty() ? "b" + std::to_string(i) : r.coefficients[static_cast<std::size_t>(i - 1)].name;
+        } else if (c.varying_spread) {
+            e.name = std::string("ln_") + d.spread + (i == stresses + 1 ? "0" : "1");
         } else {
             e.name = d.spread;
         }
-        if (i <= stresses) {
+        if (c.varying_spread && i > stresses) {
+            // ln shape = -ln sigma for the Weibull; ln sigma, ln sd as they are.
+            const double sign = p.family == detail::Family::sev ? -1.0 : 1.0;
+            e.value = sign * theta[i];
+            e.bounds = {e.value - z * se, e.value + z * se};
+            if (options.sides == Sides::lower)
+                e.bounds.upper = inf;
+            if (options.sides == Sides::upper)
+                e.bounds.lower = -inf;
+        } else if (i <= stresses) {
             e.value = theta[i];
             e.bounds = {theta[i] - z * se, theta[i] + z * se};
             if (options.sides == Sides::lower)
@@ -368,7 +457,8 @@ AltFit fit_levels(const std::vector<StressLevel>& levels, const AltOptions& opti
         f.parameters.push_back(e);
     }
     if (options.level_fits) {
-        level_fits_and_tests(p, levels, f);
+        p.varying_spread = false;
+        level_fits_and_tests(p, levels, u_common, ll_common, f);
     } else {
         f.common_shape_test.problem = f.relationship_test.problem = "the fits of each level alone were not asked for";
     }

@@ -40,14 +40,13 @@ StressRow transformed(const RelationshipInfo& r, const std::vector<StressTransfo
                       const std::string& what, int level);
 
 // One observation of one level, on the scale of the distribution (ln t,
-// or t for the normal), with its standardised stresses.
+// or t for the normal); its level's standardised stresses are the
+// problem's (32 bytes a row: a pass over 10^6 rows reads 32 MB).
 struct AltRow {
     double ya = 0, yb = 0; // lower and upper ends (ya = -inf: from 0 on a log scale)
     double w = 1;
     Censoring c = Censoring::exact;
     int level = 0;
-    double x[max_alt_stresses] = {};
-    double offset = 0;
 };
 
 struct AltProblem {
@@ -55,11 +54,13 @@ struct AltProblem {
     bool log_time = true;
     bool has_spread = true; // the exponential: sigma held at 1
     bool exp_mean = false;  // the normal: the mean is exp(a + ...)
+    bool varying_spread = false; // s = s0 + s1 x'_1: two coordinates for the spread
     int stresses = 0;
     std::vector<AltRow> rows;        // level by level
     std::vector<std::size_t> starts; // the first row of each level, and the end
+    std::vector<StressRow> stress;   // each level's standardised stresses and offset
     double jacobian = 0;    // sum of -w ln t over exact failures (log-time only)
-    int n() const { return 1 + stresses + (has_spread ? 1 : 0); }
+    int n() const { return 1 + stresses + (has_spread ? (varying_spread ? 2 : 1) : 0); }
 };
 
 // ln f, ln S, ln F of the standard family at z, either number type.
@@ -109,12 +110,23 @@ T row_term(Family f, const AltRow& r, const T& mu, const T& s, const T& inv_sigm
 // The location of a row at the coordinates (a', c'..., s): ln L for a
 // log-time model, L = exp(ln L) for the normal.
 template <class T>
-T location_of(const AltProblem& p, const T* u, const double* x, double offset)
+T location_of(const AltProblem& p, const T* u, const StressRow& x)
 {
-    T eta = u[0] + offset;
+    T eta = u[0] + x.offset;
     for (int j = 0; j < p.stresses; ++j)
-        eta += u[1 + j] * x[j];
+        eta += u[1 + j] * x.x[j];
     return p.exp_mean ? exp_of(eta) : eta;
+}
+
+// s = ln sigma of a row at the coordinates: common, or s0 + s1 x'_1.
+template <class T>
+T spread_of(const AltProblem& p, const T* u, const StressRow& x)
+{
+    if (!p.has_spread)
+        return T(0.0);
+    if (p.varying_spread)
+        return u[1 + p.stresses] + u[2 + p.stresses] * x.x[0];
+    return u[p.n() - 1];
 }
 
 // The joint model's log-likelihood at the coordinates u (p.n() of them),
@@ -131,12 +143,27 @@ AltProblem subproblem(const AltProblem& p, const std::vector<int>& levels);
 
 // Maximises the joint log-likelihood from its least-squares start; u has
 // p.n() entries. False when there is no maximum (the search did not settle).
-bool maximise_alt(const AltProblem& p, double* u, double& ll);
+// The gradient and Hessian of the last evaluation of a maximisation.
+struct AltCurvature {
+    bool known = false;
+    double grad[max_coordinates] = {};
+    double hess[max_coordinates][max_coordinates] = {};
+};
+bool maximise_alt(const AltProblem& p, double* u, double& ll, AltCurvature* at = nullptr);
+// The same from the start u (Newton's method, the general maximiser where
+// it does not converge).
+bool maximise_alt_from(const AltProblem& p, double* u, double& ll, AltCurvature* at = nullptr);
+// The location and s of a level at the joint model's coordinates u.
+void level_location(const AltProblem& p, const double* u, int level, double& mu, double& s);
 
 // The fit of one level's rows alone (its own life and spread), and the
 // common-shape model over the levels in `levels` (each its own life, one
 // spread): log-likelihoods; false when there is none.
-bool fit_level_alone(const AltProblem& p, int level, double& mu, double& s, double& ll);
+// A start (mu, s) may be given (the joint fit's at the level); the
+// level's moments are the start otherwise, or when Newton's method does
+// not converge from the one given.
+bool fit_level_alone(const AltProblem& p, int level, double& mu, double& s, double& ll,
+                     const double* start = nullptr);
 bool fit_common_shape(const AltProblem& p, const std::vector<int>& levels, const std::vector<double>& mu0,
                       double s0, double& ll);
 
@@ -146,7 +173,7 @@ bool fit_common_shape(const AltProblem& p, const std::vector<int>& levels, const
 // Newton's method does not converge.
 bool alt_derivatives(const AltProblem& p, const double* u, double& ll, double* grad,
                      double (&hess)[max_coordinates][max_coordinates]);
-bool newton_alt(const AltProblem& p, double* u, double& ll);
+bool newton_alt(const AltProblem& p, double* u, double& ll, AltCurvature* at = nullptr);
 bool newton_level(const AltProblem& p, int level, double& mu, double& s, double& ll);
 bool newton_common_shape(const AltProblem& p, const std::vector<int>& levels, const std::vector<double>& mu0,
                          double s0, double& ll);
@@ -155,7 +182,9 @@ bool newton_common_shape(const AltProblem& p, const std::vector<int>& levels, co
 using Evaluator = std::function<bool(const std::vector<double>&, double&, std::vector<double>&, std::vector<double>&)>;
 // Newton's method damped by Levenberg and Marquardt's shift, maximising f
 // from u; true when it converged. u, value and the Hessian h at the end.
-bool newton_maximise(const Evaluator& f, std::vector<double>& u, double& value, std::vector<double>& h);
+// The gradient there too when `gradient` is not null.
+bool newton_maximise(const Evaluator& f, std::vector<double>& u, double& value, std::vector<double>& h,
+                     std::vector<double>* gradient = nullptr);
 
 // A normal quantile for the options' level and sides.
 double z_of(double level, Sides sides);

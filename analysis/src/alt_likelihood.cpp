@@ -15,15 +15,23 @@ namespace dravik3::detail {
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 template <class T>
 T joint_sum(const AltProblem& p, const T* u)
 {
-    const T s = p.has_spread ? u[p.n() - 1] : T(0.0);
-    const T inv = exp_of(-s);
+    T s = spread_of(p, u, p.stress.front());
+    T inv = exp_of(-s);
     T sum(0.0);
-    for (const AltRow& r : p.rows)
-        sum += row_term(p.family, r, location_of(p, u, r.x, r.offset), s, inv);
+    for (std::size_t l = 0; l + 1 < p.starts.size(); ++l) {
+        const T mu = location_of(p, u, p.stress[l]);
+        if (p.varying_spread) {
+            s = spread_of(p, u, p.stress[l]);
+            inv = exp_of(-s);
+        }
+        for (std::size_t i = p.starts[l]; i < p.starts[l + 1]; ++i)
+            sum += row_term(p.family, p.rows[i], mu, s, inv);
+    }
     return sum;
 }
 
@@ -83,14 +91,14 @@ double start_value(const AltProblem& p, const AltRow& r, bool suspensions)
     const double ln2 = 0.69314718055994531;
     switch (r.c) {
     case Censoring::exact: return r.ya;
-    case Censoring::right: return suspensions && std::isfinite(r.ya) ? r.ya : std::nan("");
+    case Censoring::right: return suspensions && std::isfinite(r.ya) ? r.ya : nan;
     case Censoring::left: return p.log_time ? r.yb - ln2 : r.yb / 2;
     case Censoring::interval:
         if (std::isinf(r.ya))
             return p.log_time ? r.yb - ln2 : r.yb / 2;
         return (r.ya + r.yb) / 2;
     }
-    return std::nan("");
+    return nan;
 }
 
 // Mean and standard deviation of the start values of rows [from, to).
@@ -143,15 +151,13 @@ AltProblem make_alt_problem(const std::vector<StressLevel>& levels, AltDistribut
     p.rows.reserve(total);
     for (std::size_t l = 0; l < levels.size(); ++l) {
         p.starts.push_back(p.rows.size());
-        const StressRow sr = transformed(r, t, levels[l].stress, "stress level " + std::to_string(l + 1),
-                                         static_cast<int>(l));
+        p.stress.push_back(transformed(r, t, levels[l].stress, "stress level " + std::to_string(l + 1),
+                                       static_cast<int>(l)));
         for (const Observation& o : levels[l].data.observations()) {
             AltRow row;
             row.w = static_cast<double>(o.count);
             row.c = o.censoring;
             row.level = static_cast<int>(l);
-            std::copy(sr.x, sr.x + max_alt_stresses, row.x);
-            row.offset = sr.offset;
             if (p.log_time) {
                 row.ya = o.lower > 0 ? std::log(o.lower) : -inf;
                 row.yb = o.censoring == Censoring::right ? inf : std::log(o.upper);
@@ -171,16 +177,17 @@ AltProblem make_alt_problem(const std::vector<StressLevel>& levels, AltDistribut
     for (int j = 0; j < p.stresses; ++j) {
         double w = 0, m = 0, q = 0;
         for (const AltRow& row : p.rows) {
+            const double x = p.stress[static_cast<std::size_t>(row.level)].x[j];
             w += row.w;
-            const double dx = row.x[j] - m;
+            const double dx = x - m;
             m += row.w / w * dx;
-            q += row.w * dx * (row.x[j] - m);
+            q += row.w * dx * (x - m);
         }
         const double sd = w > 0 ? std::sqrt(q / w) : 0;
         cov.centre[j] = m;
         cov.spread[j] = sd > 0 ? sd : 1;
-        for (AltRow& row : p.rows)
-            row.x[j] = (row.x[j] - m) / cov.spread[j];
+        for (StressRow& level : p.stress)
+            level.x[j] = (level.x[j] - m) / cov.spread[j];
     }
     return p;
 }
@@ -190,10 +197,12 @@ AltProblem subproblem(const AltProblem& p, const std::vector<int>& levels)
     AltProblem q = p;
     q.rows.clear();
     q.starts.clear();
+    q.stress.clear();
     q.jacobian = 0;
     for (std::size_t j = 0; j < levels.size(); ++j) {
         q.starts.push_back(q.rows.size());
         const auto l = static_cast<std::size_t>(levels[j]);
+        q.stress.push_back(p.stress[l]);
         for (std::size_t i = p.starts[l]; i < p.starts[l + 1]; ++i) {
             AltRow r = p.rows[i];
             r.level = static_cast<int>(j);
@@ -206,26 +215,41 @@ AltProblem subproblem(const AltProblem& p, const std::vector<int>& levels)
     return q;
 }
 
-bool maximise_alt(const AltProblem& p, double* u, double& ll)
+void level_location(const AltProblem& p, const double* u, int level, double& mu, double& s)
+{
+    mu = location_of(p, u, p.stress[static_cast<std::size_t>(level)]);
+    s = spread_of(p, u, p.stress[static_cast<std::size_t>(level)]);
+}
+
+bool maximise_alt(const AltProblem& p, double* u, double& ll, AltCurvature* at)
 {
     // Least squares of the failures' values, the suspensions' taken as
-    // failures, on the standardised stresses: the start.
+    // failures, on the standardised stresses: the start. The units of a
+    // level share their stresses, so each level's weight and weighted sum
+    // are gathered first.
     const int k = 1 + p.stresses;
+    const std::size_t levels = p.starts.size() - 1;
+    std::vector<double> level_w(levels, 0.0), level_y(levels, 0.0);
+    for (std::size_t l = 0; l < levels; ++l)
+        for (std::size_t i = p.starts[l]; i < p.starts[l + 1]; ++i) {
+            double y = start_value(p, p.rows[i], true);
+            if (std::isnan(y))
+                continue;
+            if (!p.log_time)
+                y = std::log(std::max(y, 1e-300));
+            level_w[l] += p.rows[i].w;
+            level_y[l] += p.rows[i].w * y;
+        }
     double a[max_coordinates][max_coordinates] = {};
     double b[max_coordinates] = {};
-    for (const AltRow& r : p.rows) {
-        double y = start_value(p, r, true);
-        if (std::isnan(y))
-            continue;
-        if (!p.log_time)
-            y = std::log(std::max(y, 1e-300));
+    for (std::size_t l = 0; l < levels; ++l) {
         double x[max_coordinates] = {1};
         for (int j = 0; j < p.stresses; ++j)
-            x[1 + j] = r.x[j];
+            x[1 + j] = p.stress[l].x[j];
         for (int i = 0; i < k; ++i) {
-            b[i] += r.w * x[i] * y;
+            b[i] += level_y[l] * x[i];
             for (int j = 0; j < k; ++j)
-                a[i][j] += r.w * x[i] * x[j];
+                a[i][j] += level_w[l] * x[i] * x[j];
         }
     }
     double inv[max_coordinates][max_coordinates] = {};
@@ -238,19 +262,23 @@ bool maximise_alt(const AltProblem& p, double* u, double& ll)
     }
     if (p.has_spread) {
         double w = 0, ss = 0, scale = 0;
-        for (const AltRow& r : p.rows) {
-            double y = start_value(p, r, false);
-            if (std::isnan(y))
-                continue;
+        for (std::size_t l = 0; l < levels; ++l) {
             double fit = u[0];
             for (int j = 0; j < p.stresses; ++j)
-                fit += u[1 + j] * r.x[j];
-            if (!p.log_time) {
-                scale += r.w * std::exp(fit);
-                y = std::log(std::max(y, 1e-300));
+                fit += u[1 + j] * p.stress[l].x[j];
+            const double e_fit = p.log_time ? 0.0 : std::exp(fit);
+            for (std::size_t i = p.starts[l]; i < p.starts[l + 1]; ++i) {
+                const AltRow& r = p.rows[i];
+                double y = start_value(p, r, false);
+                if (std::isnan(y))
+                    continue;
+                if (!p.log_time) {
+                    scale += r.w * e_fit;
+                    y = std::log(std::max(y, 1e-300));
+                }
+                w += r.w;
+                ss += r.w * (y - fit) * (y - fit);
             }
-            w += r.w;
-            ss += r.w * (y - fit) * (y - fit);
         }
         const double sd = std::max(w > 0 ? std::sqrt(ss / w) : 0.0, 0.05);
         // The normal's sd from the relative spread of ln t at the mean time.
@@ -258,19 +286,36 @@ bool maximise_alt(const AltProblem& p, double* u, double& ll)
         if (p.family == Family::sev)
             u[0] += 0.57721566490153286 * sd;
     }
+    if (p.varying_spread)
+        u[k + 1] = 0;
+    return maximise_alt_from(p, u, ll, at);
+}
+
+bool maximise_alt_from(const AltProblem& p, double* u, double& ll, AltCurvature* at)
+{
     // Newton's method with the exact Hessian; the general maximiser where
     // it does not converge.
+    if (at != nullptr)
+        at->known = false;
     double start[max_coordinates];
     std::copy(u, u + p.n(), start);
-    if (newton_alt(p, u, ll))
+    if (newton_alt(p, u, ll, at))
         return true;
     std::copy(start, start + p.n(), u);
     const Objective f = [&p](const double* x, double& value, double* grad) { return alt_loglik(p, x, value, grad); };
     return maximise_general(f, p.n(), u, ll, 1000);
 }
 
-bool fit_level_alone(const AltProblem& p, int level, double& mu, double& s, double& ll)
+bool fit_level_alone(const AltProblem& p, int level, double& mu, double& s, double& ll, const double* start)
 {
+    if (start != nullptr) {
+        double m = start[0], sv = p.has_spread ? start[1] : 0.0;
+        if (newton_level(p, level, m, sv, ll)) {
+            mu = m;
+            s = sv;
+            return true;
+        }
+    }
     const std::size_t from = p.starts[static_cast<std::size_t>(level)];
     const std::size_t to = p.starts[static_cast<std::size_t>(level) + 1];
     double mean = 0, sd = 0;

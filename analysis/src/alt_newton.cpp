@@ -62,11 +62,6 @@ Jet operator-(const Jet& a, const Jet& b)
 {
     return a + -b;
 }
-Jet operator+(Jet a, double b)
-{
-    a.v += b;
-    return a;
-}
 Jet operator-(Jet a, double b)
 {
     a.v -= b;
@@ -167,23 +162,117 @@ bool finite(const Jet& j)
     return ok;
 }
 
+// g(z), g'(z), g''(z) of a one-sided row's term g: ln f (without the -s of
+// the density of y), ln S or ln F of the standard family.
+struct Terms {
+    double g, g1, g2;
+};
+
+Terms log_pdf_terms(Family f, double z)
+{
+    if (f == Family::sev) {
+        const double e = std::exp(z);
+        return {z - e, 1 - e, -e};
+    }
+    return {z * z * -0.5 - 0.91893853320467274, -z, -1};
+}
+Terms log_sf_terms(Family f, double z)
+{
+    if (f == Family::sev) {
+        const double e = std::exp(z);
+        return {-e, -e, -e};
+    }
+    double value = 0, q = 0; // q = d/dz ln S(z) = -h(z), h the hazard
+    normal_log_sf_of(z, value, q);
+    // h' = h (h - z), so d2/dz2 ln S = -h (h - z) = -q (q + z).
+    return {value, q, -q * (q + z)};
+}
+Terms log_cdf_terms(Family f, double z)
+{
+    if (f == Family::sev) {
+        // ln F = ln(1 - exp(-E)), E = e^z; r = E / (e^E - 1) is its slope
+        // and r (1 - E - r) its second derivative.
+        const double e = std::exp(z);
+        const double value = -e > -0.6931471805599453 ? std::log(-std::expm1(-e)) : std::log1p(-std::exp(-e));
+        const double r = e / std::expm1(e);
+        return {value, r, r * (1 - e - r)};
+    }
+    // ln F(z) = ln S(-z): its slope -q and second derivative -q (q - z), q
+    // the slope of ln S at -z.
+    double value = 0, q = 0;
+    normal_log_sf_of(-z, value, q);
+    return {value, -q, -q * (q - z)};
+}
+
 // A level's log-likelihood (with its share of the Jacobian) in (mu, s).
+// The one-sided rows' terms w g(z), z = (y - mu) e^-s, are gathered as the
+// sums of w g, w g', w g' z, w g'', w g'' z and w g'' z^2, from which their
+// derivatives in (mu, s) follow: one pass with one exponential a row for
+// the Weibull. Intervals with two finite ends go through jets.
 bool level_jet(const AltProblem& p, std::size_t level, double mu, double s, Jet& out)
 {
-    Jet m(mu), sd(s);
-    m.d[0] = 1;
-    if (p.has_spread)
-        sd.d[1] = 1;
-    const Jet inv = exp_of(-sd);
-    Jet sum(0.0);
-    double jacobian = 0;
+    const double sd = p.has_spread ? s : 0.0;
+    const double inv = std::exp(-sd);
+    double v = 0, a = 0, b = 0, c = 0, d = 0, e = 0, exact = 0, jacobian = 0;
+    Jet intervals(0.0);
+    bool any_interval = false;
     for (std::size_t i = p.starts[level]; i < p.starts[level + 1]; ++i) {
         const AltRow& r = p.rows[i];
-        sum = sum + jet_term(p.family, r, m, sd, inv);
-        if (p.log_time && r.c == Censoring::exact)
-            jacobian -= r.w * r.ya;
+        double z = 0;
+        Terms t{};
+        switch (r.c) {
+        case Censoring::exact:
+            z = (r.ya - mu) * inv;
+            t = log_pdf_terms(p.family, z);
+            exact += r.w;
+            if (p.log_time)
+                jacobian -= r.w * r.ya;
+            break;
+        case Censoring::right:
+            if (std::isinf(r.ya))
+                continue;
+            z = (r.ya - mu) * inv;
+            t = log_sf_terms(p.family, z);
+            break;
+        case Censoring::left:
+            z = (r.yb - mu) * inv;
+            t = log_cdf_terms(p.family, z);
+            break;
+        case Censoring::interval:
+            if (std::isinf(r.ya)) {
+                z = (r.yb - mu) * inv;
+                t = log_cdf_terms(p.family, z);
+                break;
+            }
+            {
+                Jet m(mu), sj(sd);
+                m.d[0] = 1;
+                if (p.has_spread)
+                    sj.d[1] = 1;
+                intervals = intervals + jet_term(p.family, r, m, sj, exp_of(-sj));
+                any_interval = true;
+            }
+            continue;
+        }
+        const double wg1 = r.w * t.g1, wg2 = r.w * t.g2;
+        v += r.w * t.g;
+        a += wg1;
+        b += wg1 * z;
+        c += wg2;
+        d += wg2 * z;
+        e += wg2 * z * z;
     }
-    out = sum + jacobian;
+    // dz/dmu = -e^-s, dz/ds = -z, d2z/dmu ds = e^-s, d2z/ds2 = z.
+    out = Jet(v - exact * sd + jacobian);
+    out.d[0] = -inv * a;
+    out.h[0] = inv * inv * c;
+    if (p.has_spread) {
+        out.d[1] = -b - exact;
+        out.h[1] = inv * (d + a);
+        out.h[2] = e + b;
+    }
+    if (any_interval)
+        out = out + intervals;
     return finite(out);
 }
 
@@ -227,8 +316,10 @@ bool solve_shifted(const std::vector<double>& a, std::size_t n, double lambda, c
 
 // Newton's method damped by Levenberg and Marquardt's shift: maximises f
 // from u. True when it converged (the Newton decrement below 1e-18 of the
-// value's size, or a step below 1e-13); u, value and the Hessian h at the end.
-bool newton_maximise(const Evaluator& f, std::vector<double>& u, double& value, std::vector<double>& h)
+// value's size, or a step below 1e-13; that last step taken); u, and the
+// value and Hessian h before that step, at the end.
+bool newton_maximise(const Evaluator& f, std::vector<double>& u, double& value, std::vector<double>& h,
+                     std::vector<double>* gradient)
 {
     const std::size_t n = u.size();
     std::vector<double> g(n), minus_h(n * n), step, trial(n), tg(n), th(n * n);
@@ -252,8 +343,16 @@ bool newton_maximise(const Evaluator& f, std::vector<double>& u, double& value, 
             decrement += g[i] * step[i];
             longest = std::max(longest, std::fabs(step[i]));
         }
-        if (lambda == 0 && (decrement < 1e-18 * (1 + std::fabs(value)) || longest < 1e-13))
+        if (lambda == 0 && (decrement < 1e-18 * (1 + std::fabs(value)) || longest < 1e-13)) {
+            // The last step is taken without a pass of its own: it changes
+            // the value by less than its rounding, but along a direction the
+            // data determine poorly it may move the estimate by 1e-9.
+            for (std::size_t i = 0; i < n; ++i)
+                u[i] += step[i];
+            if (gradient != nullptr)
+                *gradient = g;
             return true;
+        }
         // No coordinate moves by more than 2 at once.
         const double cap = longest > 2 ? 2 / longest : 1;
         for (std::size_t i = 0; i < n; ++i)
@@ -266,8 +365,11 @@ bool newton_maximise(const Evaluator& f, std::vector<double>& u, double& value, 
             g = tg;
             h = th;
             lambda = lambda < 1e-6 ? 0 : lambda / 10;
-            if (flat && lambda == 0)
+            if (flat && lambda == 0) {
+                if (gradient != nullptr)
+                    *gradient = g;
                 return true;
+            }
         } else {
             lambda = std::max(lambda * 10, 1e-6);
             if (lambda > 1e12)
@@ -282,7 +384,6 @@ bool alt_derivatives(const AltProblem& p, const double* u, double& ll, double* g
 {
     const int n = p.n();
     const int k = p.stresses;
-    const double s = p.has_spread ? u[n - 1] : 0.0;
     ll = 0;
     for (int i = 0; i < n; ++i) {
         grad[i] = 0;
@@ -292,14 +393,20 @@ bool alt_derivatives(const AltProblem& p, const double* u, double& ll, double* g
     for (std::size_t l = 0; l + 1 < p.starts.size(); ++l) {
         if (p.starts[l] == p.starts[l + 1])
             continue;
-        const AltRow& first = p.rows[p.starts[l]];
+        const StressRow& x = p.stress[l];
         double G[max_coordinates] = {1};
-        double eta = u[0] + first.offset;
+        double eta = u[0] + x.offset;
         for (int j = 0; j < k; ++j) {
-            G[1 + j] = first.x[j];
-            eta += u[1 + j] * first.x[j];
+            G[1 + j] = x.x[j];
+            eta += u[1 + j] * x.x[j];
         }
         const double mu = p.exp_mean ? std::exp(eta) : eta;
+        // s of the level and its derivatives: 1 in the common spread's
+        // coordinate, or 1 and x'_1 in s0 and s1.
+        const double s = spread_of(p, u, x);
+        const int ns = !p.has_spread ? 0 : (p.varying_spread ? 2 : 1);
+        const int s_at = k + 1;
+        const double S[2] = {1.0, p.varying_spread ? x.x[0] : 0.0};
         Jet J;
         if (!level_jet(p, l, mu, s, J))
             return false;
@@ -310,14 +417,15 @@ bool alt_derivatives(const AltProblem& p, const double* u, double& ll, double* g
             grad[i] += J.d[0] * m1 * G[i];
             for (int j = 0; j <= k; ++j)
                 hess[i][j] += hmm * G[i] * G[j];
-            if (p.has_spread) {
-                hess[i][n - 1] += J.h[1] * m1 * G[i];
-                hess[n - 1][i] += J.h[1] * m1 * G[i];
+            for (int a = 0; a < ns; ++a) {
+                hess[i][s_at + a] += J.h[1] * m1 * G[i] * S[a];
+                hess[s_at + a][i] += J.h[1] * m1 * G[i] * S[a];
             }
         }
-        if (p.has_spread) {
-            grad[n - 1] += J.d[1];
-            hess[n - 1][n - 1] += J.h[2];
+        for (int a = 0; a < ns; ++a) {
+            grad[s_at + a] += J.d[1] * S[a];
+            for (int b = 0; b < ns; ++b)
+                hess[s_at + a][s_at + b] += J.h[2] * S[a] * S[b];
         }
     }
     bool ok = std::isfinite(ll);
@@ -327,7 +435,7 @@ bool alt_derivatives(const AltProblem& p, const double* u, double& ll, double* g
     return ok;
 }
 
-bool newton_alt(const AltProblem& p, double* u, double& ll)
+bool newton_alt(const AltProblem& p, double* u, double& ll, AltCurvature* at)
 {
     const int n = p.n();
     const Evaluator f = [&p, n](const std::vector<double>& x, double& v, std::vector<double>& g,
@@ -340,10 +448,18 @@ bool newton_alt(const AltProblem& p, double* u, double& ll)
                 h[static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)] = H[i][j];
         return true;
     };
-    std::vector<double> x(u, u + n), h(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
-    if (!newton_maximise(f, x, ll, h))
+    std::vector<double> x(u, u + n), h(static_cast<std::size_t>(n) * static_cast<std::size_t>(n)), g;
+    if (!newton_maximise(f, x, ll, h, &g))
         return false;
     std::copy(x.begin(), x.end(), u);
+    if (at != nullptr) {
+        at->known = true;
+        for (int i = 0; i < n && i < max_coordinates; ++i) {
+            at->grad[i] = g[static_cast<std::size_t>(i)];
+            for (int j = 0; j < n && j < max_coordinates; ++j)
+                at->hess[i][j] = h[static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)];
+        }
+    }
     return true;
 }
 

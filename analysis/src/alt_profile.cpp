@@ -285,6 +285,10 @@ struct Ends {
 // A problem of the fit's own levels (InvalidArgument otherwise).
 AltProblem own_problem(const std::vector<StressLevel>& levels, const AltFit& fit)
 {
+    if (fit.covariance.varying_spread)
+        throw InvalidArgument("likelihood-ratio bounds are not made for a shape that varies with stress; its Fisher "
+                              "bounds are",
+                              Reason{ErrorCode::not_for_varying_shape, {{"what", std::nan(""), "likelihood-ratio bounds"}}});
     const RelationshipInfo& r = info_of(fit.relationship);
     AltCovariance check;
     AltProblem p = detail::make_alt_problem(levels, fit.distribution, r, fit.transforms, check);

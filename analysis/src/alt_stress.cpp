@@ -61,9 +61,33 @@ Linear log_life(const AltFit& f, const std::vector<double>& stress, const std::s
     return q;
 }
 
-double sigma_of(const AltFit& f)
+// s = ln sigma at the stress with its gradient: the common spread's
+// coordinate, or s0 + s1 x'_1 when the spread varies with the stress.
+Linear log_spread(const AltFit& f, const std::vector<double>& stress, const std::string& what)
 {
-    return f.covariance.has_spread ? std::exp(f.covariance.u[f.covariance.n - 1]) : 1.0;
+    const AltCovariance& c = f.covariance;
+    Linear q;
+    if (!c.has_spread)
+        return q;
+    if (!c.varying_spread) {
+        q.value = c.u[c.n - 1];
+        q.g[c.n - 1] = 1;
+        return q;
+    }
+    const detail::StressRow row = detail::transformed(info_of(f.relationship), f.transforms, stress, what, -1);
+    const double x = (row.x[0] - c.centre[0]) / c.spread[0];
+    q.value = c.u[c.n - 2] + c.u[c.n - 1] * x;
+    q.g[c.n - 2] = 1;
+    q.g[c.n - 1] = x;
+    return q;
+}
+
+// q += k * s's gradient.
+void add_spread(Linear& q, double k, const Linear& s)
+{
+    for (int i = 0; i < max_coordinates; ++i)
+        if (s.g[i] != 0)
+            q.g[i] += k * s.g[i];
 }
 
 // An estimate of a positive quantity from its logarithm.
@@ -111,17 +135,17 @@ Estimate life_of(const AltFit& fit, const std::vector<double>& stress)
 Estimate mean_life_of(const AltFit& fit, const std::vector<double>& stress)
 {
     Linear q = log_life(fit, stress, "the stress asked for");
-    const double sigma = sigma_of(fit);
-    const int s = fit.covariance.n - 1;
+    const Linear ls = log_spread(fit, stress, "the stress asked for");
+    const double sigma = fit.covariance.has_spread ? std::exp(ls.value) : 1.0;
     switch (fit.distribution) {
     case AltDistribution::weibull:
         // ln mean = ln eta + ln Gamma(1 + 1/beta), sigma = 1/beta.
         q.value += std::lgamma(1 + sigma);
-        q.g[s] = boost::math::digamma(1 + sigma) * sigma;
+        add_spread(q, boost::math::digamma(1 + sigma) * sigma, ls);
         break;
     case AltDistribution::lognormal:
         q.value += sigma * sigma / 2;
-        q.g[s] = sigma * sigma;
+        add_spread(q, sigma * sigma, ls);
         break;
     case AltDistribution::exponential:
     case AltDistribution::normal: break;
@@ -133,8 +157,8 @@ std::vector<Estimate> b_lives_of(const AltFit& fit, const std::vector<double>& s
                                   const std::vector<double>& percents)
 {
     const Linear eta = log_life(fit, stress, "the stress asked for");
-    const double sigma = sigma_of(fit);
-    const int s = fit.covariance.n - 1;
+    const Linear ls = log_spread(fit, stress, "the stress asked for");
+    const double sigma = fit.covariance.has_spread ? std::exp(ls.value) : 1.0;
     std::vector<Estimate> out;
     for (double percent : percents) {
         if (!(percent > 0 && percent < 100))
@@ -144,17 +168,16 @@ std::vector<Estimate> b_lives_of(const AltFit& fit, const std::vector<double>& s
         Linear q = eta;
         if (fit.distribution != AltDistribution::normal) {
             q.value += sigma * zp;
-            if (fit.covariance.has_spread)
-                q.g[s] = sigma * zp;
+            add_spread(q, sigma * zp, ls);
             out.push_back(positive(fit, b_life_name(percent), q));
             continue;
         }
         // The normal: t_p = L + sigma z_p, L = exp(eta).
         const double life = std::exp(eta.value);
         q.value = life + sigma * zp;
-        for (int i = 0; i < s; ++i)
+        for (int i = 0; i < fit.covariance.n; ++i)
             q.g[i] = life * eta.g[i];
-        q.g[s] = sigma * zp;
+        add_spread(q, sigma * zp, ls);
         out.push_back(linear(fit, b_life_name(percent), q));
     }
     return out;
@@ -181,15 +204,14 @@ Estimate reliability_of(const AltFit& fit, const std::vector<double>& stress, do
         e.bounds = {e.value, e.value};
         return e;
     }
-    const double sigma = sigma_of(fit);
-    const int s = fit.covariance.n - 1;
+    const Linear ls = log_spread(fit, stress, "the stress asked for");
+    const double sigma = fit.covariance.has_spread ? std::exp(ls.value) : 1.0;
     const double life = std::exp(eta.value);
     Linear zt;
     zt.value = log_time ? (std::log(time) - eta.value) / sigma : (time - life) / sigma;
     for (int i = 0; i < fit.covariance.n; ++i)
         zt.g[i] = -(log_time ? 1.0 : life) * eta.g[i] / sigma;
-    if (fit.covariance.has_spread)
-        zt.g[s] = -zt.value;
+    add_spread(zt, -zt.value, ls);
     e.value = detail::std_sf(family, zt.value);
     if (fit.has_bounds) {
         const double w = detail::z_of(fit.level, fit.sides) * se_of(fit.covariance, zt);

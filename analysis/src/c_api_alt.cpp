@@ -22,6 +22,9 @@ static_assert(DRAVIK3_ALT_MAX_STRESSES == max_alt_stresses, "");
 static_assert(DRAVIK3_ALT_MAX_COORDINATES == AltCovariance::max_coordinates, "");
 static_assert(DRAVIK3_REASON_TOO_FEW_STRESS_LEVELS == static_cast<int>(ErrorCode::too_few_stress_levels), "");
 static_assert(DRAVIK3_REASON_STRESS_OUTSIDE_DOMAIN == static_cast<int>(ErrorCode::stress_outside_domain), "");
+static_assert(DRAVIK3_REASON_NOT_FOR_VARYING_SHAPE == static_cast<int>(ErrorCode::not_for_varying_shape), "");
+static_assert(DRAVIK3_REASON_FAILURES_AT_TOO_FEW_LEVELS == static_cast<int>(ErrorCode::failures_at_too_few_levels),
+              "");
 static_assert(DRAVIK3_TRANSFORM_LINEAR == static_cast<int>(StressTransform::linear), "");
 static_assert(DRAVIK3_TRANSFORM_LOG == static_cast<int>(StressTransform::log), "");
 static_assert(DRAVIK3_TRANSFORM_RECIPROCAL == static_cast<int>(StressTransform::reciprocal), "");
@@ -95,6 +98,7 @@ AltFit fit_of(const dravik3_alt_result& r)
     c.n = r.n_coordinates;
     c.stresses = static_cast<int>(r.n_stresses);
     c.has_spread = r.has_spread != 0;
+    c.varying_spread = r.has_spread == 2;
     for (int j = 0; j < c.stresses; ++j) {
         c.centre[j] = r.centre[j];
         c.spread[j] = r.spread[j];
@@ -136,19 +140,16 @@ void copy_open(int* open, const Estimate& e)
     }
 }
 
-} // namespace
-} // namespace dravik3::c_api
-
-using namespace dravik3::c_api;
-
-extern "C" {
-
-int dravik3_fit_alt(const double* lower, const double* upper, const dravik3_int64* counts, const double* stress,
-                    size_t n, size_t n_stresses, const char* relationship, const char* distribution,
-                    const int* transforms, double level, int sides, dravik3_alt_result* result,
-                    dravik3_status* status)
+// The fit of dravik3_fit_alt, with the spread varying with the stress
+// and its test written to shape_test when `varying`.
+int fit_alt_c(const double* lower, const double* upper, const dravik3_int64* counts, const double* stress, size_t n,
+              size_t n_stresses, const char* relationship, const char* distribution, const int* transforms,
+              double level, int sides, bool varying, dravik3_alt_result* result, dravik3_lr_test* shape_test,
+              dravik3_status* status)
 {
     return guarded(status, [&] {
+        if (varying)
+            require_pointer(shape_test, "shape_test");
         require_pointer(relationship, "relationship");
         require_pointer(distribution, "distribution");
         require_pointer(result, "result");
@@ -165,6 +166,7 @@ int dravik3_fit_alt(const double* lower, const double* upper, const dravik3_int6
                 o.transforms.push_back(static_cast<dravik3::StressTransform>(transforms[j]));
         o.level = level;
         o.sides = sides_of(sides);
+        o.varying_shape = varying;
         const std::vector<dravik3::StressLevel> levels = levels_from(lower, upper, counts, stress, n, n_stresses);
         const dravik3::AltFit f = dravik3::fit_alt(levels, o);
         dravik3_alt_result r{};
@@ -191,7 +193,7 @@ int dravik3_fit_alt(const double* lower, const double* upper, const dravik3_int6
         r.relationship_test = test_of(f.relationship_test);
         const dravik3::AltCovariance& c = f.covariance;
         r.n_coordinates = c.n;
-        r.has_spread = c.has_spread ? 1 : 0;
+        r.has_spread = !c.has_spread ? 0 : (c.varying_spread ? 2 : 1);
         for (int j = 0; j < c.stresses; ++j) {
             r.centre[j] = c.centre[j];
             r.spread[j] = c.spread[j];
@@ -202,7 +204,34 @@ int dravik3_fit_alt(const double* lower, const double* upper, const dravik3_int6
                 r.covariance[i][j] = c.v[i][j];
         }
         *result = r;
+        if (varying)
+            *shape_test = test_of(f.shape_test);
     });
+}
+
+} // namespace
+} // namespace dravik3::c_api
+
+using namespace dravik3::c_api;
+
+extern "C" {
+
+int dravik3_fit_alt(const double* lower, const double* upper, const dravik3_int64* counts, const double* stress,
+                    size_t n, size_t n_stresses, const char* relationship, const char* distribution,
+                    const int* transforms, double level, int sides, dravik3_alt_result* result,
+                    dravik3_status* status)
+{
+    return fit_alt_c(lower, upper, counts, stress, n, n_stresses, relationship, distribution, transforms, level, sides,
+                     false, result, nullptr, status);
+}
+
+int dravik3_fit_alt_varying_shape(const double* lower, const double* upper, const dravik3_int64* counts,
+                                  const double* stress, size_t n, size_t n_stresses, const char* relationship,
+                                  const char* distribution, const int* transforms, double level, int sides,
+                                  dravik3_alt_result* result, dravik3_lr_test* shape_test, dravik3_status* status)
+{
+    return fit_alt_c(lower, upper, counts, stress, n, n_stresses, relationship, distribution, transforms, level, sides,
+                     true, result, shape_test, status);
 }
 
 int dravik3_alt_at(const dravik3_alt_result* fit, const char* quantity, const double* stress,

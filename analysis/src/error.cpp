@@ -24,6 +24,7 @@ const char* name_of(ErrorCode code)
     case ErrorCode::too_few_intervals: return "too_few_intervals";
     case ErrorCode::too_few_stress_levels: return "too_few_stress_levels";
     case ErrorCode::stress_outside_domain: return "stress_outside_domain";
+    case ErrorCode::failures_at_too_few_levels: return "failures_at_too_few_levels";
     case ErrorCode::no_maximum: return "no_maximum";
     case ErrorCode::unbounded_likelihood: return "unbounded_likelihood";
     case ErrorCode::falling_line: return "falling_line";
@@ -55,6 +56,7 @@ const char* name_of(ErrorCode code)
     case ErrorCode::returns_exceed_shipped: return "returns_exceed_shipped";
     case ErrorCode::return_after_cutoff: return "return_after_cutoff";
     case ErrorCode::group_code_out_of_range: return "group_code_out_of_range";
+    case ErrorCode::not_for_varying_shape: return "not_for_varying_shape";
     }
     return "unspecified";
 }

@@ -104,6 +104,14 @@ struct AltOptions {
     bool level_fits = true;
     double level = 0.90; // of the Fisher bounds, in (0, 1)
     Sides sides = Sides::two_sided;
+    // A spread that varies with the stress: ln sigma = c0 + c1 x1, x1 the
+    // relationship's first transformed stress (1/T for Arrhenius, ln S for
+    // the power law), reported as the logarithm of the spread's own
+    // parameter ("ln_shape0", "ln_shape1" for the Weibull: ln shape = -ln
+    // sigma; "ln_sigma0", "ln_sigma1"; "ln_sd0", "ln_sd1"), with the
+    // likelihood-ratio test against the common spread (AltFit::shape_test).
+    // Not for the exponential distribution, nor for three stresses.
+    bool varying_shape = false;
 };
 
 // What the results at a stress need, carried by the fit: the estimate and
@@ -119,6 +127,9 @@ struct AltCovariance {
     double spread[max_alt_stresses] = {};
     double u[max_coordinates] = {};
     double v[max_coordinates][max_coordinates] = {};
+    // The spread varies with the stress: the last two coordinates are s0
+    // and s1 of ln sigma = s0 + s1 x'_1.
+    bool varying_spread = false;
 };
 
 // The distribution fitted at each stress level alone (when the level has
@@ -174,6 +185,14 @@ struct DRAVIK3_ANALYSIS_API AltFit {
     double common_shape_loglik = 0;
     LikelihoodRatioTest common_shape_test;
     LikelihoodRatioTest relationship_test;
+
+    // With AltOptions::varying_shape: this fit against the same
+    // relationship with a spread common to all stresses (1 degree of
+    // freedom), and that fit's log-likelihood. The level fits and the two
+    // tests above are made against the common-spread fit.
+    bool varying_shape = false;
+    double common_spread_loglik = 0;
+    LikelihoodRatioTest shape_test;
 
     double parameter(const std::string& name) const;
 };

@@ -64,6 +64,7 @@ extern "C" {
 #define DRAVIK3_REASON_TOO_FEW_INTERVALS 10
 #define DRAVIK3_REASON_TOO_FEW_STRESS_LEVELS 11
 #define DRAVIK3_REASON_STRESS_OUTSIDE_DOMAIN 12
+#define DRAVIK3_REASON_FAILURES_AT_TOO_FEW_LEVELS 13
 #define DRAVIK3_REASON_NO_MAXIMUM 20
 #define DRAVIK3_REASON_UNBOUNDED_LIKELIHOOD 21
 #define DRAVIK3_REASON_FALLING_LINE 22
@@ -89,6 +90,7 @@ extern "C" {
 #define DRAVIK3_REASON_NOT_A_TIME 52
 #define DRAVIK3_REASON_OPTION_OUT_OF_RANGE 53
 #define DRAVIK3_REASON_METHOD_NOT_FOR_MODEL 54
+#define DRAVIK3_REASON_NOT_FOR_VARYING_SHAPE 55
 #define DRAVIK3_REASON_EVENT_OUTSIDE_WINDOW 14
 #define DRAVIK3_REASON_MISSING_END 15
 #define DRAVIK3_REASON_LENGTHS_DIFFER 56
@@ -673,7 +675,7 @@ typedef struct dravik3_alt_result {
     /* What dravik3_alt_at needs: the estimate and its covariance on the
        fit's standardised coordinates. */
     int n_coordinates;
-    int has_spread;
+    int has_spread;    /* 0 none, 1 common to all stresses, 2 varying with the stress (its last two coordinates) */
     double centre[DRAVIK3_ALT_MAX_STRESSES];
     double spread[DRAVIK3_ALT_MAX_STRESSES];
     double coordinates[DRAVIK3_ALT_MAX_COORDINATES];
@@ -687,6 +689,22 @@ DRAVIK3_ANALYSIS_API int dravik3_fit_alt(const double* lower, const double* uppe
                                          const char* relationship, const char* distribution,
                                          const int* transforms, double level, int sides,
                                          dravik3_alt_result* result, dravik3_status* status);
+
+/* The same fit with a spread that varies with the stress: ln sigma = c0 +
+   c1 x1, x1 the relationship's first transformed stress (1/T for
+   Arrhenius, ln S for the power law). The parameters are "a", the
+   coefficients, then "ln_shape0" and "ln_shape1" (the Weibull: ln shape =
+   ln_shape0 + ln_shape1 x1), "ln_sigma0" and "ln_sigma1", or "ln_sd0" and
+   "ln_sd1"; has_spread is 2; dravik3_alt_at uses the spread at the stress
+   asked for. shape_test: the likelihood-ratio test against the common
+   spread (1 degree of freedom). Refused (DRAVIK3_REASON_NOT_FOR_VARYING_SHAPE)
+   for the exponential distribution and three stresses. */
+DRAVIK3_ANALYSIS_API int dravik3_fit_alt_varying_shape(const double* lower, const double* upper,
+                                                       const dravik3_int64* counts, const double* stress, size_t n,
+                                                       size_t n_stresses, const char* relationship,
+                                                       const char* distribution, const int* transforms, double level,
+                                                       int sides, dravik3_alt_result* result,
+                                                       dravik3_lr_test* shape_test, dravik3_status* status);
 
 /* A quantity of the fitted distribution at a stress (result->n_stresses
    values), with the fit's bounds: "life" (L), "mean", "b" (the B life at x

@@ -38,6 +38,8 @@ enum class ErrorCode {
                                 // "needed", "had" (distinct levels, or the rank of their design)
     stress_outside_domain = 12, // a stress a relationship cannot take; fields: "level", "stress", "value",
                                 // "domain" (text)
+    failures_at_too_few_levels = 13, // the levels with failures do not determine a life-stress relationship (the
+                                     // others all suspended); fields: "needed", "had", "level" (when one)
     event_outside_window = 14, // a recurrence outside its system's observation (start, end]; fields:
                                // "system" (text), "age", "start", "end"
     missing_end = 15,          // a system whose end of observation is not given; fields: "system" (text)
@@ -76,6 +78,7 @@ enum class ErrorCode {
     not_a_time = 52,              // NaN where a time is needed; fields: "value"
     option_out_of_range = 53,     // fields: "option" (text), "value"
     method_not_for_model = 54,    // rank regression asked of a model fitted by likelihood only
+    not_for_varying_shape = 55,   // asked of a spread that varies with stress where it cannot; fields: "what" (text)
     lengths_differ = 56,          // columns of one table of different lengths; fields: "column" (text),
                                   // "expected", "had"
     group_code_out_of_range = 64, // a row's group code outside its key column's levels; fields: "column",

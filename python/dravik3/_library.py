@@ -423,6 +423,12 @@ _SIGNATURES.update({
     "dravik3_mcf": [ctypes.POINTER(ctypes.c_char_p), _double_p, _double_p, _double_p, _double_p, ctypes.c_size_t,
                     ctypes.c_double, ctypes.c_int, ctypes.POINTER(McfStep), _size_p, _size_p, _status_p],
 })
+# The accelerated-life fit with a spread that varies with stress (alt.py).
+_SIGNATURES.update({
+    "dravik3_fit_alt_varying_shape": [_double_p, _double_p, _int64_p, _double_p, ctypes.c_size_t, ctypes.c_size_t,
+                                      ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(ctypes.c_int), ctypes.c_double,
+                                      ctypes.c_int, ctypes.POINTER(AltResult), ctypes.POINTER(LrTest), _status_p],
+})
 _RESULT_TYPES = {
     "dravik3_version": ctypes.c_char_p,
     "dravik3_status_name": ctypes.c_char_p,

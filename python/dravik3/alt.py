@@ -89,6 +89,12 @@ class AltResult:
     levels_alone : list of AltLevel
         Each level fitted alone, in the order of ``stresses`` (the
         common-shape test is made from them); computed when first read.
+    shape_test : LikelihoodRatioTest, optional
+        With ``shape="varying"``: the fit against the common spread (1
+        degree of freedom). The parameters then hold "ln_shape0" and
+        "ln_shape1" ("ln_sigma0", "ln_sigma1"; "ln_sd0", "ln_sd1") in place
+        of the spread: ln shape = ln_shape0 + ln_shape1 x1, x1 the first
+        transformed stress (1/T for Arrhenius, ln S for the power law).
     """
 
     model: str
@@ -108,6 +114,7 @@ class AltResult:
     common_shape_loglik: float = 0.0
     bound_type: str = "fisher"
     open_ends: Dict[str, Tuple[bool, bool]] = field(default_factory=dict)
+    shape_test: Optional[LikelihoodRatioTest] = None
     _result: Any = field(default=None, repr=False, compare=False)
     _data: Any = field(default=None, repr=False, compare=False)
     _levels: Optional[list] = field(default=None, repr=False, compare=False)
@@ -186,7 +193,7 @@ def alt(times: npt.ArrayLike, failed: Any = None, stress: npt.ArrayLike = (), mo
         dist: str = "weibull", use: Optional[Any] = None, counts: Optional[npt.ArrayLike] = None,
         upper: Optional[npt.ArrayLike] = None, ci: float = 0.90, sides: str = "two-sided",
         b: Sequence[float] = (10, 50), transforms: Optional[Sequence[str]] = None, bounds: str = "fisher",
-        at: Optional[float] = None) -> AltResult:
+        at: Optional[float] = None, shape: str = "common") -> AltResult:
     """Fits a life-stress relationship with a life distribution.
 
     Parameters
@@ -222,6 +229,12 @@ def alt(times: npt.ArrayLike, failed: Any = None, stress: npt.ArrayLike = (), mo
         likelihood; they need the data, which the result keeps).
     at : float, optional
         A time: the reliability there at the use stress goes into ``use``.
+    shape : {"common", "varying"}
+        The spread (Weibull shape, log-normal sigma, normal sd) common to
+        all stresses, or with its logarithm linear in the first transformed
+        stress (not for the exponential, nor three stresses); the life and
+        B lives at a stress then use the spread there. Likelihood-ratio
+        bounds are not taken for a varying spread.
     """
     _choice(bounds, _BOUND_TYPES, "bound type")
     lo = float_array(times, "times", ndim=1)
@@ -246,19 +259,30 @@ def alt(times: npt.ArrayLike, failed: Any = None, stress: npt.ArrayLike = (), mo
         c_transforms = (ctypes.c_int * max(len(values), 1))(*values)
         if len(values) != k:
             raise Dravik3Error(f"transforms holds {len(values)} names for {k} stresses", INVALID_ARGUMENT)
+    varying = _choice(shape, {"common": 0, "varying": 1}, "shape") == 1
     result = _library.AltResult()
-    _library.call(_library.require("dravik3_fit_alt"), _library.doubles(lo), _library.doubles(hi),
-                  _library.int64s(c), _library.doubles(s), lo.size, k, name_bytes(model, "model"),
-                  name_bytes(dist, "dist"), c_transforms, float(ci), _choice(sides, _SIDES, "sides"),
-                  ctypes.byref(result))
-    levels = sorted({tuple(row) for row in s.tolist()})
+    shape_result = _library.LrTest()
+    arguments = (_library.doubles(lo), _library.doubles(hi), _library.int64s(c), _library.doubles(s), lo.size, k,
+                 name_bytes(model, "model"), name_bytes(dist, "dist"), c_transforms, float(ci),
+                 _choice(sides, _SIDES, "sides"), ctypes.byref(result))
+    if varying:
+        _library.call(_library.require("dravik3_fit_alt_varying_shape"), *arguments, ctypes.byref(shape_result))
+    else:
+        _library.call(_library.require("dravik3_fit_alt"), *arguments)
+    # The distinct rows, ascending: sorted as numbers, not as Python tuples
+    # (a set of 10^6 tuples took 0.6 s, np.unique of rows 0.35 s).
+    order = np.lexsort(s.T[::-1])
+    ranked = s[order]
+    first = np.ones(ranked.shape[0], dtype=bool)
+    first[1:] = np.any(ranked[1:] != ranked[:-1], axis=1)
+    levels = [tuple(row) for row in ranked[first].tolist()]
     fit = AltResult(model=_text(result.relationship), dist=_text(result.distribution), parameters={},
                     bounds={}, loglik=result.loglik, aicc=result.aicc, bic=result.bic, units=int(result.units),
                     failures=int(result.failures), levels=int(result.n_levels),
                     common_shape_test=_test(result.common_shape_test),
                     relationship_test=_test(result.relationship_test), stresses=levels,
                     common_shape_loglik=result.common_shape_loglik, bound_type=bounds,
-                    _result=result, _data=(lo, np.ascontiguousarray(hi), c, s))
+                    shape_test=_test(shape_result) if varying else None, _result=result, _data=(lo, np.ascontiguousarray(hi), c, s))
     for i in range(result.n_parameters):
         e = result.parameters[i]
         name = _text(e.name)

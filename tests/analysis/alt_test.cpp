@@ -319,4 +319,168 @@ TEST(AltTable, EveryRelationshipByNameFitsAndItsLifeFallsWithStress)
     }
 }
 
+// A spread that varies with the stress, ln sigma linear in the first
+// transformed stress, against a direct maximisation of the same
+// log-likelihood in R (varying_shape.tsv, made by make_varying_shape.R:
+// BFGS, then Newton's steps to a gradient below 1e-11; the Weibull and
+// log-normal, and on imotor the normal with its mean exp(a + b/T)):
+// estimates, the log-likelihoods and the use stress's life and B10 to 8
+// digits, the test's statistic and p-value to 6, every Fisher bound to 6.
+TEST(AltVaryingShape, AgreesWithDirectMaximisationInR)
+{
+    std::map<std::string, Values> refs;
+    for (const auto& row : reference::table("alt/varying_shape.tsv"))
+        refs[row.at("dataset") + "/" + row.at("model") + "/" + row.at("dist")][row.at("quantity")] =
+            reference::number(row.at("value"));
+    struct VaryingCase {
+        const char* dataset;
+        Relationship relationship;
+        const char* model;
+        double use;
+        std::vector<AltDistribution> distributions;
+    };
+    const std::vector<AltDistribution> both{AltDistribution::weibull, AltDistribution::lognormal};
+    for (const VaryingCase& c : {VaryingCase{"imotor", Relationship::arrhenius, "arrhenius", 403.15,
+                                             {AltDistribution::weibull, AltDistribution::lognormal,
+                                              AltDistribution::normal}},
+                                 VaryingCase{"ifluid", Relationship::inverse_power, "power", 20, both},
+                                 VaryingCase{"generated", Relationship::arrhenius, "arrhenius", 313.15, both}}) {
+        for (AltDistribution d : c.distributions) {
+            const std::string key = std::string(c.dataset) + "/" + c.model + "/" + dravik3::name_of(d);
+            SCOPED_TRACE(key);
+            const Values& ref = refs.at(key);
+            AltOptions o;
+            o.relationship = c.relationship;
+            o.distribution = d;
+            o.varying_shape = true;
+            const AltFit fit = dravik3::fit_alt(levels_of(c.dataset, true), o);
+            EXPECT_TRUE(fit.varying_shape);
+            EXPECT_EQ(fit.estimated, 4);
+            expect_digits(ref.at("loglik"), fit.loglik, 8, "loglik");
+            expect_digits(ref.at("common.loglik"), fit.common_spread_loglik, 8, "common.loglik");
+            ASSERT_TRUE(fit.shape_test.available);
+            EXPECT_EQ(fit.shape_test.df, 1);
+            expect_digits(ref.at("shape_test.statistic"), fit.shape_test.statistic, 6, "statistic");
+            expect_digits(ref.at("shape_test.p"), fit.shape_test.p_value, 6, "p");
+            ASSERT_EQ(fit.parameters.size(), 4U);
+            for (const dravik3::Estimate& e : fit.parameters) {
+                expect_digits(ref.at(e.name), e.value, 8, e.name);
+                expect_digits(ref.at(e.name + ".lower"), e.bounds.lower, 6, e.name + ".lower");
+                expect_digits(ref.at(e.name + ".upper"), e.bounds.upper, 6, e.name + ".upper");
+            }
+            auto check = [&](const std::string& name, const dravik3::Estimate& e) {
+                expect_digits(ref.at("use." + name), e.value, 8, name);
+                expect_digits(ref.at("use." + name + ".lower"), e.bounds.lower, 6, name + ".lower");
+                expect_digits(ref.at("use." + name + ".upper"), e.bounds.upper, 6, name + ".upper");
+            };
+            check("life", dravik3::alt_life(fit, {c.use}));
+            check("B10", dravik3::alt_b_lives(fit, {c.use}, {10}).at(0));
+            // The spread at the use stress from the reported parameters.
+            const std::string spread = dravik3::info_of(d).spread;
+            const double x1 = c.relationship == Relationship::arrhenius ? 1 / c.use : std::log(c.use);
+            expect_digits(ref.at("use.spread"),
+                          std::exp(fit.parameter("ln_" + spread + "0") + fit.parameter("ln_" + spread + "1") * x1), 8,
+                          "use.spread");
+        }
+    }
+}
+
+// The fits of each level alone and their tests are those of the common
+// spread, bit for bit, and so is the log-likelihood the shape's test
+// compares with; the results at a stress use the spread there.
+TEST(AltVaryingShape, LevelFitsAndTestsAreTheCommonSpreadsAndTheSpreadFollowsTheStress)
+{
+    const auto levels = levels_of("generated", true);
+    AltOptions common;
+    AltOptions varying;
+    varying.varying_shape = true;
+    const AltFit a = dravik3::fit_alt(levels, common);
+    const AltFit b = dravik3::fit_alt(levels, varying);
+    EXPECT_EQ(b.common_spread_loglik, a.loglik);
+    EXPECT_EQ(b.common_shape_test.statistic, a.common_shape_test.statistic);
+    EXPECT_EQ(b.relationship_test.statistic, a.relationship_test.statistic);
+    ASSERT_EQ(b.level_fits.size(), a.level_fits.size());
+    for (std::size_t l = 0; l < a.level_fits.size(); ++l)
+        EXPECT_EQ(b.level_fits[l].loglik, a.level_fits[l].loglik);
+    EXPECT_FALSE(a.varying_shape);
+    EXPECT_FALSE(a.shape_test.available);
+    EXPECT_GT(b.loglik, a.loglik);
+    // ln shape rises with 1/T here: the B10 / life ratio is the Weibull's
+    // (ln 1/0.9)^(1/shape) at each stress, with the shape of that stress.
+    for (double kelvin : {313.15, 393.15}) {
+        const double shape = std::exp(b.parameter("ln_shape0") + b.parameter("ln_shape1") / kelvin);
+        const double ratio = dravik3::alt_b_lives(b, {kelvin}, {10}).at(0).value / dravik3::alt_life(b, {kelvin}).value;
+        EXPECT_NEAR(ratio, std::pow(-std::log(0.9), 1 / shape), 1e-12 * ratio) << kelvin;
+    }
+}
+
+TEST(AltVaryingShape, RefusedWhereItCannotBeFitted)
+{
+    const auto levels = levels_of("imotor", true);
+    AltOptions exponential;
+    exponential.distribution = AltDistribution::exponential;
+    exponential.varying_shape = true;
+    expect_refused([&] { dravik3::fit_alt(levels, exponential); }, ErrorCode::not_for_varying_shape,
+                   "the exponential has none");
+    AltOptions three;
+    three.relationship = Relationship::loglinear;
+    three.varying_shape = true;
+    std::vector<StressLevel> cube;
+    for (int i = 0; i < 8; ++i)
+        cube.push_back(level({300.0 + 20 * (i & 1), 1.0 + ((i >> 1) & 1), 5.0 + ((i >> 2) & 1)}, {100, 200, 300}));
+    expect_refused([&] { dravik3::fit_alt(cube, three); }, ErrorCode::not_for_varying_shape, "not 3");
+    AltOptions varying;
+    varying.varying_shape = true;
+    const AltFit fit = dravik3::fit_alt(levels, varying);
+    expect_refused([&] { dravik3::alt_lr_parameter(levels, fit, "a"); }, ErrorCode::not_for_varying_shape,
+                   "Fisher bounds are");
+    expect_refused([&] { dravik3::alt_lr_b_life(levels, fit, {403.15}, 10); }, ErrorCode::not_for_varying_shape,
+                   "Fisher bounds are");
+}
+
+// Failures at one stress level only, the other levels all suspended: the
+// relationship is not determined whichever side the suspended levels lie
+// (one side: the likelihood grows without end; both sides: the slope would
+// be set by suspensions alone). Refused naming the level.
+TEST(AltRefusals, FailuresAtTooFewLevelsAreRefusedNamingTheLevel)
+{
+    struct Refusal {
+        const char* what;
+        std::vector<StressLevel> levels;
+        Relationship relationship;
+        double level; // the level named (1-based), NaN when none is
+        const char* words;
+    };
+    const double none = std::nan("");
+    const std::vector<Refusal> cases{
+        {"suspensions at cooler levels", {level({350}, {}, 900), level({400}, {10, 20, 35}, 50), level({320}, {}, 900)},
+         Relationship::arrhenius, 2, "the failures all lie at stress level 2 (400)"},
+        {"suspensions on both sides", {level({350}, {}, 900), level({400}, {10, 20, 35}, 50), level({450}, {}, 5)},
+         Relationship::arrhenius, 2, "2 or more different stress levels"},
+        {"two stresses, failures at two levels",
+         {level({400, 50}, {10, 20}), level({350, 50}, {100, 150}), level({350, 80}, {}, 300), level({400, 80}, {}, 80)},
+         Relationship::peck, none, "span 2 dimensions of the 3"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        AltOptions o;
+        o.relationship = c.relationship;
+        try {
+            dravik3::fit_alt(c.levels, o);
+            ADD_FAILURE() << "not refused";
+        } catch (const dravik3::InvalidData& e) {
+            EXPECT_EQ(e.code(), ErrorCode::failures_at_too_few_levels) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("all suspended"), std::string::npos) << e.what();
+            if (std::isnan(c.level))
+                EXPECT_TRUE(std::isnan(e.reason().number("level")));
+            else
+                EXPECT_EQ(e.reason().number("level"), c.level);
+        }
+    }
+    // Failures at two levels of one stress determine the relationship.
+    EXPECT_NO_THROW(dravik3::fit_alt({level({350}, {}, 900), level({400}, {10, 20, 35}, 50), level({380}, {300}, 400)},
+                                     AltOptions{}));
+}
+
 } // namespace

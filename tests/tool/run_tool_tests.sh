@@ -1748,6 +1748,50 @@ expect_error "mcf: a level of 1" 2 "--ci" mcf "$mcf_reference/valveseat.csv" --c
 printf 'system,days\na,3\n' >"$work/mcf_noendcol.csv"
 expect_error "mcf: no end column" 1 "give the column of each system's end of observation with --end" \
     mcf "$work/mcf_noendcol.csv" --age days
+# A shape that varies with stress (--shape varying) against the direct
+# maximisation in R (tests/reference/alt/varying_shape.tsv), and its refusals.
+for case in imotor:temperature:arrhenius:weibull:130 ifluid:voltage:power:lognormal:20; do
+    IFS=: read -r set columns model dist use <<<"$case"
+    "$tool" alt "$alt_reference/$set.csv" --stress "$columns" --model "$model" --dist "$dist" --use "$use" --b 10 \
+        --shape varying --json |
+        python3 -c '
+import json, sys
+want = {}
+for line in open(sys.argv[1]).read().splitlines()[1:]:
+    d, m, dist, q, v = line.split("\t")
+    if (d, m, dist) == tuple(sys.argv[2:5]):
+        want[q] = float(v)
+fit = json.load(sys.stdin)["fits"][0]
+close = lambda a, b, tol: abs(a - b) <= tol * abs(b)
+ok = fit["shape"] == "varying" and close(fit["loglik"], want["loglik"], 1e-8)
+ok &= close(fit["common_spread_loglik"], want["common.loglik"], 1e-8)
+ok &= fit["shape_test"]["df"] == 1 and close(fit["shape_test"]["statistic"], want["shape_test.statistic"], 1e-6)
+for p in fit["parameters"]:
+    ok &= close(p["value"], want[p["name"]], 1e-8)
+    ok &= close(p["lower"], want[p["name"] + ".lower"], 1e-6) and close(p["upper"], want[p["name"] + ".upper"], 1e-6)
+for name, e in [("life", fit["use"]["life"]), ("B10", fit["use"]["b_lives"][0])]:
+    ok &= close(e["value"], want["use." + name], 1e-8)
+    ok &= close(e["lower"], want["use." + name + ".lower"], 1e-6) and close(e["upper"], want["use." + name + ".upper"], 1e-6)
+sys.exit(0 if ok else 1)
+' "$alt_reference/varying_shape.tsv" "$set" "$model" "$dist" && pass || fail "alt: the $case varying shape against R"
+done
+"$tool" alt "$alt_reference/imotor.csv" --stress temperature --use 130 --shape varying |
+    grep -q "shape varying with stress (against a common one, loglik -146.254):  LR 0.0364151 on 1 df, p = 0.8487" &&
+    pass || fail "alt: the varying shape's test in the table"
+expect_error "alt: a varying exponential shape" 2 "the exponential has none" \
+    alt "$alt_reference/imotor.csv" --stress temperature --dist exponential --shape varying
+"$tool" alt "$alt_reference/imotor.csv" --stress temperature --dist all --shape varying |
+    grep -q "Arrhenius, exponential .*no fit: the exponential distribution has no shape to vary" &&
+    pass || fail "alt: a varying shape in a ranking with the exponential"
+expect_error "alt: lr bounds of a varying shape" 2 "its Fisher bounds are" \
+    alt "$alt_reference/imotor.csv" --stress temperature --shape varying --bounds lr
+expect_error "alt: an unknown shape" 2 "--shape: vary not in {common,varying}" \
+    alt "$alt_reference/imotor.csv" --stress temperature --shape vary
+
+printf 'temp,time,state\n100,10,F\n100,20,F\n100,30,F\n100,40,S\n80,100,S\n80,100,S\n120,200,S\n' >"$work/alt_one_failing.csv"
+expect_error "alt: failures at one level only" 1 \
+    "the failures all lie at temp = 100 °C; the units at the other levels are all suspended" \
+    alt "$work/alt_one_failing.csv" --stress temp
 
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

@@ -322,7 +322,8 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
                 plot_colour(static_cast<int>(i) + 1) + "\" stroke-width=\"2\"/>",
             lines[i].name + (lines[i].bounds ? ", " + level : ""));
     row("", std::string(info.title) + ": " + info.formula + "; " + dravik3::info_of(run.distribution).title +
-                " life, its spread common to every stress");
+                (run.fit.covariance.varying_spread ? " life, ln of its spread linear in the first transformed stress"
+                                                   : " life, its spread common to every stress"));
     svg << "</svg>\n";
     return svg.str();
 }

@@ -77,7 +77,10 @@ void fit_details(std::string& out, const AltReport& report, const AltRun& run)
     const dravik3::RelationshipInfo& info = dravik3::info_of(run.relationship);
     out += "Model:   " + std::string(info.title) + " (" + info.formula + "), " + dravik3::info_of(run.distribution).title +
            " life, L = " + dravik3::info_of(run.distribution).life +
-           (f.covariance.has_spread ? ", its spread common to every stress" : "") + "\n";
+           (f.covariance.varying_spread ? ", the logarithm of its spread linear in the first transformed stress"
+            : f.covariance.has_spread  ? ", its spread common to every stress"
+                                       : "") +
+           "\n";
     out += "Stress:  " + stress_heading(report, run) + "\n";
     out += "Bounds:  " + g(100 * report.level) + " % " + sides_text(report) +
            (report.lr ? ", likelihood ratio\n" : ", Fisher matrix\n");
@@ -125,6 +128,11 @@ void fit_details(std::string& out, const AltReport& report, const AltRun& run)
     out += "\n";
     test("common shape (each level's own against one):  ", f.common_shape_test);
     test("relationship (a life per level against it):  ", f.relationship_test);
+    if (f.varying_shape) {
+        const std::string what = "shape varying with stress (against a common one, loglik " +
+                                 g(f.common_spread_loglik) + "):  ";
+        test(what.c_str(), f.shape_test);
+    }
 }
 
 Json estimate_json(const dravik3::Estimate& e)
@@ -250,6 +258,11 @@ std::string alt_json(const AltReport& report)
         j["levels_alone"] = lf;
         j["common_shape_test"] = test_json(f.common_shape_test);
         j["relationship_test"] = test_json(f.relationship_test);
+        if (f.varying_shape) {
+            j["shape"] = "varying";
+            j["common_spread_loglik"] = number(f.common_spread_loglik);
+            j["shape_test"] = test_json(f.shape_test);
+        }
         fits.push_back(j);
     }
     Json doc{{"source", report.source},

@@ -129,6 +129,12 @@ Command add_alt_command(CLI::App& app)
     cmd->add_option("--transform", o.transforms,
                     "loglinear only: how each stress enters, linear|log|reciprocal, comma-separated\n"
                     "(default linear)");
+    cmd->add_option("--shape", o.shape,
+                    "the spread (Weibull shape, log-normal sigma, normal sd): common to every stress, or varying:\n"
+                    "ln sigma linear in the first transformed stress (1/T, ln S, ...), with its likelihood-ratio test\n"
+                    "against the common one; the life and B lives at the use stress then use the spread there")
+        ->check(CLI::IsMember({"common", "varying"}))
+        ->capture_default_str();
     cmd->add_flag("--json", o.json, "print the results as JSON");
     cmd->add_option("--plot", o.plot,
                     "write the life-stress plot of the (best) fit: the B lives of --b with their bounds against\n"
@@ -278,9 +284,15 @@ std::string run_alt(const AltOptions& o)
                 report.runs.push_back(run);
                 continue;
             }
+            if (o.shape == "varying" && dist == dravik3::AltDistribution::exponential && distributions.size() > 1) {
+                run.problem = "the exponential distribution has no shape to vary";
+                report.runs.push_back(run);
+                continue;
+            }
             dravik3::AltOptions ao;
             ao.relationship = rel;
             ao.distribution = dist;
+            ao.varying_shape = o.shape == "varying";
             ao.transforms = rel == dravik3::Relationship::loglinear ? transforms : std::vector<dravik3::StressTransform>{};
             ao.level = o.ci;
             ao.sides = report.sides;
@@ -295,6 +307,22 @@ std::string run_alt(const AltOptions& o)
             } catch (const dravik3::Error& e) {
                 run.usable = false;
                 run.problem = e.what();
+                const double at = e.reason().number("level");
+                if (e.code() == dravik3::ErrorCode::failures_at_too_few_levels && at >= 1 &&
+                    at <= static_cast<double>(in.levels.size())) {
+                    // The level by its stresses in the file's units.
+                    const std::vector<double>& s = in.levels[static_cast<std::size_t>(at) - 1].stress;
+                    std::string where;
+                    for (std::size_t j = 0; j < s.size() && j < in.stress_names.size(); ++j) {
+                        const bool temperature = j < info.temperature.size() && info.temperature[j];
+                        where += (j == 0 ? "" : ", ") + printable(in.stress_names[j]) + " = " + report_g(s[j]) +
+                                 (temperature ? (report.celsius ? " °C" : " K") : "");
+                    }
+                    run.problem = "the failures all lie at " + where +
+                                  "; the units at the other levels are all suspended, so the " + info.title +
+                                  " relationship is not determined: it needs failures at " +
+                                  report_g(e.reason().number("needed")) + " or more different stress levels";
+                }
             }
             if (run.usable && !use.empty()) {
                 try {

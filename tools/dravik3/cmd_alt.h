@@ -24,6 +24,7 @@ struct AltOptions {
     std::string b_text = "10,50";
     double at = 0;              // --at TIME
     std::string transforms;     // --transform T[,T...] of the log-linear model
+    std::string shape = "common"; // --shape common|varying
     bool json = false;
     std::string plot;             // --plot FILE: the life-stress plot
     std::string probability_plot; // --probability-plot FILE
