@@ -49,6 +49,11 @@ const char* name_of(ErrorCode code)
     case ErrorCode::not_a_time: return "not_a_time";
     case ErrorCode::option_out_of_range: return "option_out_of_range";
     case ErrorCode::method_not_for_model: return "method_not_for_model";
+    case ErrorCode::failures_exceed_units: return "failures_exceed_units";
+    case ErrorCode::no_finite_optimum: return "no_finite_optimum";
+    case ErrorCode::reliability_out_of_range: return "reliability_out_of_range";
+    case ErrorCode::plan_unknowns: return "plan_unknowns";
+    case ErrorCode::plan_unreachable: return "plan_unreachable";
     }
     return "unspecified";
 }

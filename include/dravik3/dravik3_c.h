@@ -91,6 +91,11 @@ extern "C" {
 #define DRAVIK3_REASON_METHOD_NOT_FOR_MODEL 54
 #define DRAVIK3_REASON_NULL_POINTER 60      /* an argument is a null pointer */
 #define DRAVIK3_REASON_WRONG_COUNT 61       /* an array or a number of parameters of the wrong size */
+#define DRAVIK3_REASON_FAILURES_EXCEED_UNITS 16 /* more failures than a test's units allow */
+#define DRAVIK3_REASON_NO_FINITE_OPTIMUM 32     /* no replacement interval is best */
+#define DRAVIK3_REASON_RELIABILITY_OUT_OF_RANGE 58 /* a reliability not strictly between 0 and 1 */
+#define DRAVIK3_REASON_PLAN_UNKNOWNS 59         /* a test plan not left exactly one quantity to solve for */
+#define DRAVIK3_REASON_PLAN_UNREACHABLE 62      /* no whole number meets the test plan */
 
 /* "too_few_failures", ...: a reason's name; a static string. */
 DRAVIK3_ANALYSIS_API const char* dravik3_reason_name(int reason);
@@ -692,6 +697,61 @@ DRAVIK3_ANALYSIS_API int dravik3_fit_alt(const double* lower, const double* uppe
 DRAVIK3_ANALYSIS_API int dravik3_alt_at(const dravik3_alt_result* fit, const char* quantity, const double* stress,
                                         const double* reference, double x, dravik3_estimate* out,
                                         dravik3_status* status);
+
+/* ---- Demonstration test plans -------------------------------------------
+
+   The quantities of a plan, NaN for the one left out (solved for) and for
+   those outside its form: "zero-failure" (reliability, confidence, units),
+   "weibayes" (reliability, confidence, units, failures, time per unit,
+   required_time, shape), "binomial" (reliability, confidence, units,
+   failures), "exponential" (confidence, failures, total time, mtbf;
+   failure_truncated). The failures are 0 when left out, except in a
+   binomial plan whose other quantities are all given, which solves for
+   them. */
+typedef struct dravik3_plan_input {
+    double reliability;
+    double confidence;
+    double units;
+    double failures;
+    double time;
+    double required_time;
+    double shape;
+    double mtbf;
+    int failure_truncated;
+} dravik3_plan_input;
+
+/* Every quantity of the plan's form (NaN for the others); the whole numbers
+   solved for (units rounded up, failures down) with the unrounded value in
+   exact and the confidence they achieve. */
+typedef struct dravik3_test_plan {
+    char solved[DRAVIK3_NAME_SIZE]; /* "units", "reliability", ... */
+    double reliability;
+    double confidence;
+    double units;
+    double failures;
+    double time;
+    double required_time;
+    double shape;
+    double mtbf;
+    int failure_truncated;
+    double exact;
+    double achieved_confidence;
+} dravik3_test_plan;
+
+/* Sets every quantity to NaN, failure_truncated to 0. */
+DRAVIK3_ANALYSIS_API void dravik3_plan_input_default(dravik3_plan_input* input);
+
+/* Solves the plan of that kind for the quantity left out. */
+DRAVIK3_ANALYSIS_API int dravik3_solve_plan(const char* kind, const dravik3_plan_input* input,
+                                            dravik3_test_plan* result, dravik3_status* status);
+
+/* What a finished Weibull test of known shape showed: the lower bound of
+   the characteristic life from every unit's time on test (n of them) and
+   the failures among them, and the reliability at required_time (NaN for
+   none; then *reliability is NaN). reliability may be null. */
+DRAVIK3_ANALYSIS_API int dravik3_weibayes_bound(const double* times, size_t n, double failures, double shape,
+                                                double confidence, double required_time, double* eta_lower,
+                                                double* reliability, dravik3_status* status);
 
 #ifdef __cplusplus
 }

@@ -38,6 +38,7 @@ enum class ErrorCode {
                                 // "needed", "had" (distinct levels, or the rank of their design)
     stress_outside_domain = 12, // a stress a relationship cannot take; fields: "level", "stress", "value",
                                 // "domain" (text)
+    failures_exceed_units = 16, // more failures than a test's units allow; fields: "failures", "units"
 
     // The estimate (NotEstimable).
     no_maximum = 20,           // the likelihood has no maximum, or its maximiser did not converge
@@ -52,6 +53,7 @@ enum class ErrorCode {
     fixed_library_refused = 28,
     boundary_maximum = 29,     // the likelihood is largest on the boundary of the model (a proportion at
                                // 0 or 1, two populations that are one): a simpler model fits as well
+    no_finite_optimum = 32,    // a cost per unit time that keeps falling: no replacement interval is best
 
     // The arguments (InvalidArgument).
     level_out_of_range = 40,      // fields: "level"
@@ -69,6 +71,10 @@ enum class ErrorCode {
     not_a_time = 52,              // NaN where a time is needed; fields: "value"
     option_out_of_range = 53,     // fields: "option" (text), "value"
     method_not_for_model = 54,    // rank regression asked of a model fitted by likelihood only
+    reliability_out_of_range = 58, // a reliability not strictly between 0 and 1; fields: "value"
+    plan_unknowns = 59,           // a test plan not left exactly one quantity it can solve for; fields:
+                                  // "unknowns", "quantity" (text)
+    plan_unreachable = 62,        // no whole number meets the plan; fields: "quantity" (text)
 };
 
 // "too_few_failures", ...: the code's name, as the C interface and Python

@@ -51,3 +51,7 @@ __all__ += ["AltResult", "LikelihoodRatioTest", "alt"]
 from .contour import Contour, Contours, contour  # noqa: E402
 
 __all__ += ["Contour", "Contours", "contour"]
+# Demonstration test plans: dravik3.plan.zero_failure(...), weibayes, binomial, exponential.
+from . import plan  # noqa: E402
+
+__all__ += ["plan"]

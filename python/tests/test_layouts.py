@@ -31,6 +31,8 @@ STRUCTS = {
     "dravik3_lr_test": _library.LrTest,
     "dravik3_alt_result": _library.AltResult,
 }
+# The demonstration test plans.
+STRUCTS.update({"dravik3_plan_input": _library.PlanInput, "dravik3_test_plan": _library.TestPlanResult})
 # ctypes field names that differ from C's (lambda is a Python keyword).
 RENAMED = {"lambda": "lambda_"}
 

@@ -19,6 +19,7 @@
 #include "dravik3/fit.h"
 #include "dravik3/growth.h"
 #include "dravik3/life_data.h"
+#include "dravik3/test_plan.h"
 
 using Quorvel::Dravik3MathFuncs;
 using Quorvel::Dravik3StatFuncs;
@@ -382,6 +383,36 @@ void life_fits(const Sample& s)
 }
 #endif
 
+// Demonstration test plans: every quantity, the unrounded value and the
+// confidence achieved, in the order reliability, confidence, units,
+// failures, time, required time, shape, MTBF, exact, achieved.
+void plans()
+{
+    auto show = [](const std::string& key, dravik3::PlanKind kind, const dravik3::PlanInput& in) {
+        const dravik3::TestPlan p = dravik3::solve_plan(kind, in);
+        print("plan." + key, {p.reliability, p.confidence, p.units, p.failures, p.time, p.required_time, p.shape,
+                              p.mtbf, p.exact, p.achieved_confidence});
+    };
+    dravik3::PlanInput in;
+    in.reliability = 0.9;
+    in.confidence = 0.9;
+    show("zero_failure", dravik3::PlanKind::zero_failure, in);
+    in.failures = 1;
+    show("binomial", dravik3::PlanKind::binomial, in);
+    in.time = 1200;
+    in.required_time = 1000;
+    in.shape = 3;
+    show("weibayes", dravik3::PlanKind::weibayes, in);
+    dravik3::PlanInput e;
+    e.confidence = 0.8;
+    e.failures = 3;
+    e.time = 4000;
+    e.failure_truncated = true;
+    show("exponential", dravik3::PlanKind::exponential, e);
+    const dravik3::WeibayesBound b = dravik3::weibayes_bound({800, 950, 1200, 1200, 1200, 1200}, 2, 3, 0.95, 700.0);
+    print("plan.weibayes_bound", {b.eta_lower, b.reliability});
+}
+
 } // namespace
 
 int main()
@@ -403,5 +434,6 @@ int main()
     }
     distributions();
     growth();
+    plans();
     return 0;
 }

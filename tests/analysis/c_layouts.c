@@ -223,5 +223,29 @@ int main(void)
     FIELD(dravik3_alt_result, spread);
     FIELD(dravik3_alt_result, coordinates);
     FIELD(dravik3_alt_result, covariance);
+    SIZE(dravik3_plan_input);
+    FIELD(dravik3_plan_input, reliability);
+    FIELD(dravik3_plan_input, confidence);
+    FIELD(dravik3_plan_input, units);
+    FIELD(dravik3_plan_input, failures);
+    FIELD(dravik3_plan_input, time);
+    FIELD(dravik3_plan_input, required_time);
+    FIELD(dravik3_plan_input, shape);
+    FIELD(dravik3_plan_input, mtbf);
+    FIELD(dravik3_plan_input, failure_truncated);
+
+    SIZE(dravik3_test_plan);
+    FIELD(dravik3_test_plan, solved);
+    FIELD(dravik3_test_plan, reliability);
+    FIELD(dravik3_test_plan, confidence);
+    FIELD(dravik3_test_plan, units);
+    FIELD(dravik3_test_plan, failures);
+    FIELD(dravik3_test_plan, time);
+    FIELD(dravik3_test_plan, required_time);
+    FIELD(dravik3_test_plan, shape);
+    FIELD(dravik3_test_plan, mtbf);
+    FIELD(dravik3_test_plan, failure_truncated);
+    FIELD(dravik3_test_plan, exact);
+    FIELD(dravik3_test_plan, achieved_confidence);
     return 0;
 }

@@ -1663,5 +1663,38 @@ expect_error "alt: a life-stress plot of two stresses" 2 "one stress: the temper
     --probability-plot "$work/alt_pp2.svg" >/dev/null && grep -q "use stress 150 °C, 150" "$work/alt_pp2.svg" &&
     pass || fail "alt: the probability plot of two stresses"
 
+# --- plan: demonstration tests, each solved for the option left out --------
+expect_output "plan: the success run of R 0.9 at C 0.9" "$golden/plan_zero_failure.txt" \
+    plan zero-failure --reliability 0.9 --confidence 0.9
+expect_output "plan: a Weibayes test of 1.5 required lives" "$golden/plan_weibayes.txt" \
+    plan weibayes --reliability 0.9 --confidence 0.9 --time 1500 --required-time 1000 --shape 2
+"$tool" plan binomial --reliability 0.9 --confidence 0.9 --failures 1 --json | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+sys.exit(0 if d["solved"] == "units" and d["units"] == 38 and abs(d["achieved_confidence"] - 0.904704869924907) < 1e-12 else 1)
+' && pass || fail "plan: binomial JSON"
+"$tool" plan exponential --mtbf 500 --confidence 0.9 --failures 2 --json | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+sys.exit(0 if d["solved"] == "time" and abs(d["time"] / 2661.1601689171052 - 1) < 1e-12 and d["failure_truncated"] is False else 1)
+' && pass || fail "plan: exponential JSON"
+"$tool" plan weibayes --times 1500,1500,1500,1500,1500,1500,1500,1500,1500,1500 --shape 2 --confidence 0.9 \
+    --required-time 1000 | grep -q "lower bound of the characteristic life eta: 3125.96" && pass ||
+    fail "plan: the Weibayes bound of a finished test"
+expect_error "plan: a reliability of 1" 2 "a reliability of 1 cannot be shown by a finite test" \
+    plan zero-failure --reliability 1 --confidence 0.9
+expect_error "plan: a confidence outside (0, 1)" 2 "the confidence must lie strictly between 0 and 1 (got 1.5)" \
+    plan binomial --reliability 0.9 --confidence 1.5 --failures 0
+expect_error "plan: negative failures" 2 "the failures must be a whole number of at least 0 (got -1)" \
+    plan binomial --reliability 0.9 --confidence 0.9 --failures -1
+expect_error "plan: zero units" 2 "the units must be a whole number of at least 1 (got 0)" \
+    plan zero-failure --reliability 0.9 --units 0
+expect_error "plan: two left out" 2 "leave out exactly one of --reliability, --confidence or --units" \
+    plan zero-failure --reliability 0.9
+expect_error "plan: the shape left out" 2 "cannot solve for --shape" \
+    plan weibayes --reliability 0.9 --confidence 0.9 --units 5 --time 10 --required-time 5
+expect_error "plan: a negative time on test" 2 "time on test 2 is -5" \
+    plan weibayes --times 10,-5 --shape 2 --confidence 0.9
+
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

@@ -14,6 +14,7 @@
 #include "cmd_fit.h"
 #include "cmd_growth.h"
 #include "cmd_nonparametric.h"
+#include "cmd_plan.h"
 #include "command.h"
 #include "files.h"
 #include "tool_errors.h"
@@ -78,9 +79,10 @@ int run(int argc, char** argv)
                "standard output), 2 a usage error.");
 
     // In this order in the help.
-    const std::vector<Command> commands = {add_fit_command(app), add_growth_command(app),
+    std::vector<Command> commands = {add_fit_command(app), add_growth_command(app),
                                            add_nonparametric_command(app), add_alt_command(app),
                                            add_dist_command(app)};
+    commands.push_back(add_plan_command(app));
 
     try {
         app.parse(argc, argv);
