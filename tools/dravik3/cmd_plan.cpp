@@ -133,7 +133,8 @@ std::vector<double> times_of(const std::string& text)
         const std::string item = text.substr(from, comma - from);
         double x = 0;
         if (!read_option_number(item, x))
-            throw UsageError("--times " + text + ": '" + item + "' is not a number (e.g. --times 1500,1500,900)");
+            throw UsageError(std::string("--times ").append(text).append(": '").append(item).append(
+                "' is not a number (e.g. --times 1500,1500,900)"));
         out.push_back(x);
         from = comma + 1;
     }
