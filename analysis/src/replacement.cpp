@@ -26,7 +26,7 @@ using detail::text;
 
 constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 constexpr int grid_points = 400;
-constexpr int curve_points = 121;
+constexpr int curve_points = cost_curve_points;
 
 [[noreturn]] void bad_option(const std::string& option, double v, const std::string& rule)
 {

@@ -753,6 +753,59 @@ DRAVIK3_ANALYSIS_API int dravik3_weibayes_bound(const double* times, size_t n, d
                                                 double confidence, double required_time, double* eta_lower,
                                                 double* reliability, dravik3_status* status);
 
+/* ---- Optimal replacement ------------------------------------------------
+
+   Age replacement of a life model of the table (model its name, parameters
+   those of dravik3_life_parameters' order: the table's parameters that have
+   a symbol, e.g. "scale", "shape" for the Weibull, "rate" for the
+   exponential), a planned replacement costing cost_planned and one at
+   failure cost_unplanned. No finite optimum (a hazard that does not rise, a
+   failure no dearer) is DRAVIK3_NOT_ESTIMABLE with
+   DRAVIK3_REASON_NO_FINITE_OPTIMUM. */
+#define DRAVIK3_COST_CURVE_POINTS 121
+
+typedef struct dravik3_age_replacement {
+    double interval;       /* T* */
+    double cost_rate;      /* C(T*), per unit time */
+    double run_to_failure; /* unplanned cost x F(inf) / the mean life (0 when that is infinite) */
+    double mean_life;      /* integral of R over (0, inf); inf when it diverges */
+    double reliability;    /* R(T*) */
+    double mean_cycle;     /* integral of R over (0, T*) */
+    double saving;         /* 1 - C(T*) / C(inf) */
+} dravik3_age_replacement;
+
+/* The names of the model's parameters, in order, into names (room of them,
+   each DRAVIK3_NAME_SIZE bytes; may be null when room is 0), their number
+   to *n_names. */
+DRAVIK3_ANALYSIS_API int dravik3_life_parameters(const char* model, char (*names)[DRAVIK3_NAME_SIZE], size_t room,
+                                                 size_t* n_names, dravik3_status* status);
+
+/* T*; curve_age and curve_cost (DRAVIK3_COST_CURVE_POINTS each, or null)
+   receive the cost curve for a plot. */
+DRAVIK3_ANALYSIS_API int dravik3_optimal_replacement(const char* model, const double* parameters,
+                                                     size_t n_parameters, double cost_planned,
+                                                     double cost_unplanned, dravik3_age_replacement* result,
+                                                     double* curve_age, double* curve_cost, dravik3_status* status);
+
+/* The cost per unit time at each of ages[0..n-1] into cost. */
+DRAVIK3_ANALYSIS_API int dravik3_replacement_cost(const char* model, const double* parameters, size_t n_parameters,
+                                                  double cost_planned, double cost_unplanned, const double* ages,
+                                                  size_t n, double* cost, dravik3_status* status);
+
+typedef struct dravik3_overhaul_interval {
+    double interval;         /* T* = (Co / (lambda (beta - 1) Cr))^(1/beta) */
+    double cost_rate;        /* C(T*) */
+    double expected_repairs; /* lambda T*^beta */
+} dravik3_overhaul_interval;
+
+/* The overhaul interval of a power-law process (failure rate
+   lambda beta t^(beta - 1)) under minimal repair; beta <= 1 is
+   DRAVIK3_NOT_ESTIMABLE (DRAVIK3_REASON_NO_FINITE_OPTIMUM). The curve as
+   for dravik3_optimal_replacement. */
+DRAVIK3_ANALYSIS_API int dravik3_optimal_overhaul(double shape, double lambda, double cost_overhaul,
+                                                  double cost_repair, dravik3_overhaul_interval* result,
+                                                  double* curve_age, double* curve_cost, dravik3_status* status);
+
 #ifdef __cplusplus
 }
 #endif

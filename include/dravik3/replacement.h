@@ -47,6 +47,9 @@ struct ReplacementCosts {
     double unplanned = 1;
 };
 
+// The points of the cost curves of AgeReplacement and OverhaulInterval.
+constexpr int cost_curve_points = 121;
+
 struct CostPoint {
     double age = 0;
     double cost = 0; // per unit time

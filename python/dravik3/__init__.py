@@ -55,3 +55,7 @@ __all__ += ["Contour", "Contours", "contour"]
 from . import plan  # noqa: E402
 
 __all__ += ["plan"]
+# Optimal replacement: the age-replacement interval of a life model, the overhaul interval.
+from .maintenance import Overhaul, Replacement, life_parameters, overhaul, replacement, replacement_cost  # noqa: E402
+
+__all__ += ["Overhaul", "Replacement", "life_parameters", "overhaul", "replacement", "replacement_cost"]

@@ -19,6 +19,7 @@
 #include "dravik3/fit.h"
 #include "dravik3/growth.h"
 #include "dravik3/life_data.h"
+#include "dravik3/replacement.h"
 #include "dravik3/test_plan.h"
 
 using Quorvel::Dravik3MathFuncs;
@@ -413,6 +414,25 @@ void plans()
     print("plan.weibayes_bound", {b.eta_lower, b.reliability});
 }
 
+// Optimal replacement: T*, C(T*), the run-to-failure cost, the mean life,
+// R(T*), the mean cycle and the saving; then the curve's ages and costs.
+void replacements()
+{
+    const dravik3::Fit life = dravik3::life_model(dravik3::Model::gamma, {3, 200});
+    const dravik3::AgeReplacement r = dravik3::optimal_replacement(life, {1, 10});
+    print("replacement.gamma", {r.interval, r.cost_rate, r.run_to_failure, r.mean_life, r.reliability, r.mean_cycle,
+                                r.saving});
+    std::vector<double> ages, costs;
+    for (const dravik3::CostPoint& p : r.curve) {
+        ages.push_back(p.age);
+        costs.push_back(p.cost);
+    }
+    print("replacement.gamma.curve_age", ages);
+    print("replacement.gamma.curve_cost", costs);
+    const dravik3::OverhaulInterval o = dravik3::optimal_overhaul(1.4, 0.02, 12000, 1500);
+    print("replacement.overhaul", {o.interval, o.cost_rate, o.expected_repairs});
+}
+
 } // namespace
 
 int main()
@@ -435,5 +455,6 @@ int main()
     distributions();
     growth();
     plans();
+    replacements();
     return 0;
 }

@@ -247,5 +247,18 @@ int main(void)
     FIELD(dravik3_test_plan, failure_truncated);
     FIELD(dravik3_test_plan, exact);
     FIELD(dravik3_test_plan, achieved_confidence);
+    SIZE(dravik3_age_replacement);
+    FIELD(dravik3_age_replacement, interval);
+    FIELD(dravik3_age_replacement, cost_rate);
+    FIELD(dravik3_age_replacement, run_to_failure);
+    FIELD(dravik3_age_replacement, mean_life);
+    FIELD(dravik3_age_replacement, reliability);
+    FIELD(dravik3_age_replacement, mean_cycle);
+    FIELD(dravik3_age_replacement, saving);
+
+    SIZE(dravik3_overhaul_interval);
+    FIELD(dravik3_overhaul_interval, interval);
+    FIELD(dravik3_overhaul_interval, cost_rate);
+    FIELD(dravik3_overhaul_interval, expected_repairs);
     return 0;
 }

@@ -1696,5 +1696,38 @@ expect_error "plan: the shape left out" 2 "cannot solve for --shape" \
 expect_error "plan: a negative time on test" 2 "time on test 2 is -5" \
     plan weibayes --times 10,-5 --shape 2 --confidence 0.9
 
+# --- replace: optimal replacement and overhaul intervals ---------------------
+expect_output "replace: the Weibull age replacement" "$golden/replace_weibull.txt" \
+    replace --dist weibull --params 1000,2.5 --cost-ratio 10
+expect_output "replace: the overhaul interval" "$golden/replace_overhaul.txt" \
+    replace --overhaul --shape 2 --scale 1e-6 --cost-overhaul 5000 --cost-repair 400
+"$tool" replace --dist lognormal --params 7,0.5 --cost-planned 100 --cost-unplanned 2000 --json | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+# T* from the first-order condition in R (tests/reference/replacement).
+sys.exit(0 if d["model"] == "lognormal" and abs(d["interval"] / 357.12343063082011 - 1) < 1e-9
+         and d["parameters"] == {"mu": 7.0, "sigma": 0.5} else 1)
+' && pass || fail "replace: log-normal JSON"
+out=$("$tool" replace --dist gamma --params 3,200 --cost-ratio 10 --plot "$work/cost.svg")
+case $out in *"Cost-curve plot written to"*) pass ;; *) fail "replace: the plot said written: $out" ;; esac
+grep -q 'class="optimum"' "$work/cost.svg" && grep -q 'class="run-to-failure"' "$work/cost.svg" &&
+    grep -q "T\* = 196.636" "$work/cost.svg" && pass || fail "replace: the cost-curve plot"
+expect_error "replace: a Weibull shape below 1" 1 "no finite age is best (the hazard does not rise enough)" \
+    replace --dist weibull --params 1000,0.8 --cost-ratio 10 --plot "$work/never.svg"
+[ ! -e "$work/never.svg" ] && pass || fail "replace: a plot of no optimum was written"
+expect_error "replace: an overhaul of shape 1" 1 "overhauling never pays" \
+    replace --overhaul --shape 1 --scale 0.1 --cost-overhaul 10 --cost-repair 1
+expect_error "replace: the wrong number of parameters" 2 "takes 2 parameters (scale, shape), not 1" \
+    replace --dist weibull --params 1000 --cost-ratio 10
+expect_error "replace: a parameter not a number" 2 "'x' is not a number" \
+    replace --dist weibull --params 1000,x --cost-ratio 10
+expect_error "replace: a negative cost" 2 "the planned cost must be a finite number above 0 (got -1)" \
+    replace --dist weibull --params 1000,2 --cost-planned -1 --cost-unplanned 5
+expect_error "replace: both forms of the costs" 2 "either --cost-ratio or --cost-planned" \
+    replace --dist weibull --params 1000,2 --cost-ratio 3 --cost-planned 1 --cost-unplanned 5
+expect_error "replace: no costs" 2 "replace needs the costs" replace --dist weibull --params 1000,2
+expect_error "replace: overhaul options in age replacement" 2 "belong to replace --overhaul" \
+    replace --dist weibull --params 1000,2 --cost-ratio 3 --shape 2
+
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

@@ -15,6 +15,7 @@
 #include "cmd_growth.h"
 #include "cmd_nonparametric.h"
 #include "cmd_plan.h"
+#include "cmd_replace.h"
 #include "command.h"
 #include "files.h"
 #include "tool_errors.h"
@@ -83,6 +84,7 @@ int run(int argc, char** argv)
                                            add_nonparametric_command(app), add_alt_command(app),
                                            add_dist_command(app)};
     commands.push_back(add_plan_command(app));
+    commands.push_back(add_replace_command(app));
 
     try {
         app.parse(argc, argv);
