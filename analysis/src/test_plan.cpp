@@ -169,6 +169,9 @@ double chi2_confidence(double a, double x)
 template <class Shows>
 double smallest_whole(double start, Shows shows)
 {
+    if (!(start <= largest_count))
+        throw NotEstimable("the units of this plan (" + text(start) + ") are beyond 2^53",
+                           Reason{ErrorCode::not_finite, {{"quantity", nan_value, "units"}}});
     double lo = std::floor(start), hi = std::max(lo, 1.0);
     // lo fails (or is below 1), hi is to be found.
     while (!shows(hi)) {

@@ -326,6 +326,26 @@ TEST(WeibayesBound, BadInputIsRefusedWithItsReason)
     }
 }
 
+// A reliability within rounding of 1 asks for more units than a count
+// holds: refused, not a rounded number beyond 2^53.
+TEST(TestPlan, UnitsBeyondACountAreRefused)
+{
+    for (PlanKind kind : {PlanKind::zero_failure, PlanKind::binomial}) {
+        PlanInput in;
+        in.reliability = 1 - 0x1p-53;
+        in.confidence = 0.99;
+        if (kind == PlanKind::binomial)
+            in.failures = 0;
+        try {
+            const TestPlan p = dravik3::solve_plan(kind, in);
+            ADD_FAILURE() << "gave " << p.units;
+        } catch (const dravik3::NotEstimable& e) {
+            EXPECT_EQ(e.code(), ErrorCode::not_finite);
+            EXPECT_NE(std::string(e.what()).find("beyond 2^53"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(TestPlan, NamesOfKindsAndQuantities)
 {
     for (PlanKind k : {PlanKind::zero_failure, PlanKind::weibayes, PlanKind::binomial, PlanKind::exponential})
