@@ -237,6 +237,36 @@ AgeReplacement optimise(const Fit& fit, const ReplacementCosts& c)
     return r;
 }
 
+// The power of two to divide the times of a life of extreme scale by (its
+// median beyond 2^+-256), 0 for any other.
+int extreme_scale(const Fit& life)
+{
+    double median = 0;
+    try {
+        median = life.quantile(0.5);
+    } catch (const NotEstimable&) {
+        return 0; // a defective population: its own refusal follows
+    }
+    if (!(median > 0) || !std::isfinite(median))
+        return 0;
+    const int e = std::ilogb(median);
+    return e > 256 || e < -256 ? e : 0;
+}
+
+// The same life on times multiplied by 2^exponent, each parameter as the
+// model table says it scales.
+Fit rescaled(const Fit& life, int exponent)
+{
+    Fit f = life;
+    const ModelInfo& info = info_of(life.model);
+    for (Estimate& e : f.parameters) {
+        const ParameterInfo* p = info.parameter(e.name);
+        if (p != nullptr)
+            e.value = rescale(e.value, p->scaling, exponent);
+    }
+    return f;
+}
+
 } // namespace
 
 std::vector<std::string> life_parameters(Model model)
@@ -322,7 +352,27 @@ AgeReplacement optimal_replacement(const Fit& life, const ReplacementCosts& cost
 {
     return detail::guarded("the optimal replacement age", [&] {
         check_costs(costs);
-        return optimise(life, costs);
+        // A life of extreme scale is worked on times divided by a power of
+        // two near its median, so that its quantiles, integrals and mean
+        // stay within range; the answer is scaled back exactly.
+        const int exponent = extreme_scale(life);
+        if (exponent == 0)
+            return optimise(life, costs);
+        AgeReplacement r = optimise(rescaled(life, -exponent), costs);
+        r.interval = std::ldexp(r.interval, exponent);
+        r.mean_cycle = std::ldexp(r.mean_cycle, exponent);
+        r.mean_life = std::ldexp(r.mean_life, exponent);
+        r.cost_rate = std::ldexp(r.cost_rate, -exponent);
+        r.run_to_failure = std::ldexp(r.run_to_failure, -exponent);
+        for (CostPoint& p : r.curve) {
+            p.age = std::ldexp(p.age, exponent);
+            p.cost = std::ldexp(p.cost, -exponent);
+        }
+        if (!std::isfinite(r.cost_rate) || !std::isfinite(r.run_to_failure) || !(r.interval > 0) ||
+            !std::isfinite(r.interval))
+            throw NotEstimable("the cost per unit time of a life of this scale is beyond the range of a double",
+                               Reason{ErrorCode::not_finite, {{"quantity", nan_value, "cost_rate"}}});
+        return r;
     });
 }
 

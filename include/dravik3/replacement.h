@@ -77,7 +77,11 @@ DRAVIK3_ANALYSIS_API std::vector<CostPoint> replacement_cost(const Fit& life, co
 // costs less than running to failure: a failure costing no more than a
 // planned replacement, or a cost per unit time that falls all the way over
 // the model's range (to its 1 - 1e-12 quantile; a hazard that does not
-// rise).
+// rise); NotEstimable (not_finite) when the cost per unit time is beyond
+// the range of a double (a life of a scale near the smallest doubles). A
+// life of any scale is worked on times divided by a power of two near its
+// median, so that its optimum is the same in any units; a point of the
+// curve whose cost overflows is +inf.
 DRAVIK3_ANALYSIS_API AgeReplacement optimal_replacement(const Fit& life, const ReplacementCosts& costs);
 
 struct OverhaulInterval {

@@ -77,6 +77,32 @@ TEST(Replacement, OnlyTheRatioOfTheCostsMovesTheInterval)
     EXPECT_TRUE(near_relative(b.cost_rate, 250 * a.cost_rate, 1e-13));
 }
 
+// A life of any scale has the same optimum in its units: the times near the
+// top and the bottom of the double range as near 1.
+TEST(Replacement, LivesOfExtremeScale)
+{
+    const dravik3::AgeReplacement unit =
+        dravik3::optimal_replacement(dravik3::life_model(Model::weibull2, {1, 3}), {1, 10});
+    for (int exponent : {1000, 1023, -1000, -1020}) {
+        SCOPED_TRACE(exponent);
+        const double scale = std::ldexp(1.0, exponent);
+        const dravik3::AgeReplacement r =
+            dravik3::optimal_replacement(dravik3::life_model(Model::weibull2, {scale, 3}), {1, 10});
+        EXPECT_TRUE(near_relative(r.interval, unit.interval * scale, 1e-12));
+        EXPECT_TRUE(near_relative(r.cost_rate, unit.cost_rate / scale, 1e-12));
+        EXPECT_TRUE(near_relative(r.run_to_failure, unit.run_to_failure / scale, 1e-12));
+        EXPECT_TRUE(near_relative(r.saving, unit.saving, 1e-12));
+        EXPECT_TRUE(near_relative(r.curve.back().age, unit.curve.back().age * scale, 1e-12));
+    }
+    // Where the cost per unit time itself overflows: refused, not inf.
+    try {
+        (void)dravik3::optimal_replacement(dravik3::life_model(Model::weibull2, {0x1p-1060, 3}), {1, 10});
+        ADD_FAILURE() << "accepted";
+    } catch (const dravik3::NotEstimable& e) {
+        EXPECT_EQ(e.code(), ErrorCode::not_finite) << e.what();
+    }
+}
+
 // A hazard that does not rise has no finite optimum, and a failure that
 // costs no more than a planned replacement makes none worth it: said so,
 // never a number.
