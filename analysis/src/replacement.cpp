@@ -92,7 +92,12 @@ public:
         if (survival(std::numeric_limits<double>::max()) > 0)
             return std::numeric_limits<double>::infinity();
         try {
-            auto R = [this](double t) { return survival(t); };
+            // Far out in the tail a model's survival can come out as NaN
+            // (0 times an infinity in its formula) where it is 0.
+            auto R = [this](double t) {
+                const double s = survival(t);
+                return std::isnan(s) ? 0.0 : s;
+            };
             boost::math::quadrature::exp_sinh<double> tail;
             double error = 0, l1 = 0;
             const double v = tail.integrate(R, from, std::numeric_limits<double>::infinity(), 1e-13, &error, &l1);

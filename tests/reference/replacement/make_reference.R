@@ -59,6 +59,10 @@ case("gumbel", c(1000, 100), 1, 5, function(t) 1 - exp(-exp((t - 1000) / 100)),
 case("weibull_competing", c(300, 3, 2000, 1.2), 1, 10,
      function(t) 1 - exp(-(t / 300)^3 - (t / 2000)^1.2),
      function(t) exp(-(t / 300)^3 - (t / 2000)^1.2) * (3 / 300 * (t / 300)^2 + 1.2 / 2000 * (t / 2000)^0.2))
+# A mixture whose weaker population fails early: the optimum lies past it.
+case("weibull_mixture", c(0.3, 200, 3, 1500, 4), 1, 10,
+     function(t) 0.3 * pweibull(t, 3, 200) + 0.7 * pweibull(t, 4, 1500),
+     function(t) 0.3 * dweibull(t, 3, 200) + 0.7 * dweibull(t, 4, 1500))
 
 # Overhaul under minimal repair: C(T) = (Co + Cr lambda T^beta) / T.
 overhauls <- character()
