@@ -192,29 +192,35 @@ AgeReplacement optimise(const Fit& fit, const ReplacementCosts& c)
     if (best + 1 == ages.size() || !(best_cost < run_to_failure))
         no_optimum("the cost per unit time of the " + std::string(info_of(fit.model).title) +
                        " life falls as the replacement age grows, to the cost of running to failure: no finite "
-                       "age is best (the hazard does not rise enough); run to failure",
+                       "age is best within the life's range (to its 1 - 1e-12 quantile; the hazard does not rise "
+                       "enough); run to failure",
                    "cost keeps falling");
 
     // The optimum between the grid's neighbours of the least cost: the root
     // of C'(T), whose sign is that of g(T) = h(T) D(T) - F(T) - Cp / (Cu - Cp).
-    double lo = best > 0 ? ages[best - 1] : ages[0] / 2;
-    double base = best > 0 ? integrals[best - 1] : 0;
-    double base_age = best > 0 ? ages[best - 1] : 0;
-    const double hi = ages[best + 1];
+    double lo = best > 0 ? ages[best - 1] : ages[0];
+    const double base = best > 0 ? integrals[best - 1] : 0;
+    const double base_age = best > 0 ? ages[best - 1] : 0;
+    double hi = ages[best + 1];
     const double target = c.planned / (c.unplanned - c.planned);
     auto D = [&](double t) { return base + life.integral(base_age, t); };
     auto g = [&](double t) { return life.pdf(t) / life.survival(t) * D(t) - life.cdf(t) - target; };
-    for (int k = 0; k < 1000 && best == 0 && !(g(lo) < 0) && lo > 0; ++k) {
+    // A failure far dearer than a replacement puts the optimum below the
+    // grid: halve down to it, keeping the bracket a factor 2 wide.
+    for (int k = 0; k < 2100 && best == 0 && !(g(lo) < 0) && lo > 0; ++k) {
+        hi = lo;
         lo /= 2;
-        base_age = 0;
-        base = 0;
     }
     double interval = nan_value;
     const double g_lo = g(lo), g_hi = g(hi);
     if (g_lo < 0 && g_hi > 0) {
-        std::uintmax_t iterations = 200;
+        const std::uintmax_t limit = 400;
+        std::uintmax_t iterations = limit;
         const auto bracket = boost::math::tools::toms748_solve(g, lo, hi, g_lo, g_hi,
                                                                boost::math::tools::eps_tolerance<double>(52), iterations);
+        if (iterations >= limit)
+            throw NotEstimable("the search for the optimal replacement age did not converge",
+                               Reason{ErrorCode::no_maximum, {}});
         interval = (bracket.first + bracket.second) / 2;
     } else {
         // No sign change to refine on (a flat stretch in rounding): the

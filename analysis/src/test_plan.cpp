@@ -142,7 +142,8 @@ void check_given(PlanQuantity q, double v)
 double finite(double v, PlanQuantity q)
 {
     if (!std::isfinite(v))
-        throw NotEstimable(std::string("the ") + name_of(q) + " of this plan is beyond the range of a double",
+        throw NotEstimable(std::string("solving this plan for the ") + name_of(q) +
+                               " gives a value beyond the range of a double",
                            Reason{ErrorCode::not_finite, {{"quantity", nan_value, name_of(q)}}});
     return v;
 }

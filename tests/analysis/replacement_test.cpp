@@ -103,6 +103,19 @@ TEST(Replacement, LivesOfExtremeScale)
     }
 }
 
+// A failure far dearer than a planned replacement: the optimum far below
+// the model's 1e-6 quantile, where the first-order condition of the Weibull
+// is (beta - 1)(T/eta)^beta = Cp / (Cu - Cp) to the first order.
+TEST(Replacement, AFailureFarDearerThanAReplacement)
+{
+    const dravik3::Fit life = dravik3::life_model(Model::weibull2, {1000, 2.5});
+    for (double ratio : {1e12, 1e300}) {
+        const dravik3::AgeReplacement r = dravik3::optimal_replacement(life, {1, ratio});
+        const double small = 1000 * std::pow(1 / ((ratio - 1) * 1.5), 1 / 2.5);
+        EXPECT_TRUE(near_relative(r.interval, small, 1e-6)) << ratio;
+    }
+}
+
 // A hazard that does not rise has no finite optimum, and a failure that
 // costs no more than a planned replacement makes none worth it: said so,
 // never a number.

@@ -346,6 +346,25 @@ TEST(TestPlan, UnitsBeyondACountAreRefused)
     }
 }
 
+// A Weibayes test far shorter than the required time needs more units than
+// a double holds: said so.
+TEST(TestPlan, AnAnswerBeyondADoubleIsRefused)
+{
+    PlanInput in;
+    in.reliability = 0.9;
+    in.confidence = 0.9;
+    in.time = 1e-300;
+    in.required_time = 1e300;
+    in.shape = 5;
+    try {
+        const TestPlan p = dravik3::solve_plan(PlanKind::weibayes, in);
+        ADD_FAILURE() << "gave " << p.units;
+    } catch (const dravik3::NotEstimable& e) {
+        EXPECT_EQ(e.code(), ErrorCode::not_finite);
+        EXPECT_STREQ(e.what(), "solving this plan for the units gives a value beyond the range of a double");
+    }
+}
+
 TEST(TestPlan, NamesOfKindsAndQuantities)
 {
     for (PlanKind k : {PlanKind::zero_failure, PlanKind::weibayes, PlanKind::binomial, PlanKind::exponential})

@@ -1712,7 +1712,7 @@ out=$("$tool" replace --dist gamma --params 3,200 --cost-ratio 10 --plot "$work/
 case $out in *"Cost-curve plot written to"*) pass ;; *) fail "replace: the plot said written: $out" ;; esac
 grep -q 'class="optimum"' "$work/cost.svg" && grep -q 'class="run-to-failure"' "$work/cost.svg" &&
     grep -q "T\* = 196.636" "$work/cost.svg" && pass || fail "replace: the cost-curve plot"
-expect_error "replace: a Weibull shape below 1" 1 "no finite age is best (the hazard does not rise enough)" \
+expect_error "replace: a Weibull shape below 1" 1 "no finite age is best within the life's range" \
     replace --dist weibull --params 1000,0.8 --cost-ratio 10 --plot "$work/never.svg"
 [ ! -e "$work/never.svg" ] && pass || fail "replace: a plot of no optimum was written"
 expect_error "replace: an overhaul of shape 1" 1 "overhauling never pays" \
