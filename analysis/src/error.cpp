@@ -57,6 +57,11 @@ const char* name_of(ErrorCode code)
     case ErrorCode::return_after_cutoff: return "return_after_cutoff";
     case ErrorCode::group_code_out_of_range: return "group_code_out_of_range";
     case ErrorCode::not_for_varying_shape: return "not_for_varying_shape";
+    case ErrorCode::failures_exceed_units: return "failures_exceed_units";
+    case ErrorCode::no_finite_optimum: return "no_finite_optimum";
+    case ErrorCode::reliability_out_of_range: return "reliability_out_of_range";
+    case ErrorCode::plan_unknowns: return "plan_unknowns";
+    case ErrorCode::plan_unreachable: return "plan_unreachable";
     }
     return "unspecified";
 }

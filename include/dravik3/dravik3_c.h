@@ -96,6 +96,11 @@ extern "C" {
 #define DRAVIK3_REASON_LENGTHS_DIFFER 56
 #define DRAVIK3_REASON_NULL_POINTER 60      /* an argument is a null pointer */
 #define DRAVIK3_REASON_WRONG_COUNT 61       /* an array or a number of parameters of the wrong size */
+#define DRAVIK3_REASON_FAILURES_EXCEED_UNITS 16 /* more failures than a test's units allow */
+#define DRAVIK3_REASON_NO_FINITE_OPTIMUM 32     /* no replacement interval is best */
+#define DRAVIK3_REASON_RELIABILITY_OUT_OF_RANGE 58 /* a reliability not strictly between 0 and 1 */
+#define DRAVIK3_REASON_PLAN_UNKNOWNS 59         /* a test plan not left exactly one quantity to solve for */
+#define DRAVIK3_REASON_PLAN_UNREACHABLE 62      /* no whole number meets the test plan */
 
 /* "too_few_failures", ...: a reason's name; a static string. */
 DRAVIK3_ANALYSIS_API const char* dravik3_reason_name(int reason);
@@ -877,6 +882,113 @@ DRAVIK3_ANALYSIS_API int dravik3_warranty_data(const dravik3_int64* shipped, con
                                                size_t n_periods, size_t n_months, int failures, double* lower,
                                                double* upper, dravik3_int64* counts, size_t room, size_t* n_out,
                                                dravik3_status* status);
+/* ---- Demonstration test plans -------------------------------------------
+
+   The quantities of a plan, NaN for the one left out (solved for) and for
+   those outside its form: "zero-failure" (reliability, confidence, units),
+   "weibayes" (reliability, confidence, units, failures, time per unit,
+   required_time, shape), "binomial" (reliability, confidence, units,
+   failures), "exponential" (confidence, failures, total time, mtbf;
+   failure_truncated). The failures are 0 when left out, except in a
+   binomial plan whose other quantities are all given, which solves for
+   them. */
+typedef struct dravik3_plan_input {
+    double reliability;
+    double confidence;
+    double units;
+    double failures;
+    double time;
+    double required_time;
+    double shape;
+    double mtbf;
+    int failure_truncated;
+} dravik3_plan_input;
+
+/* Every quantity of the plan's form (NaN for the others); the whole numbers
+   solved for (units rounded up, failures down) with the unrounded value in
+   exact and the confidence they achieve. */
+typedef struct dravik3_test_plan {
+    char solved[DRAVIK3_NAME_SIZE]; /* "units", "reliability", ... */
+    double reliability;
+    double confidence;
+    double units;
+    double failures;
+    double time;
+    double required_time;
+    double shape;
+    double mtbf;
+    int failure_truncated;
+    double exact;
+    double achieved_confidence;
+} dravik3_test_plan;
+
+/* Sets every quantity to NaN, failure_truncated to 0. */
+DRAVIK3_ANALYSIS_API void dravik3_plan_input_default(dravik3_plan_input* input);
+
+/* Solves the plan of that kind for the quantity left out. */
+DRAVIK3_ANALYSIS_API int dravik3_solve_plan(const char* kind, const dravik3_plan_input* input,
+                                            dravik3_test_plan* result, dravik3_status* status);
+
+/* What a finished Weibull test of known shape showed: the lower bound of
+   the characteristic life from every unit's time on test (n of them) and
+   the failures among them, and the reliability at required_time (NaN for
+   none; then *reliability is NaN). reliability may be null. */
+DRAVIK3_ANALYSIS_API int dravik3_weibayes_bound(const double* times, size_t n, double failures, double shape,
+                                                double confidence, double required_time, double* eta_lower,
+                                                double* reliability, dravik3_status* status);
+
+/* ---- Optimal replacement ------------------------------------------------
+
+   Age replacement of a life model of the table (model its name, parameters
+   those of dravik3_life_parameters' order: the table's parameters that have
+   a symbol, e.g. "scale", "shape" for the Weibull, "rate" for the
+   exponential), a planned replacement costing cost_planned and one at
+   failure cost_unplanned. No finite optimum (a hazard that does not rise, a
+   failure no dearer) is DRAVIK3_NOT_ESTIMABLE with
+   DRAVIK3_REASON_NO_FINITE_OPTIMUM. */
+#define DRAVIK3_COST_CURVE_POINTS 121
+
+typedef struct dravik3_age_replacement {
+    double interval;       /* T* */
+    double cost_rate;      /* C(T*), per unit time */
+    double run_to_failure; /* unplanned cost x F(inf) / the mean life (0 when that is infinite) */
+    double mean_life;      /* integral of R over (0, inf); inf when it diverges */
+    double reliability;    /* R(T*) */
+    double mean_cycle;     /* integral of R over (0, T*) */
+    double saving;         /* 1 - C(T*) / C(inf) */
+} dravik3_age_replacement;
+
+/* The names of the model's parameters, in order, into names (room of them,
+   each DRAVIK3_NAME_SIZE bytes; may be null when room is 0), their number
+   to *n_names. */
+DRAVIK3_ANALYSIS_API int dravik3_life_parameters(const char* model, char (*names)[DRAVIK3_NAME_SIZE], size_t room,
+                                                 size_t* n_names, dravik3_status* status);
+
+/* T*; curve_age and curve_cost (DRAVIK3_COST_CURVE_POINTS each, or null)
+   receive the cost curve for a plot. */
+DRAVIK3_ANALYSIS_API int dravik3_optimal_replacement(const char* model, const double* parameters,
+                                                     size_t n_parameters, double cost_planned,
+                                                     double cost_unplanned, dravik3_age_replacement* result,
+                                                     double* curve_age, double* curve_cost, dravik3_status* status);
+
+/* The cost per unit time at each of ages[0..n-1] into cost. */
+DRAVIK3_ANALYSIS_API int dravik3_replacement_cost(const char* model, const double* parameters, size_t n_parameters,
+                                                  double cost_planned, double cost_unplanned, const double* ages,
+                                                  size_t n, double* cost, dravik3_status* status);
+
+typedef struct dravik3_overhaul_interval {
+    double interval;         /* T* = (Co / (lambda (beta - 1) Cr))^(1/beta) */
+    double cost_rate;        /* C(T*) */
+    double expected_repairs; /* lambda T*^beta */
+} dravik3_overhaul_interval;
+
+/* The overhaul interval of a power-law process (failure rate
+   lambda beta t^(beta - 1)) under minimal repair; beta <= 1 is
+   DRAVIK3_NOT_ESTIMABLE (DRAVIK3_REASON_NO_FINITE_OPTIMUM). The curve as
+   for dravik3_optimal_replacement. */
+DRAVIK3_ANALYSIS_API int dravik3_optimal_overhaul(double shape, double lambda, double cost_overhaul,
+                                                  double cost_repair, dravik3_overhaul_interval* result,
+                                                  double* curve_age, double* curve_cost, dravik3_status* status);
 
 #ifdef __cplusplus
 }

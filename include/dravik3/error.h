@@ -43,6 +43,7 @@ enum class ErrorCode {
     event_outside_window = 14, // a recurrence outside its system's observation (start, end]; fields:
                                // "system" (text), "age", "start", "end"
     missing_end = 15,          // a system whose end of observation is not given; fields: "system" (text)
+    failures_exceed_units = 16, // more failures than a test's units allow; fields: "failures", "units"
     returns_exceed_shipped = 17, // a warranty table's returns of a ship period exceed its units shipped;
                                  // fields: "period", "shipped", "returned"
     return_after_cutoff = 18,    // a warranty return at an age the ship period had not reached by the
@@ -61,6 +62,7 @@ enum class ErrorCode {
     fixed_library_refused = 28,
     boundary_maximum = 29,     // the likelihood is largest on the boundary of the model (a proportion at
                                // 0 or 1, two populations that are one): a simpler model fits as well
+    no_finite_optimum = 32,    // a cost per unit time that keeps falling: no replacement interval is best
 
     // The arguments (InvalidArgument).
     level_out_of_range = 40,      // fields: "level"
@@ -83,6 +85,10 @@ enum class ErrorCode {
                                   // "expected", "had"
     group_code_out_of_range = 64, // a row's group code outside its key column's levels; fields: "column",
                                   // "row", "value"
+    reliability_out_of_range = 58, // a reliability not strictly between 0 and 1; fields: "value"
+    plan_unknowns = 59,           // a test plan not left exactly one quantity it can solve for; fields:
+                                  // "unknowns", "quantity" (text)
+    plan_unreachable = 62,        // no whole number meets the plan; fields: "quantity" (text)
 };
 
 // "too_few_failures", ...: the code's name, as the C interface and Python

@@ -64,3 +64,11 @@ __all__ += ["fit_groups", "growth_groups"]
 from .warranty import nevada, warranty_data  # noqa: E402
 
 __all__ += ["nevada", "warranty_data"]
+# Demonstration test plans: dravik3.plan.zero_failure(...), weibayes, binomial, exponential.
+from . import plan  # noqa: E402
+
+__all__ += ["plan"]
+# Optimal replacement: the age-replacement interval of a life model, the overhaul interval.
+from .maintenance import Overhaul, Replacement, life_parameters, overhaul, replacement, replacement_cost  # noqa: E402
+
+__all__ += ["Overhaul", "Replacement", "life_parameters", "overhaul", "replacement", "replacement_cost"]

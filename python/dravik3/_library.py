@@ -553,3 +553,49 @@ def model_rows() -> list:
 
 def distribution_rows() -> list:
     return _table("dravik3_distributions", DistributionInfo)
+
+
+# The demonstration test plans (plan.py).
+class PlanInput(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_double) for name in
+                ("reliability", "confidence", "units", "failures", "time", "required_time", "shape", "mtbf")] + [
+        ("failure_truncated", ctypes.c_int)]
+
+
+class TestPlanResult(ctypes.Structure):
+    __test__ = False  # not a pytest test class
+    _fields_ = [("solved", ctypes.c_char * NAME_SIZE)] + [
+        (name, ctypes.c_double) for name in
+        ("reliability", "confidence", "units", "failures", "time", "required_time", "shape", "mtbf")] + [
+        ("failure_truncated", ctypes.c_int), ("exact", ctypes.c_double), ("achieved_confidence", ctypes.c_double)]
+
+
+_SIGNATURES.update({
+    "dravik3_solve_plan": [ctypes.c_char_p, ctypes.POINTER(PlanInput), ctypes.POINTER(TestPlanResult), _status_p],
+    "dravik3_weibayes_bound": [_double_p, ctypes.c_size_t, ctypes.c_double, ctypes.c_double, ctypes.c_double,
+                               ctypes.c_double, _double_p, _double_p, _status_p],
+})
+
+
+# Optimal replacement (maintenance.py).
+COST_CURVE_POINTS = 121
+
+
+class AgeReplacement(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_double) for name in
+                ("interval", "cost_rate", "run_to_failure", "mean_life", "reliability", "mean_cycle", "saving")]
+
+
+class OverhaulInterval(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_double) for name in ("interval", "cost_rate", "expected_repairs")]
+
+
+_SIGNATURES.update({
+    "dravik3_life_parameters": [ctypes.c_char_p, ctypes.c_void_p, ctypes.c_size_t, _size_p, _status_p],
+    "dravik3_optimal_replacement": [ctypes.c_char_p, _double_p, ctypes.c_size_t, ctypes.c_double, ctypes.c_double,
+                                    ctypes.POINTER(AgeReplacement), _double_p, _double_p, _status_p],
+    "dravik3_replacement_cost": [ctypes.c_char_p, _double_p, ctypes.c_size_t, ctypes.c_double, ctypes.c_double,
+                                 _double_p, ctypes.c_size_t, _double_p, _status_p],
+    "dravik3_optimal_overhaul": [ctypes.c_double, ctypes.c_double, ctypes.c_double, ctypes.c_double,
+                                 ctypes.POINTER(OverhaulInterval), _double_p, _double_p, _status_p],
+})

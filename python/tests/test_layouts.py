@@ -36,6 +36,11 @@ STRUCTS = {
 from dravik3 import groups as _groups  # noqa: E402
 
 STRUCTS.update({"dravik3_key_column": _groups.KeyColumn, "dravik3_group_growth": _groups.GroupGrowth})
+# The demonstration test plans.
+STRUCTS.update({"dravik3_plan_input": _library.PlanInput, "dravik3_test_plan": _library.TestPlanResult})
+# Optimal replacement.
+STRUCTS.update({"dravik3_age_replacement": _library.AgeReplacement,
+                "dravik3_overhaul_interval": _library.OverhaulInterval})
 # ctypes field names that differ from C's (lambda is a Python keyword).
 RENAMED = {"lambda": "lambda_"}
 

@@ -19,6 +19,8 @@
 #include "dravik3/fit.h"
 #include "dravik3/growth.h"
 #include "dravik3/life_data.h"
+#include "dravik3/replacement.h"
+#include "dravik3/test_plan.h"
 
 using Quorvel::Dravik3MathFuncs;
 using Quorvel::Dravik3StatFuncs;
@@ -382,6 +384,55 @@ void life_fits(const Sample& s)
 }
 #endif
 
+// Demonstration test plans: every quantity, the unrounded value and the
+// confidence achieved, in the order reliability, confidence, units,
+// failures, time, required time, shape, MTBF, exact, achieved.
+void plans()
+{
+    auto show = [](const std::string& key, dravik3::PlanKind kind, const dravik3::PlanInput& in) {
+        const dravik3::TestPlan p = dravik3::solve_plan(kind, in);
+        print("plan." + key, {p.reliability, p.confidence, p.units, p.failures, p.time, p.required_time, p.shape,
+                              p.mtbf, p.exact, p.achieved_confidence});
+    };
+    dravik3::PlanInput in;
+    in.reliability = 0.9;
+    in.confidence = 0.9;
+    show("zero_failure", dravik3::PlanKind::zero_failure, in);
+    in.failures = 1;
+    show("binomial", dravik3::PlanKind::binomial, in);
+    in.time = 1200;
+    in.required_time = 1000;
+    in.shape = 3;
+    show("weibayes", dravik3::PlanKind::weibayes, in);
+    dravik3::PlanInput e;
+    e.confidence = 0.8;
+    e.failures = 3;
+    e.time = 4000;
+    e.failure_truncated = true;
+    show("exponential", dravik3::PlanKind::exponential, e);
+    const dravik3::WeibayesBound b = dravik3::weibayes_bound({800, 950, 1200, 1200, 1200, 1200}, 2, 3, 0.95, 700.0);
+    print("plan.weibayes_bound", {b.eta_lower, b.reliability});
+}
+
+// Optimal replacement: T*, C(T*), the run-to-failure cost, the mean life,
+// R(T*), the mean cycle and the saving; then the curve's ages and costs.
+void replacements()
+{
+    const dravik3::Fit life = dravik3::life_model(dravik3::Model::gamma, {3, 200});
+    const dravik3::AgeReplacement r = dravik3::optimal_replacement(life, {1, 10});
+    print("replacement.gamma", {r.interval, r.cost_rate, r.run_to_failure, r.mean_life, r.reliability, r.mean_cycle,
+                                r.saving});
+    std::vector<double> ages, costs;
+    for (const dravik3::CostPoint& p : r.curve) {
+        ages.push_back(p.age);
+        costs.push_back(p.cost);
+    }
+    print("replacement.gamma.curve_age", ages);
+    print("replacement.gamma.curve_cost", costs);
+    const dravik3::OverhaulInterval o = dravik3::optimal_overhaul(1.4, 0.02, 12000, 1500);
+    print("replacement.overhaul", {o.interval, o.cost_rate, o.expected_repairs});
+}
+
 } // namespace
 
 int main()
@@ -403,5 +454,7 @@ int main()
     }
     distributions();
     growth();
+    plans();
+    replacements();
     return 0;
 }

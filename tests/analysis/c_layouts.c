@@ -252,5 +252,42 @@ int main(void)
     FIELD(dravik3_group_growth, fit);
     FIELD(dravik3_group_growth, problem);
     FIELD(dravik3_group_growth, reason);
+    SIZE(dravik3_plan_input);
+    FIELD(dravik3_plan_input, reliability);
+    FIELD(dravik3_plan_input, confidence);
+    FIELD(dravik3_plan_input, units);
+    FIELD(dravik3_plan_input, failures);
+    FIELD(dravik3_plan_input, time);
+    FIELD(dravik3_plan_input, required_time);
+    FIELD(dravik3_plan_input, shape);
+    FIELD(dravik3_plan_input, mtbf);
+    FIELD(dravik3_plan_input, failure_truncated);
+
+    SIZE(dravik3_test_plan);
+    FIELD(dravik3_test_plan, solved);
+    FIELD(dravik3_test_plan, reliability);
+    FIELD(dravik3_test_plan, confidence);
+    FIELD(dravik3_test_plan, units);
+    FIELD(dravik3_test_plan, failures);
+    FIELD(dravik3_test_plan, time);
+    FIELD(dravik3_test_plan, required_time);
+    FIELD(dravik3_test_plan, shape);
+    FIELD(dravik3_test_plan, mtbf);
+    FIELD(dravik3_test_plan, failure_truncated);
+    FIELD(dravik3_test_plan, exact);
+    FIELD(dravik3_test_plan, achieved_confidence);
+    SIZE(dravik3_age_replacement);
+    FIELD(dravik3_age_replacement, interval);
+    FIELD(dravik3_age_replacement, cost_rate);
+    FIELD(dravik3_age_replacement, run_to_failure);
+    FIELD(dravik3_age_replacement, mean_life);
+    FIELD(dravik3_age_replacement, reliability);
+    FIELD(dravik3_age_replacement, mean_cycle);
+    FIELD(dravik3_age_replacement, saving);
+
+    SIZE(dravik3_overhaul_interval);
+    FIELD(dravik3_overhaul_interval, interval);
+    FIELD(dravik3_overhaul_interval, cost_rate);
+    FIELD(dravik3_overhaul_interval, expected_repairs);
     return 0;
 }

@@ -1792,6 +1792,71 @@ printf 'temp,time,state\n100,10,F\n100,20,F\n100,30,F\n100,40,S\n80,100,S\n80,10
 expect_error "alt: failures at one level only" 1 \
     "the failures all lie at temp = 100 °C; the units at the other levels are all suspended" \
     alt "$work/alt_one_failing.csv" --stress temp
+# --- plan: demonstration tests, each solved for the option left out --------
+expect_output "plan: the success run of R 0.9 at C 0.9" "$golden/plan_zero_failure.txt" \
+    plan zero-failure --reliability 0.9 --confidence 0.9
+expect_output "plan: a Weibayes test of 1.5 required lives" "$golden/plan_weibayes.txt" \
+    plan weibayes --reliability 0.9 --confidence 0.9 --time 1500 --required-time 1000 --shape 2
+"$tool" plan binomial --reliability 0.9 --confidence 0.9 --failures 1 --json | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+sys.exit(0 if d["solved"] == "units" and d["units"] == 38 and abs(d["achieved_confidence"] - 0.904704869924907) < 1e-12 else 1)
+' && pass || fail "plan: binomial JSON"
+"$tool" plan exponential --mtbf 500 --confidence 0.9 --failures 2 --json | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+sys.exit(0 if d["solved"] == "time" and abs(d["time"] / 2661.1601689171052 - 1) < 1e-12 and d["failure_truncated"] is False else 1)
+' && pass || fail "plan: exponential JSON"
+"$tool" plan weibayes --times 1500,1500,1500,1500,1500,1500,1500,1500,1500,1500 --shape 2 --confidence 0.9 \
+    --required-time 1000 | grep -q "lower bound of the characteristic life eta: 3125.96" && pass ||
+    fail "plan: the Weibayes bound of a finished test"
+expect_error "plan: a reliability of 1" 2 "a reliability of 1 cannot be shown by a finite test" \
+    plan zero-failure --reliability 1 --confidence 0.9
+expect_error "plan: a confidence outside (0, 1)" 2 "the confidence must lie strictly between 0 and 1 (got 1.5)" \
+    plan binomial --reliability 0.9 --confidence 1.5 --failures 0
+expect_error "plan: negative failures" 2 "the failures must be a whole number of at least 0 (got -1)" \
+    plan binomial --reliability 0.9 --confidence 0.9 --failures -1
+expect_error "plan: zero units" 2 "the units must be a whole number of at least 1 (got 0)" \
+    plan zero-failure --reliability 0.9 --units 0
+expect_error "plan: two left out" 2 "leave out exactly one of --reliability, --confidence or --units" \
+    plan zero-failure --reliability 0.9
+expect_error "plan: the shape left out" 2 "cannot solve for --shape" \
+    plan weibayes --reliability 0.9 --confidence 0.9 --units 5 --time 10 --required-time 5
+expect_error "plan: a negative time on test" 2 "time on test 2 is -5" \
+    plan weibayes --times 10,-5 --shape 2 --confidence 0.9
+
+# --- replace: optimal replacement and overhaul intervals ---------------------
+expect_output "replace: the Weibull age replacement" "$golden/replace_weibull.txt" \
+    replace --dist weibull --params 1000,2.5 --cost-ratio 10
+expect_output "replace: the overhaul interval" "$golden/replace_overhaul.txt" \
+    replace --overhaul --shape 2 --scale 1e-6 --cost-overhaul 5000 --cost-repair 400
+"$tool" replace --dist lognormal --params 7,0.5 --cost-planned 100 --cost-unplanned 2000 --json | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+# T* from the first-order condition in R (tests/reference/replacement).
+sys.exit(0 if d["model"] == "lognormal" and abs(d["interval"] / 357.12343063082011 - 1) < 1e-9
+         and d["parameters"] == {"mu": 7.0, "sigma": 0.5} else 1)
+' && pass || fail "replace: log-normal JSON"
+out=$("$tool" replace --dist gamma --params 3,200 --cost-ratio 10 --plot "$work/cost.svg")
+case $out in *"Cost-curve plot written to"*) pass ;; *) fail "replace: the plot said written: $out" ;; esac
+grep -q 'class="optimum"' "$work/cost.svg" && grep -q 'class="run-to-failure"' "$work/cost.svg" &&
+    grep -q "T\* = 196.636" "$work/cost.svg" && pass || fail "replace: the cost-curve plot"
+expect_error "replace: a Weibull shape below 1" 1 "no finite age is best within the life's range" \
+    replace --dist weibull --params 1000,0.8 --cost-ratio 10 --plot "$work/never.svg"
+[ ! -e "$work/never.svg" ] && pass || fail "replace: a plot of no optimum was written"
+expect_error "replace: an overhaul of shape 1" 1 "overhauling never pays" \
+    replace --overhaul --shape 1 --scale 0.1 --cost-overhaul 10 --cost-repair 1
+expect_error "replace: the wrong number of parameters" 2 "takes 2 parameters (scale, shape), not 1" \
+    replace --dist weibull --params 1000 --cost-ratio 10
+expect_error "replace: a parameter not a number" 2 "'x' is not a number" \
+    replace --dist weibull --params 1000,x --cost-ratio 10
+expect_error "replace: a negative cost" 2 "the planned cost must be a finite number above 0 (got -1)" \
+    replace --dist weibull --params 1000,2 --cost-planned -1 --cost-unplanned 5
+expect_error "replace: both forms of the costs" 2 "either --cost-ratio or --cost-planned" \
+    replace --dist weibull --params 1000,2 --cost-ratio 3 --cost-planned 1 --cost-unplanned 5
+expect_error "replace: no costs" 2 "replace needs the costs" replace --dist weibull --params 1000,2
+expect_error "replace: overhaul options in age replacement" 2 "belong to replace --overhaul" \
+    replace --dist weibull --params 1000,2 --cost-ratio 3 --shape 2
 
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

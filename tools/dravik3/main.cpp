@@ -15,6 +15,8 @@
 #include "cmd_growth.h"
 #include "cmd_mcf.h"
 #include "cmd_nonparametric.h"
+#include "cmd_plan.h"
+#include "cmd_replace.h"
 #include "cmd_warranty.h"
 #include "command.h"
 #include "files.h"
@@ -80,9 +82,12 @@ int run(int argc, char** argv)
                "standard output), 2 a usage error.");
 
     // In this order in the help.
-    const std::vector<Command> commands = {add_fit_command(app), add_growth_command(app),
-                                           add_nonparametric_command(app), add_alt_command(app),
-                                           add_dist_command(app), add_mcf_command(app), add_warranty_command(app)};
+    std::vector<Command> commands = {add_fit_command(app),         add_growth_command(app),
+                                     add_nonparametric_command(app), add_alt_command(app),
+                                     add_dist_command(app),        add_mcf_command(app),
+                                     add_warranty_command(app)};
+    commands.push_back(add_plan_command(app));
+    commands.push_back(add_replace_command(app));
 
     try {
         app.parse(argc, argv);
