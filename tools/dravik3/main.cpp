@@ -14,7 +14,9 @@
 #include "cmd_fit.h"
 #include "cmd_growth.h"
 #include "cmd_nonparametric.h"
+#include "cmd_serve.h"
 #include "command.h"
+#include "failure.h"
 #include "files.h"
 #include "tool_errors.h"
 
@@ -80,7 +82,8 @@ int run(int argc, char** argv)
     // In this order in the help.
     const std::vector<Command> commands = {add_fit_command(app), add_growth_command(app),
                                            add_nonparametric_command(app), add_alt_command(app),
-                                           add_dist_command(app)};
+                                           add_dist_command(app),
+                                           add_serve_command(app)};
 
     try {
         app.parse(argc, argv);
@@ -99,22 +102,10 @@ int run(int argc, char** argv)
         std::string out = chosen(commands).run();
         std::fwrite(out.data(), 1, out.size(), stdout);
         return finish(0);
-    } catch (const UsageError& e) {
-        std::cerr << "dravik3: " << e.what() << "\n";
-        return 2;
-    } catch (const DataError& e) {
-        std::cerr << "dravik3: " << e.what() << "\n";
-        return 1;
-    } catch (int) {
-        // The fixed library throws an int for a domain error.
-        std::cerr << "dravik3: the library reported a domain error\n";
-        return 1;
-    } catch (const std::bad_alloc&) {
-        std::cerr << "dravik3: not enough memory\n";
-        return 1;
-    } catch (const std::exception& e) {
-        std::cerr << "dravik3: " << e.what() << "\n";
-        return 1;
+    } catch (...) {
+        const Failure f = failure_of(std::current_exception());
+        std::cerr << "dravik3: " << f.message << "\n";
+        return f.status;
     }
 }
 
