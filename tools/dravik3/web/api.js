@@ -1,0 +1,36 @@
+// Calls of the dravik3 server's API. The token comes from the address the
+// server printed (?token=...) and goes with every call in a header.
+export const token = new URLSearchParams(location.search).get('token') || '';
+
+export class ApiError extends Error {
+  constructor(message, status) {
+    super(message);
+    this.status = status;
+  }
+}
+
+// POST /api/<analysis>: resolves to {analysis, json, report, plots, png};
+// rejects with an ApiError holding the tool's own message.
+export async function analyse(analysis, request) {
+  let response;
+  try {
+    response = await fetch('/api/' + analysis, {
+      method: 'POST',
+      headers: {'Content-Type': 'application/json', 'X-Dravik3-Token': token},
+      body: JSON.stringify(request),
+      credentials: 'same-origin',
+    });
+  } catch (e) {
+    throw new ApiError('the dravik3 server cannot be reached (was it stopped?): ' + e.message, 1);
+  }
+  let reply;
+  try {
+    reply = await response.json();
+  } catch (e) {
+    throw new ApiError('the server answered HTTP ' + response.status + ' without a report', 1);
+  }
+  if (!response.ok)
+    throw new ApiError(reply.error || 'HTTP ' + response.status, reply.status || 1);
+  reply.report = JSON.parse(reply.json);
+  return reply;
+}
