@@ -171,7 +171,7 @@ function buildPage(page) {
   const view = {inputs: {}, reply: null};
   const form = el('form', {class: 'choices', 'aria-labelledby': page.id + '-choices-title'});
   const results = el('section', {class: 'results', 'aria-labelledby': page.id + '-results-title', 'aria-live': 'polite'});
-  const error = el('div', {class: 'error', role: 'alert', id: page.id + '-error', hidden: true});
+  const error = el('div', {class: 'error', role: 'alert', id: page.id + '-error', hidden: true, tabindex: -1});
   const run = el('button', {type: 'submit', class: 'primary', id: page.id + '-run', text: 'Analyse'});
   view.update = () => {
     if (page.enable) {
@@ -204,6 +204,8 @@ function buildPage(page) {
       results.replaceChildren();
       error.textContent = e.message;
       error.hidden = false;
+      error.focus();
+      error.scrollIntoView({block: 'nearest'});
       say('Refused: ' + e.message);
     } finally {
       run.disabled = false;

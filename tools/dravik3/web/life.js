@@ -80,7 +80,9 @@ export default {
     for (const [f, i] of bounded) {
       const b = f.bounds;
       const entries = Object.entries(b).filter(([k]) => !['level', 'type', 'sides'].includes(k));
-      out.append(table(f.distribution + ': ' + b.level + ' ' + b.sides + '-sided ' + b.type + ' bounds',
+      const caption = el('span', {}, f.distribution + ': ', num(b.level, 'fits.' + i + '.bounds.level'),
+                         ' ' + b.sides + '-sided ' + b.type + ' bounds');
+      out.append(table(caption,
         ['Quantity', 'Bound'], entries.map(([k, x]) => [k, bound(x, 'fits.' + i + '.bounds.' + k)]), 'bounds'));
     }
     if (reply.plots.probability)

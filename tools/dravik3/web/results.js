@@ -12,6 +12,7 @@ export function num(value, path) {
 }
 
 export function get(report, path) {
+  if (!path) return report;
   return path.split('.').reduce((o, k) => (o === null || o === undefined ? undefined : o[k]), report);
 }
 
@@ -24,7 +25,7 @@ export function bound(value, path) {
 
 export function table(caption, head, rows, cls = '') {
   return el('table', {class: 'data-table ' + cls},
-    el('caption', {text: caption}),
+    el('caption', {}, caption),
     el('thead', {}, el('tr', {}, ...head.map((h) => el('th', {scope: 'col', text: h})))),
     el('tbody', {}, ...rows.map((r) => el('tr', {}, ...r.map((c, k) => (k === 0 ? el('th', {scope: 'row'}, c)
                                                                                  : el('td', {}, c)))))));
@@ -37,8 +38,10 @@ export function flat(caption, report, root, longest = 60) {
   const walk = (value, path, label) => {
     if (Array.isArray(value) && value.length > longest) {
       rows.push([label, el('span', {class: 'help', text: value.length + ' rows: in the JSON export'})]);
-    } else if (Array.isArray(value) && value.every((v) => typeof v === 'number' || v === null) && value.length <= 2) {
+    } else if (Array.isArray(value) && value.length === 2 && value.every((v) => typeof v === 'number' || v === null)) {
       rows.push([label, bound(value, path)]);
+    } else if (Array.isArray(value) && value.every((v) => typeof v !== 'object' || v === null)) {
+      rows.push([label, el('span', {}, ...value.flatMap((v, k) => [k ? ', ' : '', num(v, path + '.' + k)]))]);
     } else if (value !== null && typeof value === 'object') {
       for (const [k, v] of Object.entries(value))
         walk(v, path ? path + '.' + k : k, label ? label + ' ' + k : k);
