@@ -246,12 +246,11 @@ ApiReply run(const Analysis& a, const json& request)
     if (!turn.had())
         return ApiReply{503, api_error("the server is busy: every analysis it runs at once is taken; try again", 1)};
     ServedIo io(std::map<std::string, std::string>{{name, data->get<std::string>()}});
-    json reply;
+    std::string report;
+    json svg = json::object();
+    json pngs = json::object();
     try {
-        reply["analysis"] = a.name;
-        reply["json"] = command.run();
-        json svg = json::object();
-        json pngs = json::object();
+        report = command.run();
         for (const Plot* q : plots) {
             auto it = io.plots().find(std::string(q->key) + ".svg");
             if (it == io.plots().end())
@@ -263,14 +262,21 @@ ApiReply run(const Analysis& a, const json& request)
                 pngs[q->key] = base64(svg_to_png(it->second));
             }
         }
-        reply["plots"] = std::move(svg);
-        if (png)
-            reply["png"] = std::move(pngs);
     } catch (...) {
         const Failure f = failure_of(std::current_exception());
         return ApiReply{f.status == 2 ? 400 : 422, api_error(f.message, f.status)};
     }
-    return ApiReply{200, reply.dump(-1, ' ', false, json::error_handler_t::replace)};
+    // The report goes in as the command wrote it (it is JSON): read once by
+    // the page, and its bytes found by the range the reply states.
+    ApiReply reply;
+    const auto dump = [](const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); };
+    reply.body = "{\"analysis\":" + dump(json(a.name)) + ",\"plots\":" + dump(svg) +
+                 (png ? ",\"png\":" + dump(pngs) : std::string()) + ",\"report\":";
+    reply.report_offset = reply.body.size();
+    reply.report_size = report.size();
+    reply.body += report;
+    reply.body += "}";
+    return reply;
 }
 
 } // namespace

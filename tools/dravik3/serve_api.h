@@ -6,6 +6,7 @@
 #define DRAVIK3_TOOL_SERVE_API_H
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace dravik3_tool {
 struct ApiReply {
     int status = 200;
     std::string body;
+    // Where the command's JSON report lies in the body, byte for byte.
+    std::size_t report_offset = 0, report_size = 0;
 };
 
 // The analyses offered, e.g. "fit", "growth", "alt".
@@ -25,8 +28,9 @@ std::vector<std::string> api_analyses();
 //    "png": false}
 // Options are the command's long options without "--" ("rank-by" or
 // "rank_by"), their values as strings, numbers or booleans (a flag: true).
-// 200: {"analysis", "json": the command's --json output, "plots": {"<plot>": SVG},
-//       "png": {"<plot>": base64} when asked}.
+// 200: {"analysis", "plots": {"<plot>": SVG}, "png": {"<plot>": base64} when asked,
+//       "report": the command's --json output as it wrote it, at
+//       body[report_offset, report_offset + report_size)}.
 // 400 (a usage error, status 2) or 422 (a data error, status 1):
 //       {"error": the command line's message, "status": its exit status}.
 // At most `concurrent` analyses run at once; a request waits up to `wait`

@@ -122,6 +122,10 @@ public:
             return {403, api ? "the request lacks this server's token (the page sends it in the " +
                                    std::string(token_header) + " header)"
                              : "open the address the server printed, with its ?token=..."};
+        // The API reads JSON only: a form's body would be parsed into
+        // parameters before any handler could refuse it.
+        if (api && req.method == "POST" && req.get_header_value("Content-Type").rfind("application/json", 0) != 0)
+            return {415, "send the request as JSON (Content-Type: application/json)"};
         if (req.has_header("Content-Length")) {
             const std::string length = req.get_header_value("Content-Length");
             unsigned long long bytes = 0;
@@ -154,7 +158,7 @@ private:
 void reply_error(httplib::Response& res, int status, const std::string& message)
 {
     res.status = status;
-    res.set_content(api_error(message, status == 413 ? 2 : 1), "application/json");
+    res.set_content(api_error(message, status == 413 || status == 415 ? 2 : 1), "application/json; charset=utf-8");
 }
 
 httplib::Headers security_headers()
@@ -261,7 +265,12 @@ void serve(const ServeSettings& settings, const std::function<void(const ServeSt
     server.Post(R"(/api/([a-z]+))", [](const httplib::Request& req, httplib::Response& res) {
         const ApiReply reply = api_call(req.matches[1].str(), req.body);
         res.status = reply.status;
-        res.set_content(reply.body, "application/json");
+        if (reply.status == 200)
+            res.set_header("X-Dravik3-Report", "offset=" + std::to_string(reply.report_offset) +
+                                                   "; length=" + std::to_string(reply.report_size));
+        // With a charset named the reply is sent as it is: compressing
+        // megabytes of report would take longer than the analysis.
+        res.set_content(reply.body, "application/json; charset=utf-8");
     });
 
     std::thread stopper([&server, stop_signals] {

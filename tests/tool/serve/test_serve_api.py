@@ -5,6 +5,7 @@ import base64
 import http.client
 import json
 import os
+import re
 import signal
 import socket
 import subprocess
@@ -28,7 +29,14 @@ def api(server, analysis, data, name, options, **more):
     body = {"data": data, "name": name, "options": options, **more}
     status, headers, raw = server.request("/api/" + analysis, json.dumps(body),
                                           {"Content-Type": "application/json"})
-    return status, json.loads(raw)
+    reply = json.loads(raw)
+    if status == 200:
+        # The report's bytes, where the reply says they are.
+        m = re.fullmatch(r"offset=(\d+); length=(\d+)", headers["X-Dravik3-Report"])
+        start, length = int(m.group(1)), int(m.group(2))
+        reply["json"] = raw[start:start + length].decode("utf-8")
+        assert json.loads(reply["json"]) == reply["report"]
+    return status, reply
 
 
 def as_args(options):
@@ -120,20 +128,21 @@ def test_bad_input_gets_the_command_lines_message(server, tmp_path, analysis, da
     ('{"data": "1\\n2\\n", "options": {"km": "yes"}}', "--km is a flag"),
 ])
 def test_requests_the_api_refuses(server, body, expect):
-    status, _, raw = server.request("/api/fit", body)
+    status, _, raw = server.request("/api/fit", body, {"Content-Type": "application/json"})
     assert status == 400
     assert expect in json.loads(raw)["error"]
 
 
 def test_unknown_analysis(server):
-    status, _, raw = server.request("/api/nothing", "{}")
+    status, _, raw = server.request("/api/nothing", "{}", {"Content-Type": "application/json"})
     assert status == 404
     assert "fit, growth, alt" in json.loads(raw)["error"]
 
 
 def test_token_is_required(server):
     assert server.request("/", token=False)[0] == 403
-    assert server.request("/api/fit", '{"data": "1\\n2\\n3\\n"}', token=False)[0] == 403
+    assert server.request("/api/fit", '{"data": "1\\n2\\n3\\n"}', {"Content-Type": "application/json"},
+                          token=False)[0] == 403
     # A wrong token of the right length.
     wrong = ("0" if server.token[0] != "0" else "1") + server.token[1:]
     assert server.request("/api/fit", '{"data": "1\\n2\\n3\\n"}', {"X-Dravik3-Token": wrong}, token=False)[0] == 403
@@ -180,6 +189,7 @@ def test_body_limit_is_stated(server):
     conn = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
     conn.putrequest("POST", "/api/fit")
     conn.putheader("X-Dravik3-Token", server.token)
+    conn.putheader("Content-Type", "application/json")
     conn.putheader("Content-Length", str(200 << 20))
     conn.endheaders()
     r = conn.getresponse()
@@ -237,3 +247,11 @@ def test_bind_needs_an_address():
     r = subprocess.run([tool(), "serve", "--bind", "example.com"], capture_output=True, text=True, timeout=30)
     assert r.returncode == 2
     assert "give an IP address" in r.stderr
+
+
+def test_api_takes_json_only(server):
+    # A form's body is refused before it is read (it would be parsed into
+    # parameters first).
+    status, _, raw = server.request("/api/fit", "data=1", {"Content-Type": "application/x-www-form-urlencoded"})
+    assert status == 415
+    assert json.loads(raw)["error"] == "send the request as JSON (Content-Type: application/json)"

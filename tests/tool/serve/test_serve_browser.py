@@ -156,6 +156,11 @@ def test_bearings_pasted_every_number_is_the_command_lines(page, server, tmp_pat
         wanted = {p for p in numbers_of(report["fits"], "fits")}
         assert wanted <= shown, sorted(wanted - shown)[:5]
         assert css(page, "#page-life figure.plot svg")
+        # Hovering over a point shows its time and plotting position (its
+        # title in the tool's SVG).
+        first = page.execute_script(
+            "return document.querySelector('#page-life svg .point-at title').textContent;")
+        assert first.startswith("time %g, F = " % report["points"][0]["time"])
     screenshot(page, "life")
 
 

@@ -9,7 +9,7 @@ export class ApiError extends Error {
   }
 }
 
-// POST /api/<analysis>: resolves to {analysis, json, report, plots, png};
+// POST /api/<analysis>: resolves to {analysis, report, json (the report's text), plots, png};
 // rejects with an ApiError holding the tool's own message.
 export async function analyse(analysis, request) {
   let response;
@@ -23,14 +23,19 @@ export async function analyse(analysis, request) {
   } catch (e) {
     throw new ApiError('the dravik3 server cannot be reached (was it stopped?): ' + e.message, 1);
   }
-  let reply;
+  let reply, bytes;
   try {
-    reply = await response.json();
+    bytes = new Uint8Array(await response.arrayBuffer());
+    reply = JSON.parse(new TextDecoder().decode(bytes));
   } catch (e) {
     throw new ApiError('the server answered HTTP ' + response.status + ' without a report', 1);
   }
   if (!response.ok)
     throw new ApiError(reply.error || 'HTTP ' + response.status, reply.status || 1);
-  reply.report = JSON.parse(reply.json);
+  // The report's own bytes, as the command line writes them (for its export).
+  const range = /offset=(\d+); length=(\d+)/.exec(response.headers.get('X-Dravik3-Report') || '');
+  if (!range) throw new ApiError('the server\'s reply does not say where its report is', 1);
+  const from = Number(range[1]);
+  reply.json = new TextDecoder().decode(bytes.subarray(from, from + Number(range[2])));
   return reply;
 }

@@ -191,6 +191,7 @@ function buildPage(page) {
     run.disabled = true;
     say('Analysing…');
     const values = valuesOf(page, view);
+    const started = performance.now();
     try {
       const reply = await analyse(page.analysis, {data: view.data.value, name: view.name.value.trim() || 'pasted data',
                                                   options: page.options(values), plots: page.plots(values)});
@@ -198,7 +199,9 @@ function buildPage(page) {
       results.replaceChildren(el('h2', {id: page.id + '-results-title', text: 'Results'}));
       page.render(reply, results, values);
       results.append(exportBar(page, view, reply));
-      say('Done: ' + page.title);
+      const seconds = ((performance.now() - started) / 1000).toFixed(2);
+      results.dataset.seconds = seconds;
+      say('Done: ' + page.title + ' in ' + seconds + ' s');
     } catch (e) {
       view.reply = null;
       results.replaceChildren();
