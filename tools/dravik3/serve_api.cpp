@@ -182,7 +182,7 @@ ApiReply run(const Analysis& a, const json& request)
     // The command line, in CLI11's reverse order: the options as
     // --name=value (a value never read as an option), the FILE after "--".
     std::vector<std::string> args;
-    args.push_back(a.name);
+    args.emplace_back(a.name);
     args.emplace_back("--json");
     if (auto o = request.find("options"); o != request.end()) {
         if (!o->is_object())
@@ -205,7 +205,11 @@ ApiReply run(const Analysis& a, const json& request)
                     continue;
                 if (!value_text(it.value(), value))
                     return usage("--" + key + ": give its value as a string or a number");
-                args.push_back("--" + key + "=" + value);
+                std::string arg = "--";
+                arg += key;
+                arg += '=';
+                arg += value;
+                args.push_back(std::move(arg));
             } else {
                 return usage("'" + it.key() + "' is not an option of " + a.name + " here; its options are " +
                              list_of(a.options) + " and the flags " + list_of(a.flags));

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -209,6 +210,8 @@ void serve(const ServeSettings& settings, const std::function<void(const ServeSt
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGINT);
     sigaddset(&stop_signals, SIGTERM);
+    // SIGUSR1 wakes that thread when the server ended by itself.
+    sigaddset(&stop_signals, SIGUSR1);
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &stop_signals, &previous);
 
@@ -273,10 +276,21 @@ void serve(const ServeSettings& settings, const std::function<void(const ServeSt
         res.set_content(reply.body, "application/json; charset=utf-8");
     });
 
-    std::thread stopper([&server, stop_signals] {
-        int signal = 0;
-        sigwait(&stop_signals, &signal);
-        server.stop();
+    std::atomic<bool> ended{false};
+    std::thread stopper([&server, &ended, stop_signals] {
+        // Bounded: every signal but the wake-up ends the loop, and the
+        // wake-up comes once the server has ended.
+        for (;;) {
+            int signal = 0;
+            if (sigwait(&stop_signals, &signal) != 0)
+                continue;
+            if (signal != SIGUSR1) {
+                server.stop();
+                return;
+            }
+            if (ended.load())
+                return;
+        }
     });
     ServeStarted s;
     s.port = port;
@@ -285,8 +299,9 @@ void serve(const ServeSettings& settings, const std::function<void(const ServeSt
     started(s);
     const bool listened = server.listen_after_bind();
     // Wakes the stopper when the server ended by itself.
+    ended.store(true);
     if (stopper.joinable()) {
-        pthread_kill(stopper.native_handle(), SIGTERM);
+        pthread_kill(stopper.native_handle(), SIGUSR1);
         stopper.join();
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);

@@ -208,6 +208,8 @@ def test_exports(page, server, tmp_path):
     open_page(page, server, "#page=life&method=mle&dist=weibull%2Clognormal&bands=true")
     set_data(page, "life", BEARINGS, "bearings.csv")
     run(page, "life")
+    page.execute_script("window.scrollTo(0, 0);")
+    screenshot(page, "life-mle")
     cli = cli_json(["fit", "bearings.csv", "--method", "mle", "--dist", "weibull,lognormal", "--ci", "0.9"], tmp_path)
     before = set(glob.glob(os.path.join(str(page.downloads), "*")))
     css(page, "#page-life .export-svg")[0].click()
@@ -223,9 +225,9 @@ def test_exports(page, server, tmp_path):
     css(page, "#page-life .export-csv")[0].click()
     rows = open(downloaded(page, "bearings-table.csv", before), encoding="utf-8").read().splitlines()
     report = json.loads(cli)
-    assert rows[0].split(",")[:3] == ["Rank", "Model", "Parameters"]
+    assert rows[0].split(",") == ["Rank", "Model", "Parameters", "B lives", "Goodness of fit"]
     assert len(rows) == 1 + len(report["fits"])
-    assert all(len(r.split(",")) == len(rows[0].split(",")) for r in rows if '"' not in r)
+    assert all(len(r.split(",")) == 5 for r in rows)
     assert rows[1].split(",")[1] == report["fits"][0]["distribution"]
     css(page, "#page-life .export-html")[0].click()
     html = open(downloaded(page, "bearings-report.html", before), encoding="utf-8").read()

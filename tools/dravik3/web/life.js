@@ -70,12 +70,15 @@ export default {
     const rows = r.fits.map((f, i) => {
       const p = 'fits.' + i;
       if (!f.fit) return [String(f.rank ?? ''), f.distribution, el('span', {class: 'problem', text: f.problem || 'no fit'})];
+      const lines = (keys, at) => el('span', {}, ...keys.flatMap((k, j) =>
+        [j ? el('br') : '', k + ' = ', num(at(k), p + '.' + k)]));
       return [num(f.rank, p + '.rank'), f.distribution,
         el('span', {}, ...Object.entries(f.parameters).flatMap(([k, x], j) =>
           [j ? el('br') : '', k + ' = ', num(x, p + '.parameters.' + k)])),
-        ...bKeys.map((k) => num(f[k], p + '.' + k)), ...crit.map((k) => num(f[k], p + '.' + k))];
+        lines(bKeys.filter((k) => k in f), (k) => f[k]), lines(crit.filter((k) => k in f), (k) => f[k])];
     });
-    out.append(table('Ranked fits', ['Rank', 'Model', 'Parameters', ...bKeys, ...crit], rows, 'ranked'));
+    out.append(table('Ranked fits', ['Rank', 'Model', 'Parameters', 'B lives', 'Goodness of fit'], rows, 'ranked'));
+    const plotAt = out.childNodes.length;
     const bounded = r.fits.map((f, i) => [f, i]).filter(([f]) => f.fit && f.bounds);
     for (const [f, i] of bounded) {
       const b = f.bounds;
@@ -86,8 +89,9 @@ export default {
         ['Quantity', 'Bound'], entries.map(([k, x]) => [k, bound(x, 'fits.' + i + '.bounds.' + k)]), 'bounds'));
     }
     if (reply.plots.probability)
-      out.append(plot(reply.plots.probability, 'Probability plot of ' + s.source,
-                      {papers: true, bands: v.bands || v.method === 'mle' ? v.bands : null}));
+      out.insertBefore(plot(reply.plots.probability, 'Probability plot of ' + s.source,
+                      {papers: true, bands: v.bands || v.method === 'mle' ? v.bands : null}),
+                       out.childNodes[plotAt] || null);
     if (r.kaplan_meier) {
       const km = r.kaplan_meier;
       const steps = Array.isArray(km) ? km : km.steps || [];
