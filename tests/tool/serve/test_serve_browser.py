@@ -309,3 +309,26 @@ def test_two_tabs_at_once(page, server, tmp_path):
     page.switch_to.window(second)
     page.close()
     page.switch_to.window(first)
+
+
+def test_keyboard_alone(page, server):
+    from selenium.webdriver.common.keys import Keys
+    open_page(page, server)
+    tab = by_id(page, "tab-life")
+    tab.click()
+    tab.send_keys(Keys.ARROW_RIGHT)
+    assert page.switch_to.active_element.get_attribute("id") == "tab-growth"
+    assert by_id(page, "page-growth").is_displayed() and not by_id(page, "page-life").is_displayed()
+    page.switch_to.active_element.send_keys(Keys.ARROW_LEFT)
+    assert by_id(page, "page-life").is_displayed()
+    # Every control of the page has a name a screen reader reads.
+    unnamed = page.execute_script("""
+        return [...document.querySelectorAll('#page-life input, #page-life select, #page-life textarea')]
+          .filter(e => !(e.labels && e.labels.length) && !e.getAttribute('aria-label')).map(e => e.id);""")
+    assert unnamed == []
+    # The data typed, Ctrl+Enter runs the analysis.
+    area = by_id(page, "life-data")
+    area.send_keys(BEARINGS)
+    area.send_keys(Keys.CONTROL, Keys.ENTER)
+    wait(page, lambda: css(page, "#page-life .results .exports"), "the results")
+    assert "Done: Life data" in by_id(page, "status").get_attribute("textContent")

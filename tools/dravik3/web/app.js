@@ -60,7 +60,7 @@ function dataSection(page, view) {
     el('p', {id: id + '-data-help', class: 'help', text: page.dataHelp}),
     area,
     el('div', {class: 'row'},
-      el('label', {for: id + '-file', class: 'button', text: 'Open a CSV file…'}), file,
+      file, el('label', {for: id + '-file', class: 'button', text: 'Open a CSV file…'}),
       el('label', {for: id + '-name', text: 'Name in the report'}), name));
   if (page.grid) section.append(gridEditor(page, area));
   return section;
