@@ -332,3 +332,31 @@ def test_keyboard_alone(page, server):
     area.send_keys(Keys.CONTROL, Keys.ENTER)
     wait(page, lambda: css(page, "#page-life .results .exports"), "the results")
     assert "Done: Life data" in by_id(page, "status").get_attribute("textContent")
+
+
+def test_grid_and_paper(page, server, tmp_path):
+    from selenium.webdriver.support.ui import Select
+    rows = [("12", "F", "2"), ("30", "S", "1"), ("41", "F", "1"), ("55", "F", "3")]
+    (tmp_path / "grid.csv").write_text("time,state,count\n" + "".join(",".join(r) + "\n" for r in rows))
+    open_page(page, server, "#page=life&dist=weibull%2Clognormal")
+    css(page, "#page-life .grid-editor summary")[0].click()
+    add = [b for b in css(page, "#page-life .grid-editor button") if b.text == "Add row"][0]
+    add.click()
+    cells = css(page, "#page-life table.grid tbody input")
+    assert len(cells) == 12
+    for k, value in enumerate(v for r in rows for v in r):
+        cells[k].send_keys(value)
+    [b for b in css(page, "#page-life .grid-editor button") if b.text == "Use the grid as the data"][0].click()
+    assert by_id(page, "life-data").get_attribute("value") == (tmp_path / "grid.csv").read_text()
+    set_name = by_id(page, "life-name")
+    set_name.clear()
+    set_name.send_keys("grid.csv")
+    run(page, "life")
+    same_numbers(page, "life", json.loads(cli_json(["fit", "grid.csv", "--dist", "weibull,lognormal"], tmp_path)))
+    # One paper of the two.
+    panels = css(page, "#page-life svg g.panel")
+    assert len(panels) == 2
+    Select(css(page, "#page-life .plot-controls select")[0]).select_by_index(2)
+    shown = [p for p in css(page, "#page-life svg g.panel") if p.value_of_css_property("display") != "none"]
+    assert len(shown) == 1
+    screenshot(page, "life-grid-one-paper")

@@ -28,7 +28,9 @@ export function tableCsv(table) {
 const reportStyle = `body{font-family:DejaVu Sans,Arial,sans-serif;color:#111;margin:1.5cm;max-width:26cm}
 h1{font-size:16pt;margin:0 0 .3em}p{margin:.2em 0}table{border-collapse:collapse;margin:.6em 0;font-size:8.5pt}
 caption{text-align:left;font-weight:bold;padding:.2em 0}th,td{border:1px solid #999;padding:2px 5px;text-align:left;vertical-align:top}
-svg{width:100%;height:auto}figure{margin:.5em 0}.plot-controls{display:none}
+.columns2{display:grid;grid-template-columns:auto minmax(0,1fr);gap:.6cm;align-items:start}
+svg{width:100%;height:auto;max-height:14cm}figure{margin:.5em 0}.plot-controls,figcaption{display:none}
+table.columns tbody{columns:3;display:block}table.columns tr{display:table;width:100%;break-inside:avoid}
 @media print{body{margin:0}@page{size:A4 landscape;margin:1cm}}`;
 
 function escapeHtml(t) {
@@ -40,6 +42,21 @@ export function reportHtml(page, view, results) {
   const copy = results.cloneNode(true);
   copy.querySelectorAll('.exports, .plot-controls').forEach((e) => e.remove());
   copy.querySelectorAll('h2').forEach((e) => e.remove());
+  // One page: the summary, the ranked table, the best fit's bounds and the
+  // plot; the rest of the report is in its JSON and CSV exports.
+  copy.querySelectorAll('table.km, table.bounds ~ table.bounds').forEach((e) => e.remove());
+  copy.querySelectorAll('table.flat').forEach((t) => t.classList.add('columns'));
+  // Tables on the left, plots on the right, below the summary.
+  const left = document.createElement('div');
+  const right = document.createElement('div');
+  for (const e of [...copy.children]) {
+    if (e.matches('table')) left.append(e);
+    else if (e.matches('figure')) right.append(e);
+  }
+  const columns = document.createElement('div');
+  columns.className = 'columns2';
+  columns.append(left, right);
+  copy.append(columns);
   const choices = Object.entries(page.options(view.values())).map(([k, v]) => '--' + k + (v === true ? '' : ' ' + v));
   return '<!DOCTYPE html>\n<html lang="en"><head><meta charset="utf-8"><title>' +
     escapeHtml(page.title + ': ' + (view.name.value || 'data')) + '</title><style>' + reportStyle +

@@ -35,6 +35,6 @@ export default {
   plots: () => ['duane'],
   render(reply, out) {
     out.append(flat('Growth fit', reply.report, ''));
-    if (reply.plots.duane) out.append(plot(reply.plots.duane, 'Duane plot of ' + (reply.report.source || 'the data')));
+    if (reply.plots.duane) out.append(plot(reply.plots.duane, 'Duane plot of ' + ((reply.report.sample && reply.report.sample.source) || 'the data')));
   },
 };

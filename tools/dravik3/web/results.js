@@ -73,6 +73,7 @@ export function plot(svgText, label, {papers = false, bands = null} = {}) {
     select.addEventListener('change', () => {
       for (const p of panels) p.style.display = select.value && p.id !== select.value ? 'none' : '';
       svg.setAttribute('viewBox', whole);
+      figure.classList.toggle('one-paper', !!select.value);
       if (select.value) {
         const b = document.getElementById(select.value).getBBox();
         svg.setAttribute('viewBox', [b.x - 4, 0, b.width + 8, Number(whole.split(' ')[3])].join(' '));
