@@ -255,3 +255,13 @@ def test_api_takes_json_only(server):
     status, _, raw = server.request("/api/fit", "data=1", {"Content-Type": "application/x-www-form-urlencoded"})
     assert status == 415
     assert json.loads(raw)["error"] == "send the request as JSON (Content-Type: application/json)"
+
+
+def test_reports_are_not_compressed(server):
+    # Browsers ask for brotli; compressing megabytes of report at its
+    # highest level took seconds longer than the fit.
+    body = json.dumps({"data": "10\n20\n30\n45\n60\n", "options": {"method": "mle"}})
+    status, headers, _ = server.request("/api/fit", body, {"Content-Type": "application/json",
+                                                           "Accept-Encoding": "gzip, deflate, br"})
+    assert status == 200
+    assert "Content-Encoding" not in headers

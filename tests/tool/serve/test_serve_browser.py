@@ -283,7 +283,11 @@ def test_alt_page(page, server):
     assert not by_id(page, "alt-error").is_displayed(), by_id(page, "alt-error").text
     report = json.loads(cli_json(["alt", "imotor.csv", "--stress", "temperature", "--use", "130", "--at", "20000"],
                                  ALT))
-    same_numbers(page, "alt", report)
+    shown = same_numbers(page, "alt", report)
+    # Every number of the report (a list of one stress was shown as a bound
+    # with a missing end).
+    assert set(numbers_of(report)) <= shown, sorted(set(numbers_of(report)) - shown)[:5]
+    assert "–" not in by_id(page, "page-alt").find_element("css selector", ".results table").text
     assert len(css(page, "#page-alt figure.plot svg")) == 2
     screenshot(page, "alt")
 
