@@ -25,17 +25,23 @@ export async function analyse(analysis, request) {
   }
   let reply, bytes;
   try {
-    bytes = new Uint8Array(await response.arrayBuffer());
-    reply = JSON.parse(new TextDecoder().decode(bytes));
+    // Parsed by the browser itself; the bytes kept for the report's text.
+    const [parsed, raw] = await Promise.all([response.clone().json(), response.arrayBuffer()]);
+    reply = parsed;
+    bytes = new Uint8Array(raw);
   } catch (e) {
     throw new ApiError('the server answered HTTP ' + response.status + ' without a report', 1);
   }
   if (!response.ok)
     throw new ApiError(reply.error || 'HTTP ' + response.status, reply.status || 1);
-  // The report's own bytes, as the command line writes them (for its export).
+  // The report's own bytes, as the command line writes them (for its
+  // export), decoded when first asked for.
   const range = /offset=(\d+); length=(\d+)/.exec(response.headers.get('X-Dravik3-Report') || '');
   if (!range) throw new ApiError('the server\'s reply does not say where its report is', 1);
   const from = Number(range[1]);
-  reply.json = new TextDecoder().decode(bytes.subarray(from, from + Number(range[2])));
+  let text = null;
+  Object.defineProperty(reply, 'json', {
+    get: () => (text ??= new TextDecoder().decode(bytes.subarray(from, from + Number(range[2])))),
+  });
   return reply;
 }
