@@ -3,6 +3,7 @@
 #include "command_common.h"
 
 #include "png.h"
+#include "serve_io.h"
 #include "tool_errors.h"
 
 #include <cctype>
@@ -15,6 +16,11 @@ namespace dravik3_tool {
 
 void write_plot(const std::string& path, const std::string& svg, const std::vector<FileId>& input)
 {
+    // A command run for the server gives its plots back instead.
+    if (ServedIo* served = ServedIo::current()) {
+        served->keep_plot(path, svg);
+        return;
+    }
     std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
     for (char& c : extension)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -2,6 +2,7 @@
 #include "files.h"
 
 #include "platform_services.h"
+#include "serve_io.h"
 #include "tool_errors.h"
 
 #include <algorithm>
@@ -109,6 +110,9 @@ FileId id_of(const struct stat& st)
 std::string read_input(const std::string& path, FileId& id)
 {
     id = FileId{};
+    // A command run for the server reads only what the request sent.
+    if (ServedIo* served = ServedIo::current())
+        return served->take_input(path);
     if (path == "-") {
         struct stat st {};
         if (::fstat(STDIN_FILENO, &st) == 0)

@@ -17,8 +17,10 @@
 #include "cmd_nonparametric.h"
 #include "cmd_plan.h"
 #include "cmd_replace.h"
+#include "cmd_serve.h"
 #include "cmd_warranty.h"
 #include "command.h"
+#include "failure.h"
 #include "files.h"
 #include "tool_errors.h"
 
@@ -82,12 +84,10 @@ int run(int argc, char** argv)
                "standard output), 2 a usage error.");
 
     // In this order in the help.
-    std::vector<Command> commands = {add_fit_command(app),         add_growth_command(app),
-                                     add_nonparametric_command(app), add_alt_command(app),
-                                     add_dist_command(app),        add_mcf_command(app),
-                                     add_warranty_command(app)};
-    commands.push_back(add_plan_command(app));
-    commands.push_back(add_replace_command(app));
+    const std::vector<Command> commands = {
+        add_fit_command(app),  add_growth_command(app),  add_nonparametric_command(app), add_alt_command(app),
+        add_mcf_command(app),  add_dist_command(app),    add_plan_command(app),          add_replace_command(app),
+        add_warranty_command(app), add_serve_command(app)};
 
     try {
         app.parse(argc, argv);
@@ -106,22 +106,10 @@ int run(int argc, char** argv)
         std::string out = chosen(commands).run();
         std::fwrite(out.data(), 1, out.size(), stdout);
         return finish(0);
-    } catch (const UsageError& e) {
-        std::cerr << "dravik3: " << e.what() << "\n";
-        return 2;
-    } catch (const DataError& e) {
-        std::cerr << "dravik3: " << e.what() << "\n";
-        return 1;
-    } catch (int) {
-        // The fixed library throws an int for a domain error.
-        std::cerr << "dravik3: the library reported a domain error\n";
-        return 1;
-    } catch (const std::bad_alloc&) {
-        std::cerr << "dravik3: not enough memory\n";
-        return 1;
-    } catch (const std::exception& e) {
-        std::cerr << "dravik3: " << e.what() << "\n";
-        return 1;
+    } catch (...) {
+        const Failure f = failure_of(std::current_exception());
+        std::cerr << "dravik3: " << f.message << "\n";
+        return f.status;
     }
 }
 

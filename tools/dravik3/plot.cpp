@@ -725,8 +725,17 @@ void draw_panel(Svg& svg, const std::vector<PlotSample>& samples, const PlotOpti
             }
         std::vector<std::size_t> drawn = markers_to_draw(xs, ys);
         svg.raw(std::string("<g class=\"points sample-") + std::to_string(i) + "\">\n");
-        for (std::size_t k : drawn)
+        // Each marker carries its time and plotting position, shown on
+        // hovering over it where the SVG is viewed.
+        for (std::size_t k : drawn) {
+            const RankedFailure& f = s.failures[source[k]];
+            svg.raw("<g class=\"point-at\"><title>" +
+                    xml_text("time " + number(f.time) + ", F = " + number(100 * f.rank) + " %" +
+                             (f.count > 1 ? " (\xc3\x97" + std::to_string(f.count) + ")" : std::string())) +
+                    "</title>");
             svg.marker(static_cast<int>(i % 4), xs[k], ys[k], colour);
+            svg.raw("</g>\n");
+        }
         svg.raw("</g>\n");
         if (drawn.size() <= 300)
             for (std::size_t k : drawn)

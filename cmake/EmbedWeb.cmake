@@ -1,0 +1,23 @@
+# Writes a C++ source holding the bytes of the page's files, for the
+# server of the dravik3 tool. Run as a script:
+#   cmake -DOUTPUT=file.cpp -DWEB_DIR=dir -DFILES="a.html;b.js" -P EmbedWeb.cmake
+cmake_minimum_required(VERSION 3.21)
+set(body "// Generated from the files under tools/dravik3/web: do not edit.\n#include <cstddef>\n\nnamespace dravik3_tool {\n\n")
+string(APPEND body "struct EmbeddedFile {\n    const char* name;\n    const unsigned char* bytes;\n    std::size_t size;\n};\n\n")
+set(table "")
+set(index 0)
+foreach(name IN LISTS FILES)
+    file(READ "${WEB_DIR}/${name}" hex HEX)
+    string(LENGTH "${hex}" digits)
+    math(EXPR size "${digits} / 2")
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){24})" "\\1\n    " bytes "${bytes}")
+    string(APPEND body "static const unsigned char file_${index}[] = {\n    ${bytes}0x00};\n")
+    string(APPEND table "    {\"${name}\", file_${index}, ${size}},\n")
+    math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "\nextern const EmbeddedFile embedded_web_files[];\nextern const std::size_t embedded_web_file_count;\n")
+string(APPEND body "const EmbeddedFile embedded_web_files[] = {\n${table}};\n")
+string(APPEND body "const std::size_t embedded_web_file_count = ${index};\n\n} // namespace dravik3_tool\n")
+file(WRITE "${OUTPUT}.tmp" "${body}")
+file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

@@ -1,0 +1,267 @@
+"""The server's API against the command line: the same bytes of JSON for the
+same data and options, the command line's messages for bad input, and the
+server's safety (token, Host, body limit, headers, stop on signals)."""
+import base64
+import http.client
+import json
+import os
+import re
+import signal
+import socket
+import subprocess
+import threading
+import xml.dom.minidom
+
+import pytest
+
+from conftest import ROOT, Server, tool
+
+DATA = os.path.join(ROOT, "tests", "tool", "data")
+ALT = os.path.join(ROOT, "tests", "reference", "alt")
+
+
+def cli(args, cwd):
+    r = subprocess.run([tool(), *args], cwd=cwd, capture_output=True, text=True, timeout=120)
+    return r.returncode, r.stdout, r.stderr
+
+
+def api(server, analysis, data, name, options, **more):
+    body = {"data": data, "name": name, "options": options, **more}
+    status, headers, raw = server.request("/api/" + analysis, json.dumps(body),
+                                          {"Content-Type": "application/json"})
+    reply = json.loads(raw)
+    if status == 200:
+        # The report's bytes, where the reply says they are.
+        m = re.fullmatch(r"offset=(\d+); length=(\d+)", headers["X-Dravik3-Report"])
+        start, length = int(m.group(1)), int(m.group(2))
+        reply["json"] = raw[start:start + length].decode("utf-8")
+        assert json.loads(reply["json"]) == reply["report"]
+    return status, reply
+
+
+def as_args(options):
+    out = []
+    for k, v in options.items():
+        if v is True:
+            out.append("--" + k)
+        else:
+            out += ["--" + k, str(v)]
+    return out
+
+
+# (analysis, folder, file, options): each compared byte for byte.
+CASES = [
+    ("fit", DATA, "signed.csv", {}),
+    ("fit", DATA, "signed.csv", {"method": "mle", "dist": "weibull,lognormal", "bounds": "lr", "ci": "0.95"}),
+    ("fit", DATA, "signed_counts.csv", {"method": "mle", "km": True, "b": "5,10", "rank-by": "bic"}),
+    ("fit", DATA, "semicolon.csv", {"method": "rr", "rr": "y", "dist": "all", "ci": "0.9"}),
+    ("fit", DATA, "grouped.tsv", {"method": "mle", "sides": "lower"}),
+    ("growth", DATA, "growth_cumulative.csv", {}),
+    ("growth", DATA, "growth_grouped.csv", {"grouped": True}),
+    ("growth", DATA, "growth_intervals.csv", {"intervals": True, "method": "all", "at": "500"}),
+    ("alt", ALT, "imotor.csv", {"stress": "temperature", "use": "130", "at": "20000"}),
+]
+
+
+@pytest.mark.parametrize("analysis,folder,name,options", CASES)
+def test_api_json_is_the_command_lines(server, analysis, folder, name, options):
+    with open(os.path.join(folder, name), encoding="utf-8") as f:
+        text = f.read()
+    code, out, err = cli([analysis, name, "--json", *as_args(options)], folder)
+    assert code == 0, err
+    status, reply = api(server, analysis, text, name, options)
+    assert status == 200, reply
+    assert reply["json"] == out
+    for svg in reply["plots"].values():
+        xml.dom.minidom.parseString(svg.encode())
+
+
+def test_api_plot_is_the_command_lines(server, tmp_path):
+    with open(os.path.join(DATA, "signed.csv"), encoding="utf-8") as f:
+        text = f.read()
+    code, _, err = cli(["fit", os.path.join(DATA, "signed.csv"), "--method", "mle", "--plot", str(tmp_path / "p.svg")],
+                       DATA)
+    assert code == 0, err
+    status, reply = api(server, "fit", text, os.path.join(DATA, "signed.csv"), {"method": "mle"})
+    assert status == 200
+    assert reply["plots"]["probability"] == (tmp_path / "p.svg").read_text(encoding="utf-8")
+
+
+def test_api_png(server):
+    status, reply = api(server, "fit", "10\n20\n30\n45\n60\n", "x", {"method": "mle", "dist": "weibull"}, png=True)
+    assert status == 200
+    png = base64.b64decode(reply["png"]["probability"])
+    assert png[:8] == b"\x89PNG\r\n\x1a\n"
+    assert len(png) > 1000
+
+
+# Bad input: the command line's message and status, as JSON.
+BAD = [
+    ("fit", "10\nabc\n30\n", {}),
+    ("fit", "10\n20\n30\n", {"method": "mle", "ci": "1.5"}),
+    ("fit", "10\n-20\n", {}),
+    ("fit", "10\n20\n30\n", {"method": "nope"}),
+    ("growth", "5\n3\n", {}),
+    ("alt", "time,temperature\n10,100\n", {"stress": "voltage"}),
+]
+
+
+@pytest.mark.parametrize("analysis,data,options", BAD)
+def test_bad_input_gets_the_command_lines_message(server, tmp_path, analysis, data, options):
+    (tmp_path / "bad.csv").write_text(data, encoding="utf-8")
+    code, out, err = cli([analysis, "bad.csv", "--json", *as_args(options)], tmp_path)
+    assert code in (1, 2)
+    status, reply = api(server, analysis, data, "bad.csv", options)
+    assert status == (400 if code == 2 else 422)
+    assert reply["status"] == code
+    if not err.startswith("dravik3: "):
+        # CLI11's own parse messages come with its usage text.
+        assert reply["error"].split(":")[0] in err
+    else:
+        assert "dravik3: " + reply["error"] + "\n" == err
+
+
+@pytest.mark.parametrize("body,expect", [
+    ("not json", "the request is not JSON"),
+    ('{"options": {}}', "the request has no \"data\""),
+    ('{"data": "1\\n2\\n", "options": {"plot": "/etc/x.svg"}}', "'plot' is not an option of fit"),
+    ('{"data": "1\\n2\\n", "options": {"km": "yes"}}', "--km is a flag"),
+])
+def test_requests_the_api_refuses(server, body, expect):
+    status, _, raw = server.request("/api/fit", body, {"Content-Type": "application/json"})
+    assert status == 400
+    assert expect in json.loads(raw)["error"]
+
+
+def test_unknown_analysis(server):
+    status, _, raw = server.request("/api/nothing", "{}", {"Content-Type": "application/json"})
+    assert status == 404
+    assert "fit, growth, alt" in json.loads(raw)["error"]
+
+
+def test_token_is_required(server):
+    assert server.request("/", token=False)[0] == 403
+    assert server.request("/api/fit", '{"data": "1\\n2\\n3\\n"}', {"Content-Type": "application/json"},
+                          token=False)[0] == 403
+    # A wrong token of the right length.
+    wrong = ("0" if server.token[0] != "0" else "1") + server.token[1:]
+    assert server.request("/api/fit", '{"data": "1\\n2\\n3\\n"}', {"X-Dravik3-Token": wrong}, token=False)[0] == 403
+    # The printed URL: the page, and the cookie for its files.
+    status, headers, body = server.request("/?token=" + server.token, token=False)
+    assert status == 200 and b"<html" in body
+    cookie = headers["Set-Cookie"]
+    assert "HttpOnly" in cookie and "SameSite=Strict" in cookie
+    value = cookie.split(";")[0]
+    assert server.request("/app.js", headers={"Cookie": value}, token=False)[0] == 200
+    # The cookie alone does not reach the API.
+    assert server.request("/api/fit", '{"data": "1\\n2\\n3\\n"}', {"Cookie": value}, token=False)[0] == 403
+
+
+@pytest.mark.parametrize("host", ["evil.example:{port}", "127.0.0.1:1", "localhost.evil.example:{port}", ""])
+def test_wrong_host_is_refused(server, host):
+    conn = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
+    conn.putrequest("GET", "/?token=" + server.token, skip_host=True)
+    if host:
+        conn.putheader("Host", host.format(port=server.port))
+    conn.endheaders()
+    r = conn.getresponse()
+    assert r.status == 421
+    assert "answers requests to 127.0.0.1:%d only" % server.port in json.loads(r.read())["error"]
+    conn.close()
+
+
+def test_localhost_is_accepted(server):
+    status, _, _ = server.request("/", headers={"Host": "localhost:%d" % server.port})
+    assert status == 200
+
+
+def test_security_headers(server):
+    for path in ["/", "/app.js", "/nothing"]:
+        status, headers, _ = server.request(path)
+        assert headers["Content-Security-Policy"].startswith("default-src 'self'")
+        assert headers["X-Content-Type-Options"] == "nosniff"
+        assert not any(k.lower().startswith("access-control-") for k in headers)
+    assert server.request("/nothing")[0] == 404
+
+
+def test_body_limit_is_stated(server):
+    # The length is declared and refused before any of the body is read.
+    conn = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
+    conn.putrequest("POST", "/api/fit")
+    conn.putheader("X-Dravik3-Token", server.token)
+    conn.putheader("Content-Type", "application/json")
+    conn.putheader("Content-Length", str(200 << 20))
+    conn.endheaders()
+    r = conn.getresponse()
+    assert r.status == 413
+    assert json.loads(r.read())["error"] == ("the request body of %d bytes is larger than the 64 MiB (67108864 bytes) "
+                                             "this server takes" % (200 << 20))
+    conn.close()
+
+
+def test_concurrent_requests(server):
+    with open(os.path.join(DATA, "signed.csv"), encoding="utf-8") as f:
+        text = f.read()
+    code, out, _ = cli(["fit", "signed.csv", "--json", "--method", "mle"], DATA)
+    results = []
+
+    def one():
+        results.append(api(server, "fit", text, "signed.csv", {"method": "mle"}))
+
+    threads = [threading.Thread(target=one) for _ in range(6)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(120)
+    assert len(results) == 6
+    assert all(s == 200 and r["json"] == out for s, r in results)
+
+
+@pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGTERM])
+def test_stops_cleanly_on_signals(sig):
+    s = Server()
+    assert s.request("/")[0] == 200
+    s.proc.send_signal(sig)
+    assert s.proc.wait(20) == 0
+    assert "stopped" in s.proc.stderr.read()
+    s.proc.stdout.close()
+    s.proc.stderr.close()
+    # The port is closed.
+    with pytest.raises(OSError):
+        socket.create_connection(("127.0.0.1", s.port), timeout=5).close()
+
+
+def test_bind_to_another_loopback_address():
+    # Tests bind loopback addresses only: 127.0.0.2 is one, so nothing is
+    # said to be exposed, and its own address is the Host it answers.
+    s = Server(["--bind", "127.0.0.2"])
+    try:
+        assert s.base_host.startswith("127.0.0.2:")
+        assert s.request("/")[0] == 200
+        assert s.request("/", headers={"Host": "127.0.0.1:%d" % s.port})[0] == 421
+    finally:
+        assert s.stop() == 0
+
+
+def test_bind_needs_an_address():
+    r = subprocess.run([tool(), "serve", "--bind", "example.com"], capture_output=True, text=True, timeout=30)
+    assert r.returncode == 2
+    assert "give an IP address" in r.stderr
+
+
+def test_api_takes_json_only(server):
+    # A form's body is refused before it is read (it would be parsed into
+    # parameters first).
+    status, _, raw = server.request("/api/fit", "data=1", {"Content-Type": "application/x-www-form-urlencoded"})
+    assert status == 415
+    assert json.loads(raw)["error"] == "send the request as JSON (Content-Type: application/json)"
+
+
+def test_reports_are_not_compressed(server):
+    # Browsers ask for brotli; compressing megabytes of report at its
+    # highest level took seconds longer than the fit.
+    body = json.dumps({"data": "10\n20\n30\n45\n60\n", "options": {"method": "mle"}})
+    status, headers, _ = server.request("/api/fit", body, {"Content-Type": "application/json",
+                                                           "Accept-Encoding": "gzip, deflate, br"})
+    assert status == 200
+    assert "Content-Encoding" not in headers

@@ -1,0 +1,48 @@
+// The server's JSON API: POST /api/<analysis> with the data as text and the
+// options by the command line's names runs that analysis's command (the
+// same code as `dravik3 <analysis> --json`, see serve_io.h) and gives back
+// its JSON report, byte for byte, with the command's SVG plots.
+#ifndef DRAVIK3_TOOL_SERVE_API_H
+#define DRAVIK3_TOOL_SERVE_API_H
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace dravik3_tool {
+
+// An HTTP status and a JSON body.
+struct ApiReply {
+    int status = 200;
+    std::string body;
+    // Where the command's JSON report lies in the body, byte for byte.
+    std::size_t report_offset = 0, report_size = 0;
+};
+
+// The analyses offered, e.g. "fit", "growth", "alt".
+std::vector<std::string> api_analyses();
+
+// Runs one request's analysis. The body is a JSON object:
+//   {"data": "<CSV text>", "name": "<source name>", "options": {"method": "mle", "km": true, ...},
+//    "png": false}
+// Options are the command's long options without "--" ("rank-by" or
+// "rank_by"), their values as strings, numbers or booleans (a flag: true).
+// 200: {"analysis", "plots": {"<plot>": SVG}, "png": {"<plot>": base64} when asked,
+//       "report": the command's --json output as it wrote it, at
+//       body[report_offset, report_offset + report_size)}.
+// 400 (a usage error, status 2) or 422 (a data error, status 1):
+//       {"error": the command line's message, "status": its exit status}.
+// At most `concurrent` analyses run at once; a request waits up to `wait`
+// for its turn, then gets 503.
+ApiReply api_call(const std::string& analysis, const std::string& body);
+
+// The limits of api_call, set once before the server starts.
+void set_api_limits(int concurrent, std::chrono::seconds wait);
+
+// The bytes of a JSON error body with this message and status.
+std::string api_error(const std::string& message, int status);
+
+} // namespace dravik3_tool
+
+#endif
