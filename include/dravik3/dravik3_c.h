@@ -92,6 +92,7 @@ extern "C" {
 #define DRAVIK3_REASON_EVENT_OUTSIDE_WINDOW 14
 #define DRAVIK3_REASON_MISSING_END 15
 #define DRAVIK3_REASON_LENGTHS_DIFFER 56
+#define DRAVIK3_REASON_UNDEFINED_STATISTIC 31
 #define DRAVIK3_REASON_NULL_POINTER 60      /* an argument is a null pointer */
 #define DRAVIK3_REASON_WRONG_COUNT 61       /* an array or a number of parameters of the wrong size */
 
