@@ -10,6 +10,7 @@
 #include "number_text.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,7 +23,9 @@ using detail::text;
 
 std::string conclusion(const TrendTest& t, const char* null_process)
 {
-    const std::string at = " at significance " + text(t.significance) + " (p = " + text(t.p_value) + ")";
+    char p[32];
+    std::snprintf(p, sizeof p, "%.4g", t.p_value);
+    const std::string at = " at significance " + text(t.significance) + " (p = " + p + ")";
     switch (t.verdict) {
     case TrendVerdict::growth: return "the recurrence rate falls (growth, improvement)" + at;
     case TrendVerdict::deterioration: return "the recurrence rate rises (deterioration)" + at;

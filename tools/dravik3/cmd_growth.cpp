@@ -5,6 +5,7 @@
 // range; the table or JSON report, and the Duane plot.
 #include "csv.h"
 #include "cmd_growth.h"
+#include "cmd_growth_fleet.h"
 
 #include "command_common.h"
 #include "files.h"
@@ -75,10 +76,17 @@ Command add_growth_command(CLI::App& app)
     growth_cmd->add_flag("--grouped", o.grouped,
                          "failures counted per interval: two columns, the end time of each interval (the first\n"
                          "starts at 0) and the failures in it (or a header naming a time and a count column)");
-    growth_cmd->add_option("--end", o.end,
-                           "the test ended at this time, at or after the last failure (time-terminated);\n"
-                           "without it the test ended at the last failure (failure-terminated)")
-        ->check(positive_time());
+    growth_cmd->add_option_function<std::string>(
+        "--end",
+        [&o](const std::string& v) {
+            o.end_text = v;
+            double x = 0;
+            if (read_option_number(v, x) && std::isfinite(x) && x > 0)
+                o.end = x;
+        },
+        "the test ended at this time, at or after the last failure (time-terminated);\n"
+        "without it the test ended at the last failure (failure-terminated). With --system: the\n"
+        "column of each system's end of observation (default: the column named end)");
     growth_cmd->add_option("--at", o.at, "also give the MTBF and the failure intensity at this time")
         ->check(positive_time());
     o.level_option = growth_cmd->add_option("--ci", o.level, "two-sided confidence level of the bounds")
@@ -95,11 +103,16 @@ Command add_growth_command(CLI::App& app)
         ->check(plot_file_name());
     growth_cmd->add_flag("--json", o.json, "print the results as one JSON object");
     add_column_options(growth_cmd, o.columns);
+    add_fleet_growth_options(growth_cmd, o);
     return Command{growth_cmd, [options] { return run_growth(*options); }};
 }
 
 std::string run_growth(const GrowthOptions& o)
 {
+    if (!o.system.empty())
+        return run_growth_of_fleet(o);
+    if (!o.end_text.empty() && !o.end)
+        throw UsageError("--end: a time must be positive and finite, not " + o.end_text);
     std::string source;
     FileId input;
     std::string text;
