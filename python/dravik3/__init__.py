@@ -56,3 +56,8 @@ __all__ += ["Contour", "Contours", "contour"]
 from .recurrence import Mcf, mcf  # noqa: E402
 
 __all__ += ["Mcf", "mcf"]
+
+# Recurrence models of a fleet and its trend tests.
+from .nhpp import FleetTrendTests, NhppFit, NhppParameter, fleet_trend_tests, nhpp_fit  # noqa: E402
+
+__all__ += ["FleetTrendTests", "NhppFit", "NhppParameter", "fleet_trend_tests", "nhpp_fit"]

@@ -31,6 +31,9 @@ STRUCTS = {
     "dravik3_lr_test": _library.LrTest,
     "dravik3_alt_result": _library.AltResult,
     "dravik3_mcf_step": _library.McfStep,
+    "dravik3_nhpp_parameter": _library.NhppParameter,
+    "dravik3_nhpp_fit": _library.NhppFit,
+    "dravik3_nhpp_mcf_point": _library.NhppMcfPoint,
 }
 # ctypes field names that differ from C's (lambda is a Python keyword).
 RENAMED = {"lambda": "lambda_"}
