@@ -356,6 +356,9 @@ static NhppFit nhpp_fit_unguarded(const std::vector<RecurrenceSystem>& systems, 
         info[1][1] = N / (beta * beta) + N * s.s2 / s.s0;
         invert(info, cov);
         // (ln lambda, beta) = (c - beta ln L, beta).
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j)
+                fit.scaled_covariance[i][j] = cov[i][j];
         transform(cov, -log_scale_value, 1.0, natural);
         const double lambda = std::exp(c - beta * log_scale_value);
         fit.first = log_scale("lambda", lambda, natural[0][0], z);
@@ -381,9 +384,14 @@ static NhppFit nhpp_fit_unguarded(const std::vector<RecurrenceSystem>& systems, 
         info[1][1] = N * s.h2 / s.h0;
         invert(info, cov);
         // (a, b) = (c - ln L - r b', b' / L).
+        // (a + ln L, b L) = (c - r b', b').
+        transform(cov, -s.r, 1.0, fit.scaled_covariance);
         transform(cov, -s.r, 1 / scale, natural);
         fit.first = own_scale("a", c - log_scale_value - b * s.r, natural[0][0], z);
-        fit.second = own_scale("b", b / scale, natural[1][1], z);
+        // The standard error of b from that of b', which cannot underflow
+        // as its square over L^2 can.
+        const double se_b = std::sqrt(fit.scaled_covariance[1][1]) / scale;
+        fit.second = NhppParameter{"b", b / scale, se_b, {b / scale - z * se_b, b / scale + z * se_b}};
     }
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
@@ -427,14 +435,14 @@ static NhppMcfPoint mcf_at_unguarded(const NhppFit& fit, double age)
         const double beta = fit.second.estimate;
         const PowerSums s = power_sums(windows, beta);
         log_m = std::log(fit.first.estimate) + beta * std::log(scale) + std::log(s.s0);
-        slope = s.s1 / s.s0 + std::log(scale);
+        slope = s.s1 / s.s0;
     } else {
         const double b = fit.second.estimate * scale;
         const LogLinearSums s = log_linear_sums(windows, b, windows.front().lower);
         log_m = fit.first.estimate + std::log(scale) + b * s.r + std::log(s.h0);
-        slope = scale * (s.r + s.h1 / s.h0);
+        slope = s.r + s.h1 / s.h0;
     }
-    const double (&c)[2][2] = fit.covariance;
+    const double (&c)[2][2] = fit.scaled_covariance;
     const double var = c[0][0] + 2 * slope * c[0][1] + slope * slope * c[1][1];
     const double z = boost::math::quantile(boost::math::complement(boost::math::normal(), (1 - fit.level) / 2));
     const double sd = std::sqrt(std::max(var, 0.0));

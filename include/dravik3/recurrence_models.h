@@ -68,8 +68,14 @@ struct NhppFit {
     NhppParameter first;   // lambda (power law) or a (log-linear)
     NhppParameter second;  // beta or b
     // The inverse of the observed information of (ln lambda, beta) for the
-    // power law, of (a, b) for the log-linear model.
+    // power law, of (a, b) for the log-linear model. For ages near the ends
+    // of the double range an entry can underflow (b's variance is of the
+    // order of 1 / L^2, L the latest end); the standard errors and bounds
+    // come from scaled_covariance, which cannot.
     double covariance[2][2] = {{0, 0}, {0, 0}};
+    // The same with the ages over the latest end L: of (ln lambda + beta ln
+    // L, beta), or of (a + ln L, b L).
+    double scaled_covariance[2][2] = {{0, 0}, {0, 0}};
     double log_likelihood = 0; // with the intensity in events per unit of age
     double earliest_start = 0;
     double latest_end = 0;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -31,6 +32,13 @@ using dravik3::RecurrenceSystem;
 using dravik3::Termination;
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
+
+std::uint64_t bits(double v)
+{
+    std::uint64_t x = 0;
+    std::memcpy(&x, &v, sizeof v);
+    return x;
+}
 
 std::vector<RecurrenceSystem> read_fleet(const std::string& file)
 {
@@ -111,7 +119,8 @@ TEST(Nhpp, FitsAgreeWithDirectMaximisationInR)
             NhppOptions options;
             options.model = model;
             const auto fit = dravik3::nhpp_fit(fleet, options);
-            const std::string m = dravik3::name_of(model), what = dataset + " " + m;
+            const std::string m = dravik3::name_of(model);
+            const std::string what = dataset + " " + m; // NOLINT(performance-inefficient-string-concatenation)
             const bool power = model == RecurrenceModel::power_law;
             expect_relative(stored(dataset, m, power ? "lambda" : "a"), fit.first.estimate, 1e-10, what + " first");
             expect_relative(stored(dataset, m, power ? "beta" : "b"), fit.second.estimate, 1e-10, what + " second");
@@ -125,9 +134,10 @@ TEST(Nhpp, FitsAgreeWithDirectMaximisationInR)
             for (double a : ages.at(dataset)) {
                 const auto p = fit.mcf_at(a);
                 const std::string at = "@" + std::to_string(static_cast<int>(a));
-                expect_relative(stored(dataset, m, "mcf" + at), p.mcf, 1e-9, what + " mcf" + at);
-                expect_relative(stored(dataset, m, "mcf_lower" + at), p.bounds.lower, 1e-7, what + " lower" + at);
-                expect_relative(stored(dataset, m, "mcf_upper" + at), p.bounds.upper, 1e-7, what + " upper" + at);
+                const std::string here = what + at;
+                expect_relative(stored(dataset, m, "mcf" + at), p.mcf, 1e-9, here + " mcf");
+                expect_relative(stored(dataset, m, "mcf_lower" + at), p.bounds.lower, 1e-7, here + " lower");
+                expect_relative(stored(dataset, m, "mcf_upper" + at), p.bounds.upper, 1e-7, here + " upper");
             }
             // The Fisher bounds of the parameters at the 90% level.
             const double z = 1.6448536269514722;
@@ -174,10 +184,35 @@ TEST(Nhpp, SameBitsWhateverTheOrderOfSystemsAndEvents)
         for (auto& s : shuffled)
             std::reverse(s.ages.begin(), s.ages.end());
         const auto b = dravik3::nhpp_fit(shuffled, options);
-        EXPECT_EQ(0, std::memcmp(&a.first.estimate, &b.first.estimate, sizeof(double)));
-        EXPECT_EQ(0, std::memcmp(&a.second.estimate, &b.second.estimate, sizeof(double)));
-        EXPECT_EQ(0, std::memcmp(&a.covariance, &b.covariance, sizeof a.covariance));
+        EXPECT_EQ(bits(a.first.estimate), bits(b.first.estimate));
+        EXPECT_EQ(bits(a.second.estimate), bits(b.second.estimate));
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j)
+                EXPECT_EQ(bits(a.covariance[i][j]), bits(b.covariance[i][j]));
     }
+}
+
+TEST(Nhpp, LogLinearFitOfAgesNearTheTopOfTheDoubleRange)
+{
+    // The ages times 1e300: b's variance (of the order of 1e-607) underflows,
+    // its standard error, bounds and the MCF's bounds must not.
+    const auto fleet = read_fleet("nhpp/fleet.csv");
+    auto big = fleet;
+    for (auto& s : big) {
+        s.start *= 1e300;
+        s.end *= 1e300;
+        for (double& a : s.ages)
+            a *= 1e300;
+    }
+    NhppOptions options;
+    options.model = RecurrenceModel::log_linear;
+    const auto f = dravik3::nhpp_fit(fleet, options), g = dravik3::nhpp_fit(big, options);
+    expect_relative(f.second.estimate, g.second.estimate * 1e300, 1e-12, "b");
+    expect_relative(f.second.se, g.second.se * 1e300, 1e-10, "se of b");
+    expect_relative(f.second.bounds.lower, g.second.bounds.lower * 1e300, 1e-10, "lower bound of b");
+    const auto p = f.mcf_at(700), q = g.mcf_at(700e300);
+    expect_relative(p.mcf, q.mcf, 1e-12, "mcf");
+    expect_relative(p.bounds.upper, q.bounds.upper, 1e-10, "mcf upper");
 }
 
 TEST(Nhpp, FittedMcfOverGapsAndBeyondTheLatestEnd)
