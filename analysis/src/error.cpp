@@ -35,6 +35,7 @@ const char* name_of(ErrorCode code)
     case ErrorCode::not_enough_memory: return "not_enough_memory";
     case ErrorCode::fixed_library_refused: return "fixed_library_refused";
     case ErrorCode::boundary_maximum: return "boundary_maximum";
+    case ErrorCode::undefined_statistic: return "undefined_statistic";
     case ErrorCode::level_out_of_range: return "level_out_of_range";
     case ErrorCode::level_too_close_to_one: return "level_too_close_to_one";
     case ErrorCode::one_sided_level: return "one_sided_level";

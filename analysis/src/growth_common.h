@@ -31,6 +31,13 @@ GrowthAt power_law_values(double lambda, double beta, double time);
 double cramer_von_mises_critical(std::int64_t m, double significance);
 extern const char* const cramer_von_mises_table;
 
+// Fill in a trend test's significance, acceptance interval, two-sided
+// p-value and verdict from its statistic: a normal(0, 1) statistic (large
+// under deterioration), or a chi-square one with df degrees of freedom
+// (large under growth; its distribution named too).
+void decide_normal_trend(TrendTest& test, double significance);
+void decide_chi_square_trend(TrendTest& test, double df, double significance);
+
 } // namespace dravik3::growth_detail
 
 #endif

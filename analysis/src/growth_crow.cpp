@@ -176,14 +176,7 @@ TrendTest laplace_test(const std::vector<double>& t, std::size_t terms, double e
     r.name = "laplace";
     r.distribution = "normal(0,1)";
     r.statistic = (sum / m - end / 2) / (end * std::sqrt(1 / (12 * m)));
-    r.significance = significance;
-    const double z = boost::math::quantile(normal(), 1 - significance / 2);
-    r.acceptance = {-z, z};
-    r.p_value = 2 * boost::math::cdf(boost::math::complement(normal(), std::fabs(r.statistic)));
-    if (r.statistic < -z)
-        r.verdict = TrendVerdict::growth;
-    else if (r.statistic > z)
-        r.verdict = TrendVerdict::deterioration;
+    growth_detail::decide_normal_trend(r, significance);
     return r;
 }
 
@@ -194,6 +187,28 @@ TrendTest mil_hdbk_189_test(double log_sum, double df, double significance)
     TrendTest r;
     r.name = "mil-hdbk-189";
     r.statistic = 2 * log_sum;
+    growth_detail::decide_chi_square_trend(r, df, significance);
+    return r;
+}
+
+} // namespace
+
+namespace growth_detail {
+
+void decide_normal_trend(TrendTest& r, double significance)
+{
+    r.significance = significance;
+    const double z = boost::math::quantile(normal(), 1 - significance / 2);
+    r.acceptance = {-z, z};
+    r.p_value = 2 * boost::math::cdf(boost::math::complement(normal(), std::fabs(r.statistic)));
+    if (r.statistic < -z)
+        r.verdict = TrendVerdict::growth;
+    else if (r.statistic > z)
+        r.verdict = TrendVerdict::deterioration;
+}
+
+void decide_chi_square_trend(TrendTest& r, double df, double significance)
+{
     r.degrees_of_freedom = df;
     r.distribution = "chi-square(" + growth_detail::show(df) + ")";
     r.significance = significance;
@@ -206,10 +221,9 @@ TrendTest mil_hdbk_189_test(double log_sum, double df, double significance)
         r.verdict = TrendVerdict::growth;
     else if (r.statistic < r.acceptance.lower)
         r.verdict = TrendVerdict::deterioration;
-    return r;
 }
 
-} // namespace
+} // namespace growth_detail
 
 static void check_options_unguarded(const std::vector<double>& t, const GrowthOptions& options)
 {

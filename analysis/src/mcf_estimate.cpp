@@ -12,6 +12,7 @@
 #include "dravik3/error.h"
 #include "entry_guard.h"
 #include "number_text.h"
+#include "recurrence_checks.h"
 
 #include <boost/math/distributions/normal.hpp>
 
@@ -30,9 +31,7 @@ const char* name_of(McfVariance variance)
     return variance == McfVariance::naive ? "naive" : "robust";
 }
 
-namespace {
-
-using detail::text;
+namespace detail {
 
 Reason field_reason(ErrorCode code, const std::string& system)
 {
@@ -78,6 +77,14 @@ void check_system(const RecurrenceSystem& s, bool costs)
                               field_reason(ErrorCode::invalid_observation, s.name));
     }
 }
+
+} // namespace detail
+
+namespace {
+
+using detail::check_system;
+using detail::field_reason;
+using detail::text;
 
 // One event of the fleet, in the canonical order (age, then system).
 struct Event {

@@ -94,6 +94,7 @@ extern "C" {
 #define DRAVIK3_REASON_EVENT_OUTSIDE_WINDOW 14
 #define DRAVIK3_REASON_MISSING_END 15
 #define DRAVIK3_REASON_LENGTHS_DIFFER 56
+#define DRAVIK3_REASON_UNDEFINED_STATISTIC 31
 #define DRAVIK3_REASON_NULL_POINTER 60      /* an argument is a null pointer */
 #define DRAVIK3_REASON_WRONG_COUNT 61       /* an array or a number of parameters of the wrong size */
 #define DRAVIK3_REASON_FAILURES_EXCEED_UNITS 16 /* more failures than a test's units allow */
@@ -989,6 +990,64 @@ typedef struct dravik3_overhaul_interval {
 DRAVIK3_ANALYSIS_API int dravik3_optimal_overhaul(double shape, double lambda, double cost_overhaul,
                                                   double cost_repair, dravik3_overhaul_interval* result,
                                                   double* curve_age, double* curve_cost, dravik3_status* status);
+
+/* ---- Recurrence models of a fleet and its trend tests -------------------
+
+   The rows as for dravik3_mcf (cost is not read). failure_truncated: 0, every
+   system time-truncated at its end; 1, every system failure-truncated at its
+   last event (its end must be that age). */
+
+#define DRAVIK3_NHPP_POWER_LAW 0  /* intensity lambda beta t^(beta - 1) */
+#define DRAVIK3_NHPP_LOG_LINEAR 1 /* intensity exp(a + b t) */
+
+typedef struct dravik3_nhpp_parameter {
+    char name[DRAVIK3_NAME_SIZE]; /* "lambda", "beta", "a", "b" */
+    double estimate;
+    double se;
+    double lower;                 /* Fisher bounds at the level: log scale for lambda and beta */
+    double upper;
+} dravik3_nhpp_parameter;
+
+typedef struct dravik3_nhpp_fit {
+    int model;                    /* DRAVIK3_NHPP_... */
+    int closed_form;              /* 1: beta from n / sum ln(T / t_ij) (all from 0 to one end) */
+    dravik3_int64 systems;
+    dravik3_int64 systems_with_events;
+    dravik3_int64 events;
+    double level;
+    dravik3_nhpp_parameter first;  /* lambda or a */
+    dravik3_nhpp_parameter second; /* beta or b */
+    double covariance[2][2];       /* of (ln lambda, beta) or of (a, b) */
+    double log_likelihood;
+    double earliest_start;
+    double latest_end;
+} dravik3_nhpp_fit;
+
+/* The fitted MCF at an age (the fitted intensity added over the ages at
+   which some system is observed) with its delta-method bounds. */
+typedef struct dravik3_nhpp_mcf_point {
+    double age;
+    double mcf;
+    double se;
+    double lower;
+    double upper;
+    double intensity;
+} dravik3_nhpp_mcf_point;
+
+/* Fits the model; with n_ages > 0 also the fitted MCF at each of ages[],
+   into mcf[] (room for n_ages). */
+DRAVIK3_ANALYSIS_API int dravik3_nhpp(const char* const* system, const double* age, const double* end,
+                                      const double* start, size_t n_rows, int model, double level,
+                                      int failure_truncated, const double* ages, size_t n_ages,
+                                      dravik3_nhpp_mcf_point* mcf, dravik3_nhpp_fit* fit, dravik3_status* status);
+
+/* The fleet's MIL-HDBK-189, Laplace and Lewis-Robinson tests, into tests[0],
+   tests[1] and tests[2]; gap_cv (when not null) the coefficient of variation
+   of the gaps between events that the Lewis-Robinson test divides by. */
+DRAVIK3_ANALYSIS_API int dravik3_fleet_trend_tests(const char* const* system, const double* age, const double* end,
+                                                   const double* start, size_t n_rows, double significance,
+                                                   int failure_truncated, dravik3_trend_test* tests, double* gap_cv,
+                                                   dravik3_status* status);
 
 #ifdef __cplusplus
 }

@@ -62,6 +62,8 @@ enum class ErrorCode {
     fixed_library_refused = 28,
     boundary_maximum = 29,     // the likelihood is largest on the boundary of the model (a proportion at
                                // 0 or 1, two populations that are one): a simpler model fits as well
+    undefined_statistic = 31,  // a test statistic the data do not define (gaps fewer than 2 or all equal);
+                               // fields: "test" (text)
     no_finite_optimum = 32,    // a cost per unit time that keeps falling: no replacement interval is best
 
     // The arguments (InvalidArgument).

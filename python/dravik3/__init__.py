@@ -72,3 +72,8 @@ __all__ += ["plan"]
 from .maintenance import Overhaul, Replacement, life_parameters, overhaul, replacement, replacement_cost  # noqa: E402
 
 __all__ += ["Overhaul", "Replacement", "life_parameters", "overhaul", "replacement", "replacement_cost"]
+
+# Recurrence models of a fleet and its trend tests.
+from .nhpp import FleetTrendTests, NhppFit, NhppParameter, fleet_trend_tests, nhpp_fit  # noqa: E402
+
+__all__ += ["FleetTrendTests", "NhppFit", "NhppParameter", "fleet_trend_tests", "nhpp_fit"]

@@ -286,6 +286,32 @@ class McfStep(ctypes.Structure):
             "cost_naive_variance", "cost_robust_variance", "cost_se", "cost_lower", "cost_upper")]
 
 
+class NhppParameter(ctypes.Structure):
+    _fields_ = [("name", ctypes.c_char * NAME_SIZE)] + [
+        (name, ctypes.c_double) for name in ("estimate", "se", "lower", "upper")]
+
+
+class NhppFit(ctypes.Structure):
+    _fields_ = [
+        ("model", ctypes.c_int),
+        ("closed_form", ctypes.c_int),
+        ("systems", ctypes.c_int64),
+        ("systems_with_events", ctypes.c_int64),
+        ("events", ctypes.c_int64),
+        ("level", ctypes.c_double),
+        ("first", NhppParameter),
+        ("second", NhppParameter),
+        ("covariance", (ctypes.c_double * 2) * 2),
+        ("log_likelihood", ctypes.c_double),
+        ("earliest_start", ctypes.c_double),
+        ("latest_end", ctypes.c_double),
+    ]
+
+
+class NhppMcfPoint(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_double) for name in ("age", "mcf", "se", "lower", "upper", "intensity")]
+
+
 class AltResult(ctypes.Structure):
     _fields_ = [
         ("relationship", ctypes.c_char * NAME_SIZE),
@@ -428,6 +454,13 @@ _SIGNATURES.update({
     "dravik3_fit_alt_varying_shape": [_double_p, _double_p, _int64_p, _double_p, ctypes.c_size_t, ctypes.c_size_t,
                                       ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(ctypes.c_int), ctypes.c_double,
                                       ctypes.c_int, ctypes.POINTER(AltResult), ctypes.POINTER(LrTest), _status_p],
+# The recurrence models of a fleet and its trend tests (nhpp.py).
+_SIGNATURES.update({
+    "dravik3_nhpp": [ctypes.POINTER(ctypes.c_char_p), _double_p, _double_p, _double_p, ctypes.c_size_t, ctypes.c_int,
+                     ctypes.c_double, ctypes.c_int, _double_p, ctypes.c_size_t, ctypes.POINTER(NhppMcfPoint),
+                     ctypes.POINTER(NhppFit), _status_p],
+    "dravik3_fleet_trend_tests": [ctypes.POINTER(ctypes.c_char_p), _double_p, _double_p, _double_p, ctypes.c_size_t,
+                                  ctypes.c_double, ctypes.c_int, ctypes.POINTER(TrendTest), _double_p, _status_p],
 })
 _RESULT_TYPES = {
     "dravik3_version": ctypes.c_char_p,

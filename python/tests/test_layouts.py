@@ -31,6 +31,9 @@ STRUCTS = {
     "dravik3_lr_test": _library.LrTest,
     "dravik3_alt_result": _library.AltResult,
     "dravik3_mcf_step": _library.McfStep,
+    "dravik3_nhpp_parameter": _library.NhppParameter,
+    "dravik3_nhpp_fit": _library.NhppFit,
+    "dravik3_nhpp_mcf_point": _library.NhppMcfPoint,
 }
 # The per-group analyses (groups.py).
 from dravik3 import groups as _groups  # noqa: E402

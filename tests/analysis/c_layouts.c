@@ -289,5 +289,34 @@ int main(void)
     FIELD(dravik3_overhaul_interval, interval);
     FIELD(dravik3_overhaul_interval, cost_rate);
     FIELD(dravik3_overhaul_interval, expected_repairs);
+
+    SIZE(dravik3_nhpp_parameter);
+    FIELD(dravik3_nhpp_parameter, name);
+    FIELD(dravik3_nhpp_parameter, estimate);
+    FIELD(dravik3_nhpp_parameter, se);
+    FIELD(dravik3_nhpp_parameter, lower);
+    FIELD(dravik3_nhpp_parameter, upper);
+
+    SIZE(dravik3_nhpp_fit);
+    FIELD(dravik3_nhpp_fit, model);
+    FIELD(dravik3_nhpp_fit, closed_form);
+    FIELD(dravik3_nhpp_fit, systems);
+    FIELD(dravik3_nhpp_fit, systems_with_events);
+    FIELD(dravik3_nhpp_fit, events);
+    FIELD(dravik3_nhpp_fit, level);
+    FIELD(dravik3_nhpp_fit, first);
+    FIELD(dravik3_nhpp_fit, second);
+    FIELD(dravik3_nhpp_fit, covariance);
+    FIELD(dravik3_nhpp_fit, log_likelihood);
+    FIELD(dravik3_nhpp_fit, earliest_start);
+    FIELD(dravik3_nhpp_fit, latest_end);
+
+    SIZE(dravik3_nhpp_mcf_point);
+    FIELD(dravik3_nhpp_mcf_point, age);
+    FIELD(dravik3_nhpp_mcf_point, mcf);
+    FIELD(dravik3_nhpp_mcf_point, se);
+    FIELD(dravik3_nhpp_mcf_point, lower);
+    FIELD(dravik3_nhpp_mcf_point, upper);
+    FIELD(dravik3_nhpp_mcf_point, intensity);
     return 0;
 }

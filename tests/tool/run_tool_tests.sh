@@ -1858,5 +1858,31 @@ expect_error "replace: no costs" 2 "replace needs the costs" replace --dist weib
 expect_error "replace: overhaul options in age replacement" 2 "belong to replace --overhaul" \
     replace --dist weibull --params 1000,2 --cost-ratio 3 --shape 2
 
+# Recurrence models of a fleet: growth --system and mcf --model, against the
+# values of tests/reference/nhpp (direct maximisation in R).
+nhpp_reference="$mcf_reference/../nhpp"
+out=$("$tool" growth "$mcf_reference/valveseat.csv" --system system --json 2>&1)
+printf '%s' "$out" | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+p = {q["name"]: q["estimate"] for q in d["parameters"]}
+t = {q["name"]: q for q in d["trend_tests"]}
+ok = abs(p["beta"] / 1.3995792669525906 - 1) < 1e-10 and abs(p["lambda"] / 0.00014475461065888154 - 1) < 1e-10
+ok = ok and abs(t["laplace"]["statistic"] / 2.3786927752070945 - 1) < 1e-13 and t["mil-hdbk-189"]["distribution"] == "chi-square(96)"
+sys.exit(0 if ok else 1)' && pass || fail "growth --system: valve seats against R: $out"
+out=$("$tool" growth "$nhpp_reference/fleet.csv" --system system --model loglinear 2>&1)
+printf '%s' "$out" | grep -q "log-linear NHPP" && printf '%s' "$out" | grep -q "lewis-robinson: statistic 3.06567" &&
+    pass || fail "growth --system --model loglinear: $out"
+printf 'system,age,end\na,3,10\na,7,10\nb,4,9\n' >"$work/fleet_ft.csv"
+expect_error "growth --system: failure-truncated end not the last event" 1 'is failure-truncated but its end (10) is not its last event (7)' \
+    growth "$work/fleet_ft.csv" --system system --failure-truncated
+expect_error "growth --system: one system's options" 2 "are for the failures of one system" \
+    growth "$work/fleet_ft.csv" --system system --at 5
+expect_error "growth --system: no events" 1 "none of the 2 systems has an event" growth "$work/mcf_none.csv" --system system
+expect_error "growth: --end not a time" 2 "--end: a time must be positive and finite, not end" growth "$work/growth_short.csv" --end end
+"$tool" mcf "$mcf_reference/valveseat.csv" --model powerlaw --plot "$work/mcf_model.svg" >/dev/null 2>&1 &&
+    grep -q "fitted power-law MCF (lambda 0.000144755, beta 1.39958)" "$work/mcf_model.svg" &&
+    pass || fail "mcf --model: the fitted MCF in the plot"
+
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

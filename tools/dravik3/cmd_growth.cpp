@@ -6,6 +6,7 @@
 #include "csv.h"
 #include "cmd_growth.h"
 #include "cmd_groups.h"
+#include "cmd_growth_fleet.h"
 
 #include "command_common.h"
 #include "files.h"
@@ -76,10 +77,17 @@ Command add_growth_command(CLI::App& app)
     growth_cmd->add_flag("--grouped", o.grouped,
                          "failures counted per interval: two columns, the end time of each interval (the first\n"
                          "starts at 0) and the failures in it (or a header naming a time and a count column)");
-    growth_cmd->add_option("--end", o.end,
-                           "the test ended at this time, at or after the last failure (time-terminated);\n"
-                           "without it the test ended at the last failure (failure-terminated)")
-        ->check(positive_time());
+    growth_cmd->add_option_function<std::string>(
+        "--end",
+        [&o](const std::string& v) {
+            o.end_text = v;
+            double x = 0;
+            if (read_option_number(v, x) && std::isfinite(x) && x > 0)
+                o.end = x;
+        },
+        "the test ended at this time, at or after the last failure (time-terminated);\n"
+        "without it the test ended at the last failure (failure-terminated). With --system: the\n"
+        "column of each system's end of observation (default: the column named end)");
     growth_cmd->add_option("--at", o.at, "also give the MTBF and the failure intensity at this time")
         ->check(positive_time());
     o.level_option = growth_cmd->add_option("--ci", o.level, "two-sided confidence level of the bounds")
@@ -97,6 +105,7 @@ Command add_growth_command(CLI::App& app)
     growth_cmd->add_flag("--json", o.json, "print the results as one JSON object");
     add_column_options(growth_cmd, o.columns);
     add_group_options(growth_cmd, o.by, o.summary, o.plot_dir, o.plot_format);
+    add_fleet_growth_options(growth_cmd, o);
     return Command{growth_cmd, [options] { return run_growth(*options); }};
 }
 
@@ -137,6 +146,12 @@ void check_fitted_values(const GrowthReport& report, const GrowthOptions& o, con
 
 std::string run_growth(const GrowthOptions& o)
 {
+    if (!o.system.empty() && !o.by.empty())
+        throw UsageError("--system and --by: a fleet of systems is fitted as one; give one of them");
+    if (!o.system.empty())
+        return run_growth_of_fleet(o);
+    if (!o.end_text.empty() && !o.end)
+        throw UsageError("--end: a time must be positive and finite, not " + o.end_text);
     std::string source;
     FileId input;
     std::string text;

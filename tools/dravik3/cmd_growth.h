@@ -32,6 +32,10 @@ struct GrowthOptions {
     std::string plot_format = "svg";
     const CLI::Option* file_option = nullptr;
     const CLI::Option* level_option = nullptr;
+    // A fleet of repaired systems (--system): the columns, the model and how
+    // each system's observation ended; --end names the end column then.
+    std::string system, age_column, start_column, end_text, model = "powerlaw";
+    bool failure_truncated = false;
 };
 
 // Adds the subcommand growth, with FILE and its options, to the app.

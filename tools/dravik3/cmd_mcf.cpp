@@ -6,8 +6,10 @@
 #include "command_common.h"
 #include "csv.h"
 #include "files.h"
+#include "fleet_growth.h"
 #include "mcf_plot.h"
 #include "mcf_report.h"
+#include "report_text.h"
 #include "tool_errors.h"
 
 #include <dravik3/error.h>
@@ -15,6 +17,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,10 @@ Command add_mcf_command(CLI::App& app)
                     "write the MCF with its bounds over each system's events to this file: SVG, or PNG for a\n"
                     "name ending in .png")
         ->check(plot_file_name());
+    cmd->add_option("--model", o.model,
+                    "also fit a recurrence model to the fleet, powerlaw or loglinear (pooled maximum\n"
+                    "likelihood), and draw its fitted MCF over the estimate in the plot")
+        ->check(CLI::IsMember({"powerlaw", "loglinear"}));
     cmd->add_flag("--json", o.json, "print the estimate as one JSON object");
     return Command{cmd, [options] { return run_mcf(*options); }};
 }
@@ -93,13 +100,33 @@ std::string run_mcf(const McfOptions& o)
         }
         throw DataError(where + message);
     }
+    std::optional<dravik3::NhppFit> fitted;
+    if (!o.model.empty()) {
+        dravik3::NhppOptions fit_options;
+        fit_options.model = recurrence_model(o.model);
+        fit_options.level = o.level;
+        fitted = fleet_fit(systems, fit_options, where);
+    }
     if (!o.plot.empty()) {
         const std::string& name = input.age_name;
         const std::string age_label = name.empty() || name == "age" || name == "Age" ? "Age" : "Age (" + name + ")";
-        write_plot(o.plot, mcf_plot_svg(source, estimate, systems, age_label),
+        write_plot(o.plot, mcf_plot_svg(source, estimate, systems, age_label, fitted ? &*fitted : nullptr),
                    std::vector<FileId>{input_id});
     }
     std::string out = o.json ? mcf_json(source, estimate) : mcf_table(source, estimate);
+    if (fitted) {
+        // The fitted MCF beside the estimate: in the JSON as a member, in
+        // the table as a closing section.
+        const auto at_end = fitted->mcf_at(fitted->latest_end);
+        if (o.json) {
+            out = out.substr(0, out.rfind('}')) + ",\"model\":" + fitted_mcf_json(*fitted) + "}\n";
+        } else {
+            out += "\nFitted " + o.model + " MCF: " + fitted->first.name + " " + report_text::g(fitted->first.estimate) +
+                   ", " + fitted->second.name + " " + report_text::g(fitted->second.estimate) + "; at the latest end " +
+                   report_text::g(at_end.mcf) + " (" + report_text::g(at_end.bounds.lower) + ", " +
+                   report_text::g(at_end.bounds.upper) + ")\n";
+        }
+    }
     if (!o.plot.empty() && !o.json)
         out += "\nMCF plot written to " + printable(o.plot) + "\n";
     return out;

@@ -17,6 +17,7 @@ struct McfOptions {
     std::string variance = "robust";
     std::string plot;
     bool json = false;
+    std::string model; // empty, or the recurrence model whose fitted MCF is drawn too
 };
 
 // Adds the subcommand mcf, with FILE and its options, to the app.

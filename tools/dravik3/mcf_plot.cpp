@@ -32,7 +32,8 @@ std::string g6(double v)
 } // namespace
 
 std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e,
-                         const std::vector<dravik3::RecurrenceSystem>& systems, const std::string& age_label)
+                         const std::vector<dravik3::RecurrenceSystem>& systems, const std::string& age_label,
+                         const dravik3::NhppFit* fitted)
 {
     const double age_lo = std::min(0.0, e.earliest_start), age_hi = e.latest_end;
     if (!std::isfinite(age_hi) || !(age_hi > age_lo))
@@ -40,6 +41,16 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
     double top_value = 0;
     for (const dravik3::McfStep& s : e.steps)
         top_value = std::max({top_value, s.mcf, std::isfinite(s.bounds.upper) ? s.bounds.upper : 0.0});
+    // The fitted MCF at 241 ages over the axis.
+    std::vector<dravik3::NhppMcfPoint> curve;
+    if (fitted != nullptr) {
+        for (int k = 0; k <= 240; ++k) {
+            curve.push_back(fitted->mcf_at(age_lo + (age_hi - age_lo) * k / 240.0));
+            const double u = curve.back().bounds.upper;
+            if (std::isfinite(u))
+                top_value = std::max(top_value, u);
+        }
+    }
     if (!(top_value > 0) || !std::isfinite(top_value))
         throw PlotError("the MCF's bounds cannot be placed on an axis");
     const AxisLayout xaxis = linear_time_axis(age_lo, age_hi, age_lo, age_hi, frame_w * 0.6, tick_font);
@@ -60,7 +71,7 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
     const double events_top = top + frame_h + 78;
     const double events_h = row_h * static_cast<double>(systems.size());
     const double legend_top = events_top + events_h + 40;
-    const double height = legend_top + 16 * 4 + 10;
+    const double height = legend_top + 16 * (fitted != nullptr ? 6 : 4) + 10;
 
     std::ostringstream svg;
     svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << px(width) << "\" height=\"" << px(height)
@@ -120,6 +131,21 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
         << band << "\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\"/>\n"
         << "<path d=\"" << steps_path([](const dravik3::McfStep& s) { return s.mcf; }) << "\" fill=\"none\" stroke=\""
         << colour << "\" stroke-width=\"2\"/>\n";
+    const char* model_colour = plot_colour(2);
+    if (!curve.empty()) {
+        auto line = [&](auto value) {
+            std::string d;
+            for (const dravik3::NhppMcfPoint& p : curve)
+                d += (d.empty() ? "M" : " L") + px(X(p.age)) + "," + px(Y(std::min(value(p), yhi)));
+            return d;
+        };
+        svg << "<path d=\"" << line([](const dravik3::NhppMcfPoint& p) { return p.bounds.lower; })
+            << "\" fill=\"none\" stroke=\"" << model_colour << "\" stroke-width=\"1\" stroke-dasharray=\"2 3\"/>\n"
+            << "<path d=\"" << line([](const dravik3::NhppMcfPoint& p) { return p.bounds.upper; })
+            << "\" fill=\"none\" stroke=\"" << model_colour << "\" stroke-width=\"1\" stroke-dasharray=\"2 3\"/>\n"
+            << "<path d=\"" << line([](const dravik3::NhppMcfPoint& p) { return p.mcf; }) << "\" fill=\"none\" stroke=\""
+            << model_colour << "\" stroke-width=\"2\"/>\n";
+    }
     svg << "</g>\n";
 
     // The event plot.
@@ -174,6 +200,17 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
     row("<path d=\"M21," + px(y - 3) + " L27," + px(y + 3) + " M21," + px(y + 3) + " L27," + px(y - 3) + "\" stroke=\"" +
             colour + "\" stroke-width=\"1.4\"/>",
         "an event (a number beside it: events at one age); each line a system's observation to its end, the bar");
+    if (fitted != nullptr) {
+        const bool power = fitted->model == dravik3::RecurrenceModel::power_law;
+        row("<line x1=\"14\" y1=\"" + px(y) + "\" x2=\"36\" y2=\"" + px(y) + "\" stroke=\"" + model_colour +
+                "\" stroke-width=\"2\"/>",
+            std::string("fitted ") + (power ? "power-law" : "log-linear") + " MCF (" + fitted->first.name + " " +
+                g6(fitted->first.estimate) + ", " + fitted->second.name + " " + g6(fitted->second.estimate) +
+                ")");
+        row("<line x1=\"14\" y1=\"" + px(y) + "\" x2=\"36\" y2=\"" + px(y) + "\" stroke=\"" + model_colour +
+                "\" stroke-width=\"1\" stroke-dasharray=\"2 3\"/>",
+            g6(100 * fitted->level) + " % bounds of the fitted MCF (Fisher matrix, delta method on ln MCF)");
+    }
     svg << "</svg>\n";
     return svg.str();
 }

@@ -5,6 +5,7 @@
 #define DRAVIK3_TOOL_MCF_PLOT_H
 
 #include <dravik3/recurrence.h>
+#include <dravik3/recurrence_models.h>
 
 #include <string>
 #include <vector>
@@ -12,9 +13,12 @@
 namespace dravik3_tool {
 
 // `systems` are the estimate's, with their events; `age_label` names the
-// age axis. Throws PlotError for ages that cannot be placed.
+// age axis; `fitted`, when given, a recurrence model whose fitted MCF and
+// its bounds are drawn over the estimate. Throws PlotError for ages that
+// cannot be placed.
 std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e,
-                         const std::vector<dravik3::RecurrenceSystem>& systems, const std::string& age_label);
+                         const std::vector<dravik3::RecurrenceSystem>& systems, const std::string& age_label,
+                         const dravik3::NhppFit* fitted = nullptr);
 
 } // namespace dravik3_tool
 

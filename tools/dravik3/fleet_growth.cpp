@@ -1,0 +1,186 @@
+// The fleet's recurrence model and trend tests, as a table and as JSON.
+#include "fleet_growth.h"
+
+#include "csv.h"
+#include "files.h"
+#include "report_text.h"
+#include "tool_errors.h"
+
+#include <dravik3/error.h>
+#include <dravik3/recurrence.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace dravik3_tool {
+namespace {
+
+using report_text::g;
+using report_text::Json;
+using report_text::number;
+
+const dravik3::FleetTrendTest* tests_of(const dravik3::FleetTrendTests& t, int k)
+{
+    return k == 0 ? &t.mil_hdbk_189 : k == 1 ? &t.laplace : &t.lewis_robinson;
+}
+
+std::string table(const std::string& source, const FleetGrowthRequest& r, const dravik3::NhppFit& f,
+                  const dravik3::FleetTrendTests& t)
+{
+    std::ostringstream out;
+    const bool power = f.model == dravik3::RecurrenceModel::power_law;
+    std::int64_t failure = 0;
+    for (dravik3::Termination k : f.terminations)
+        failure += k == dravik3::Termination::failure ? 1 : 0;
+    out << "Sample:   " << printable(source) << "\n";
+    out << "Systems:  " << f.systems << " (" << f.systems_with_events << " with events, " << f.events
+        << " events), observed from age " << g(f.earliest_start) << " to " << g(f.latest_end) << ", "
+        << (failure == 0 ? "time-truncated at their ends" : "failure-truncated at their last events") << "\n";
+    out << "Model:    " << (power ? "power-law NHPP, intensity lambda beta t^(beta-1)" : "log-linear NHPP, intensity exp(a + b t)")
+        << ", pooled maximum likelihood" << (f.closed_form ? " (closed form: all from 0 to one end)" : "") << "\n";
+    out << "Bounds:   " << g(100 * f.level, 4) << " % two-sided, Fisher matrix"
+        << (power ? " (log scale)" : "") << "\n\n";
+    out << "  parameter  estimate      std. error    lower         upper\n";
+    for (const dravik3::NhppParameter* p : {&f.first, &f.second}) {
+        char line[160];
+        std::snprintf(line, sizeof line, "  %-10s %-13s %-13s %-13s %s\n", p->name.c_str(), g(p->estimate).c_str(),
+                      g(p->se).c_str(), g(p->bounds.lower).c_str(), g(p->bounds.upper).c_str());
+        out << line;
+    }
+    out << "\n  log-likelihood " << g(f.log_likelihood, 10) << "\n";
+    const auto end = f.mcf_at(f.latest_end);
+    out << "  fitted MCF at the latest end (" << g(f.latest_end) << "): " << g(end.mcf) << " ("
+        << g(end.bounds.lower) << ", " << g(end.bounds.upper) << "), intensity " << g(end.intensity) << "\n\n";
+    out << "Trend tests (significance " << g(r.significance) << ", pooled over the systems):\n";
+    for (int k = 0; k < 3; ++k) {
+        const dravik3::FleetTrendTest& x = *tests_of(t, k);
+        out << "  " << x.test.name << ": statistic " << g(x.test.statistic) << ", " << x.test.distribution << ", p "
+            << g(x.test.p_value, 4) << "\n    " << x.conclusion << "\n";
+    }
+    out << "  (Lewis-Robinson: Laplace over the gaps' coefficient of variation, " << g(t.gap_cv, 4) << " over "
+        << t.gaps << " gaps; it stays valid under a renewal process)\n";
+    return out.str();
+}
+
+std::string json(const std::string& source, const dravik3::NhppFit& f, const dravik3::FleetTrendTests& t)
+{
+    auto parameter = [](const dravik3::NhppParameter& p) {
+        return Json{{"name", p.name}, {"estimate", number(p.estimate)}, {"se", number(p.se)},
+                    {"lower", number(p.bounds.lower)}, {"upper", number(p.bounds.upper)}};
+    };
+    Json terminations = Json::array();
+    for (dravik3::Termination k : f.terminations)
+        terminations.push_back(dravik3::name_of(k));
+    Json j{{"sample", source},
+           {"model", dravik3::name_of(f.model)},
+           {"systems", f.systems},
+           {"systems_with_events", f.systems_with_events},
+           {"events", f.events},
+           {"terminations", terminations},
+           {"closed_form", f.closed_form},
+           {"level", f.level},
+           {"parameters", Json::array({parameter(f.first), parameter(f.second)})},
+           {"covariance", Json::array({Json::array({number(f.covariance[0][0]), number(f.covariance[0][1])}),
+                                       Json::array({number(f.covariance[1][0]), number(f.covariance[1][1])})})},
+           {"log_likelihood", number(f.log_likelihood)},
+           {"earliest_start", number(f.earliest_start)},
+           {"latest_end", number(f.latest_end)}};
+    Json tests = Json::array();
+    for (int k = 0; k < 3; ++k) {
+        const dravik3::FleetTrendTest& x = *tests_of(t, k);
+        tests.push_back(Json{{"name", x.test.name},
+                             {"statistic", number(x.test.statistic)},
+                             {"distribution", x.test.distribution},
+                             {"p_value", number(x.test.p_value)},
+                             {"significance", number(x.test.significance)},
+                             {"acceptance", Json::array({number(x.test.acceptance.lower), number(x.test.acceptance.upper)})},
+                             {"verdict", dravik3::name_of(x.test.verdict)},
+                             {"terms", x.terms},
+                             {"conclusion", x.conclusion}});
+    }
+    j["trend_tests"] = tests;
+    j["gap_cv"] = number(t.gap_cv);
+    return report_text::dump(j) + "\n";
+}
+
+std::vector<dravik3::RecurrenceSystem> read_systems(const FleetGrowthRequest& r, const std::string& where)
+{
+    FileId id;
+    const std::string text = read_input(r.file, id);
+    McfInput input;
+    try {
+        input = parse_mcf_input(text, r.columns);
+        return dravik3::recurrence_systems(input.rows);
+    } catch (const dravik3::Error& e) {
+        throw DataError(where + e.what());
+    } catch (const DataError& e) {
+        throw DataError(where + e.what());
+    }
+}
+
+} // namespace
+
+dravik3::RecurrenceModel recurrence_model(const std::string& name)
+{
+    if (name == "powerlaw")
+        return dravik3::RecurrenceModel::power_law;
+    if (name == "loglinear")
+        return dravik3::RecurrenceModel::log_linear;
+    throw UsageError("--model " + name + " is not a recurrence model: powerlaw or loglinear");
+}
+
+dravik3::NhppFit fleet_fit(const std::vector<dravik3::RecurrenceSystem>& systems, const dravik3::NhppOptions& options,
+                           const std::string& where)
+{
+    try {
+        return dravik3::nhpp_fit(systems, options);
+    } catch (const dravik3::InvalidArgument& e) {
+        throw UsageError(e.what());
+    } catch (const dravik3::Error& e) {
+        throw DataError(where + e.what());
+    }
+}
+
+std::string fitted_mcf_json(const dravik3::NhppFit& f)
+{
+    Json points = Json::array();
+    for (int k = 0; k <= 100; ++k) {
+        const auto p = f.mcf_at(f.earliest_start + (f.latest_end - f.earliest_start) * k / 100.0);
+        points.push_back(Json{{"age", number(p.age)}, {"mcf", number(p.mcf)}, {"se", number(p.se)},
+                              {"lower", number(p.bounds.lower)}, {"upper", number(p.bounds.upper)},
+                              {"intensity", number(p.intensity)}});
+    }
+    Json j{{"model", dravik3::name_of(f.model)},
+           {f.first.name, number(f.first.estimate)},
+           {f.second.name, number(f.second.estimate)},
+           {"log_likelihood", number(f.log_likelihood)},
+           {"level", f.level},
+           {"fitted_mcf", points}};
+    return report_text::dump(j);
+}
+
+std::string run_fleet_growth(const FleetGrowthRequest& r)
+{
+    if (r.file.empty())
+        throw UsageError("--system reads a recurrence table: give its FILE, or - for standard input");
+    const std::string source = r.file == "-" ? "standard input" : r.file;
+    const std::string where = printable(source) + ": ";
+    const auto systems = read_systems(r, where);
+    dravik3::NhppOptions options;
+    options.model = recurrence_model(r.model);
+    options.level = r.level;
+    options.significance = r.significance;
+    if (r.failure_truncated)
+        options.terminations = {dravik3::Termination::failure};
+    const dravik3::NhppFit fit = fleet_fit(systems, options, where);
+    dravik3::FleetTrendTests tests;
+    try {
+        tests = dravik3::fleet_trend_tests(systems, options);
+    } catch (const dravik3::Error& e) {
+        throw DataError(where + e.what());
+    }
+    return r.json ? json(source, fit, tests) : table(source, r, fit, tests);
+}
+
+} // namespace dravik3_tool
