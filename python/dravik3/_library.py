@@ -454,6 +454,7 @@ _SIGNATURES.update({
     "dravik3_fit_alt_varying_shape": [_double_p, _double_p, _int64_p, _double_p, ctypes.c_size_t, ctypes.c_size_t,
                                       ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(ctypes.c_int), ctypes.c_double,
                                       ctypes.c_int, ctypes.POINTER(AltResult), ctypes.POINTER(LrTest), _status_p],
+})
 # The recurrence models of a fleet and its trend tests (nhpp.py).
 _SIGNATURES.update({
     "dravik3_nhpp": [ctypes.POINTER(ctypes.c_char_p), _double_p, _double_p, _double_p, ctypes.c_size_t, ctypes.c_int,
