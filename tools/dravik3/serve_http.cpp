@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -94,8 +95,12 @@ public:
 
     // The host header: the bound address and port; localhost too on a
     // loopback address; any address literal on a bind to every address.
-    bool host_ok(const std::string& host) const
+    bool host_ok(const std::string& given) const
     {
+        // Host names are compared without regard to case.
+        std::string host = given;
+        for (char& c : host)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         const std::string suffix = ":" + std::to_string(port_);
         if (host.size() <= suffix.size() || host.compare(host.size() - suffix.size(), suffix.size(), suffix) != 0)
             return false;
@@ -127,6 +132,12 @@ public:
         // parameters before any handler could refuse it.
         if (api && req.method == "POST" && req.get_header_value("Content-Type").rfind("application/json", 0) != 0)
             return {415, "send the request as JSON (Content-Type: application/json)"};
+        // A body is taken with its length stated only: the limit is checked
+        // before any of it is read, and a chunked body would be read whole
+        // before any check could be made.
+        if (req.has_header("Transfer-Encoding"))
+            return {411, "send the request body with a Content-Length (a body in chunks, Transfer-Encoding: " +
+                             req.get_header_value("Transfer-Encoding") + ", is not taken)"};
         if (req.has_header("Content-Length")) {
             const std::string length = req.get_header_value("Content-Length");
             unsigned long long bytes = 0;
@@ -216,6 +227,13 @@ void serve(const ServeSettings& settings, const std::function<void(const ServeSt
     pthread_sigmask(SIG_BLOCK, &stop_signals, &previous);
 
     httplib::Server server;
+    // One server a port: the library's default socket options would share
+    // the port (SO_REUSEPORT) with another server already listening on it,
+    // which would then answer every other connection.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     const std::string token = settings.token.empty() ? random_token() : settings.token;
     server.set_payload_max_length(settings.body_limit);
     server.set_read_timeout(30, 0);
@@ -240,6 +258,10 @@ void serve(const ServeSettings& settings, const std::function<void(const ServeSt
         if (status == 0)
             return httplib::Server::HandlerResponse::Unhandled;
         reply_error(res, status, message);
+        // The body refused is left unread: the connection ends with the
+        // answer, so that none of it is read as a next request.
+        if (status == 411 || status == 413)
+            res.set_header("Connection", "close");
         return httplib::Server::HandlerResponse::Handled;
     });
     server.set_error_handler(httplib::Server::HandlerWithResponse([&guard](const httplib::Request& req,

@@ -173,6 +173,36 @@ def test_wrong_host_is_refused(server, host):
 def test_localhost_is_accepted(server):
     status, _, _ = server.request("/", headers={"Host": "localhost:%d" % server.port})
     assert status == 200
+    # Host names are the same whatever their case.
+    assert server.request("/", headers={"Host": "LocalHost:%d" % server.port})[0] == 200
+
+
+def test_a_chunked_body_is_refused_before_it_is_read(server):
+    # A body sent in chunks has no length to check; it was read whole (a
+    # request of hundreds of megabytes took gigabytes) before this refusal.
+    conn = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
+    conn.putrequest("POST", "/api/fit")
+    conn.putheader("X-Dravik3-Token", server.token)
+    conn.putheader("Content-Type", "application/json")
+    conn.putheader("Transfer-Encoding", "chunked")
+    conn.endheaders()
+    conn.send(b"10\r\n{\"data\": \"1\\n2\\n\"}\r\n")
+    r = conn.getresponse()
+    assert r.status == 411
+    assert "with a Content-Length" in json.loads(r.read())["error"]
+    assert r.getheader("Connection") == "close"
+    conn.close()
+    # The server goes on serving.
+    assert server.request("/api/fit", '{"data": "1\\n2\\n3\\n"}', {"Content-Type": "application/json"})[0] == 200
+
+
+def test_a_port_in_use_is_refused(server):
+    # A second server on the port of the first used to share it with the
+    # first, each answering some of the connections.
+    r = subprocess.run([tool(), "serve", "--port", str(server.port)], capture_output=True, text=True, timeout=30)
+    assert r.returncode == 1
+    assert "the port is taken" in r.stderr
+    assert server.request("/")[0] == 200
 
 
 def test_security_headers(server):
