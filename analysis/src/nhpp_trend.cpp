@@ -95,18 +95,27 @@ static FleetTrendTests fleet_trend_tests_unguarded(const std::vector<RecurrenceS
     double ss = 0;
     for (double g : gaps)
         ss += (g - mean) * (g - mean);
-    if (k < 2 || !(ss > 0))
-        throw NotEstimable("the Lewis-Robinson test needs at least 2 gaps between events that are not all equal, for "
-                           "their coefficient of variation; the fleet has " +
-                               std::to_string(k) + (k < 2 ? " gaps" : " equal gaps"),
-                           Reason{ErrorCode::undefined_statistic, {{"test", std::nan(""), "lewis-robinson"}}});
-    r.gap_cv = std::sqrt(ss / static_cast<double>(k - 1)) / mean;
     TrendTest& lr = r.lewis_robinson.test;
     lr.name = "lewis-robinson";
     lr.distribution = "normal(0,1)";
+    r.lewis_robinson.terms = m;
+    if (k < 2 || !(ss > 0)) {
+        // The other tests stand; this one has no statistic.
+        const double nan = std::nan("");
+        r.gap_cv = nan;
+        lr.statistic = nan;
+        lr.p_value = nan;
+        lr.significance = options.significance;
+        lr.acceptance = {nan, nan};
+        r.lewis_robinson.missing = "not given: it needs at least 2 gaps between events that are not all equal, for "
+                                   "their coefficient of variation; the fleet has " +
+                                   std::to_string(k) + (k < 2 ? " gaps" : " equal gaps");
+        r.lewis_robinson.conclusion = r.lewis_robinson.missing;
+        return r;
+    }
+    r.gap_cv = std::sqrt(ss / static_cast<double>(k - 1)) / mean;
     lr.statistic = lap.statistic / r.gap_cv;
     growth_detail::decide_normal_trend(lr, options.significance);
-    r.lewis_robinson.terms = m;
     r.lewis_robinson.conclusion = conclusion(lr, "renewal process");
     return r;
 }

@@ -1043,7 +1043,9 @@ DRAVIK3_ANALYSIS_API int dravik3_nhpp(const char* const* system, const double* a
 
 /* The fleet's MIL-HDBK-189, Laplace and Lewis-Robinson tests, into tests[0],
    tests[1] and tests[2]; gap_cv (when not null) the coefficient of variation
-   of the gaps between events that the Lewis-Robinson test divides by. */
+   of the gaps between events that the Lewis-Robinson test divides by. When
+   the gaps are fewer than 2 or all equal, that test is not defined: its
+   statistic, p-value and gap_cv are NaN, and the other two stand. */
 DRAVIK3_ANALYSIS_API int dravik3_fleet_trend_tests(const char* const* system, const double* age, const double* end,
                                                    const double* start, size_t n_rows, double significance,
                                                    int failure_truncated, dravik3_trend_test* tests, double* gap_cv,

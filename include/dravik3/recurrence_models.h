@@ -115,6 +115,9 @@ struct FleetTrendTest {
     TrendTest test;          // name "mil-hdbk-189", "laplace" or "lewis-robinson"
     std::int64_t terms = 0;  // the events the statistic adds
     std::string conclusion;  // e.g. "the recurrence rate rises (deterioration) at significance 0.1"
+    // Why the test is not given, when the data do not define its statistic
+    // (then the statistic and p-value are NaN); empty when it is given.
+    std::string missing;
 };
 
 // The tests of a constant intensity (an HPP for MIL-HDBK-189 and Laplace, a
@@ -130,10 +133,11 @@ struct FleetTrendTest {
 //                  standard deviation over mean) of the gaps between each
 //                  system's successive events (from its start to its first
 //                  event, and on), pooled; normal(0, 1) approximately
-// Throws what nhpp_fit throws for the data and options; InvalidData
-// (too_few_failures) when the tests add fewer than 1 event, and NotEstimable
-// (undefined_statistic, "test") when the gaps are fewer than 2 or all equal,
-// so that their coefficient of variation is not defined or 0.
+// Throws what nhpp_fit throws for the data and options, and InvalidData
+// (too_few_failures) when the tests add fewer than 1 event. When the gaps are
+// fewer than 2 or all equal, so that their coefficient of variation is not
+// defined or 0, the Lewis-Robinson test alone is not given: its statistic,
+// p-value and gap_cv are NaN and `missing` says why; the other two stand.
 struct FleetTrendTests {
     FleetTrendTest mil_hdbk_189;
     FleetTrendTest laplace;

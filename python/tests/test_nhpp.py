@@ -76,6 +76,13 @@ def test_the_tool_gives_the_same_bits():
                                                            ("mil-hdbk-189", "laplace", "lewis-robinson")]
 
 
+def test_lewis_robinson_left_out_alone():
+    # Equal gaps: the Lewis-Robinson statistic is not defined; the others stand.
+    t = dravik3.fleet_trend_tests(["a"] * 3, [2.0, 4.0, 6.0], [10.0] * 3)
+    assert math.isnan(t.tests["lewis-robinson"].statistic) and math.isnan(t.gap_cv)
+    assert t.tests["laplace"].statistic == -3 / math.sqrt(25.0)
+
+
 @pytest.mark.parametrize("call, reason, words", [
     (lambda: dravik3.nhpp_fit(["a", "b"], [math.nan, math.nan], [4.0, 5.0]), "too_few_failures", "none of the 2"),
     (lambda: dravik3.nhpp_fit(["a"], [5.0], [4.0]), "event_outside_window", "after its observation"),
@@ -83,8 +90,6 @@ def test_the_tool_gives_the_same_bits():
     (lambda: dravik3.nhpp_fit(["a", "a"], [1.0, 2.0], [4.0, 4.0], failure_truncated=True), "invalid_observation",
      "not its last event"),
     (lambda: dravik3.nhpp_fit(["a", "a"], [1.0, 2.0], [4.0, 4.0], ages=[-1.0]), "option_out_of_range", "at least 0"),
-    (lambda: dravik3.fleet_trend_tests(["a"] * 3, [2.0, 4.0, 6.0], [10.0] * 3), "undefined_statistic",
-     "Lewis-Robinson"),
 ])
 def test_refusals(call, reason, words):
     with pytest.raises(dravik3.Dravik3Error) as e:

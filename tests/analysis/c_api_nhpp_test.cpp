@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -116,10 +117,13 @@ TEST(CNhpp, RefusalsCarryTheirReasons)
     const std::vector<const char*> sys{"a", "a", "a"};
     const std::vector<double> even{2, 4, 6}, end{10, 10, 10};
     dravik3_trend_test tests[3];
-    EXPECT_EQ(dravik3_fleet_trend_tests(sys.data(), even.data(), end.data(), nullptr, 3, 0.1, 0, tests, nullptr,
+    // Equal gaps: the Lewis-Robinson test alone is left out, as NaN.
+    double cv = 0;
+    EXPECT_EQ(dravik3_fleet_trend_tests(sys.data(), even.data(), end.data(), nullptr, 3, 0.1, 0, tests, &cv,
                                         &status),
-              DRAVIK3_NOT_ESTIMABLE);
-    EXPECT_EQ(status.reason, DRAVIK3_REASON_UNDEFINED_STATISTIC);
+              DRAVIK3_OK);
+    EXPECT_TRUE(std::isnan(tests[2].statistic) && std::isnan(tests[2].p_value) && std::isnan(cv));
+    EXPECT_DOUBLE_EQ(tests[1].statistic, -3 / std::sqrt(25.0));
     EXPECT_STREQ(dravik3_reason_name(DRAVIK3_REASON_UNDEFINED_STATISTIC), "undefined_statistic");
 }
 

@@ -337,8 +337,17 @@ TEST(Nhpp, Refusals)
     Fleet single{{"a", 0, 5, {5}, {}}};
     expect_refusal([&] { dravik3::fleet_trend_tests(single, failure); }, ErrorCode::too_few_failures,
                    "at least 1 event");
+    // Equal gaps leave the Lewis-Robinson test undefined: it alone is left
+    // out (it used to refuse the other two with it).
     Fleet even{{"a", 0, 10, {2, 4, 6}, {}}};
-    expect_refusal([&] { dravik3::fleet_trend_tests(even); }, ErrorCode::undefined_statistic, "Lewis-Robinson");
+    const dravik3::FleetTrendTests t = dravik3::fleet_trend_tests(even);
+    EXPECT_TRUE(std::isnan(t.lewis_robinson.test.statistic));
+    EXPECT_TRUE(std::isnan(t.lewis_robinson.test.p_value));
+    EXPECT_TRUE(std::isnan(t.gap_cv));
+    EXPECT_NE(t.lewis_robinson.missing.find("not all equal"), std::string::npos);
+    EXPECT_TRUE(t.laplace.missing.empty() && t.mil_hdbk_189.missing.empty());
+    // Laplace's statistic of 2, 4, 6 over (0, 10]: (12 - 15) / sqrt(3 * 100 / 12).
+    EXPECT_DOUBLE_EQ(t.laplace.test.statistic, -3 / std::sqrt(25.0));
     const auto fit = dravik3::nhpp_fit(ok);
     expect_refusal([&] { fit.mcf_at(-1); }, ErrorCode::option_out_of_range, "age for the fitted MCF");
 }

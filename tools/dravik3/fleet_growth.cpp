@@ -55,10 +55,15 @@ std::string table(const std::string& source, const FleetGrowthRequest& r, const 
     out << "Trend tests (significance " << g(r.significance) << ", pooled over the systems):\n";
     for (int k = 0; k < 3; ++k) {
         const dravik3::FleetTrendTest& x = *tests_of(t, k);
+        if (!x.missing.empty()) {
+            out << "  " << x.test.name << ": " << x.missing << "\n";
+            continue;
+        }
         out << "  " << x.test.name << ": statistic " << g(x.test.statistic) << ", " << x.test.distribution << ", p "
             << g(x.test.p_value, 4) << "\n    " << x.conclusion << "\n";
     }
-    out << "  (Lewis-Robinson: Laplace over the gaps' coefficient of variation, " << g(t.gap_cv, 4) << " over "
+    if (t.lewis_robinson.missing.empty())
+        out << "  (Lewis-Robinson: Laplace over the gaps' coefficient of variation, " << g(t.gap_cv, 4) << " over "
         << t.gaps << " gaps; it stays valid under a renewal process)\n";
     return out.str();
 }
@@ -98,6 +103,8 @@ std::string json(const std::string& source, const dravik3::NhppFit& f, const dra
                              {"verdict", dravik3::name_of(x.test.verdict)},
                              {"terms", x.terms},
                              {"conclusion", x.conclusion}});
+        if (!x.missing.empty())
+            tests.back()["missing"] = x.missing;
     }
     j["trend_tests"] = tests;
     j["gap_cv"] = number(t.gap_cv);
