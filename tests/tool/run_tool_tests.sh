@@ -1740,6 +1740,9 @@ expect_error "mcf: an event after its end" 1 'system "a" has an event at age 12,
 [ ! -e "$work/mcf_never.svg" ] && pass || fail "mcf: a refused plot was written"
 printf 'system,age,end\na,-3,10\n' >"$work/mcf_negative.csv"
 expect_error "mcf: a negative age" 1 "line 2: the age -3 is not a finite age of at least 0" mcf "$work/mcf_negative.csv"
+# growth --system names the row by its line in the file as mcf does (it said "row 1").
+expect_error "growth --system: a negative age" 1 "line 2: the age -3 is not a finite age of at least 0" \
+    growth "$work/mcf_negative.csv" --system system
 printf 'system,age,end\na,3,10\nb,4,\n' >"$work/mcf_noend.csv"
 expect_error "mcf: a system without an end" 1 'system "b" has no end of observation' mcf "$work/mcf_noend.csv"
 printf 'system,age,end\na,,10\nb,,8\n' >"$work/mcf_none.csv"

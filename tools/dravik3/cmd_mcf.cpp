@@ -90,15 +90,7 @@ std::string run_mcf(const McfOptions& o)
     } catch (const dravik3::Error& e) {
         // A row's message names the row of the table: the file's line is
         // what the user can find.
-        const double index = e.reason().number("index");
-        std::string message = e.what();
-        if (std::isfinite(index) && index >= 0 && index < static_cast<double>(input.lines.size())) {
-            const std::string row = "row " + std::to_string(static_cast<std::size_t>(index) + 1);
-            const std::string line = "line " + std::to_string(input.lines[static_cast<std::size_t>(index)]);
-            const auto at = message.find(row);
-            message = at == std::string::npos ? line + ": " + message : message.replace(at, row.size(), line);
-        }
-        throw DataError(where + message);
+        throw DataError(where + message_with_line(e, input));
     }
     std::optional<dravik3::NhppFit> fitted;
     if (!o.model.empty()) {

@@ -120,7 +120,7 @@ std::vector<dravik3::RecurrenceSystem> read_systems(const FleetGrowthRequest& r,
         input = parse_mcf_input(text, r.columns);
         return dravik3::recurrence_systems(input.rows);
     } catch (const dravik3::Error& e) {
-        throw DataError(where + e.what());
+        throw DataError(where + message_with_line(e, input));
     } catch (const DataError& e) {
         throw DataError(where + e.what());
     }

@@ -102,4 +102,17 @@ McfInput parse_mcf_input(std::string_view text, const McfColumns& columns)
     return input;
 }
 
+std::string message_with_line(const dravik3::Error& e, const McfInput& input)
+{
+    const double index = e.reason().number("index");
+    std::string message = e.what();
+    if (std::isfinite(index) && index >= 0 && index < static_cast<double>(input.lines.size())) {
+        const std::string row = "row " + std::to_string(static_cast<std::size_t>(index) + 1);
+        const std::string line = "line " + std::to_string(input.lines[static_cast<std::size_t>(index)]);
+        const auto at = message.find(row);
+        message = at == std::string::npos ? line + ": " + message : message.replace(at, row.size(), line);
+    }
+    return message;
+}
+
 } // namespace dravik3_tool

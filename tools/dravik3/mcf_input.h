@@ -4,6 +4,7 @@
 #ifndef DRAVIK3_TOOL_MCF_INPUT_H
 #define DRAVIK3_TOOL_MCF_INPUT_H
 
+#include <dravik3/error.h>
 #include <dravik3/recurrence.h>
 
 #include <cstdint>
@@ -30,6 +31,10 @@ struct McfInput {
 // found, a row with too few fields, a field that is not a number (an empty
 // field is a missing value), each with its line.
 McfInput parse_mcf_input(std::string_view text, const McfColumns& columns);
+
+// The analysis library's message about a row of the table (its "index"),
+// with the row named by its line in the file, which the user can find.
+std::string message_with_line(const dravik3::Error& e, const McfInput& input);
 
 } // namespace dravik3_tool
 
