@@ -1800,6 +1800,18 @@ expect_output "plan: the success run of R 0.9 at C 0.9" "$golden/plan_zero_failu
     plan zero-failure --reliability 0.9 --confidence 0.9
 expect_output "plan: a Weibayes test of 1.5 required lives" "$golden/plan_weibayes.txt" \
     plan weibayes --reliability 0.9 --confidence 0.9 --time 1500 --required-time 1000 --shape 2
+# Probabilities near 1 keep the digits that tell them from 1 (six digits
+# showed 0.999999999 as 1), and a solved reliability that underflows says so.
+out=$("$tool" plan zero-failure --reliability 0.999999999999 --confidence 0.999999999)
+case $out in
+*"reliability       0.999999999999"*"confidence        0.999999999"*"achieves confidence 0.999999999)"*) pass ;;
+*) fail "plan: probabilities near 1: $out" ;;
+esac
+out=$("$tool" plan weibayes --confidence 0.9 --units 4 --time 10 --required-time 1000 --shape 50)
+case $out in
+*"reliability       0   <- solved for (below what a double holds apart from 0)"*) pass ;;
+*) fail "plan: an underflowing reliability: $out" ;;
+esac
 "$tool" plan binomial --reliability 0.9 --confidence 0.9 --failures 1 --json | python3 -c '
 import json, sys
 d = json.load(sys.stdin)

@@ -266,19 +266,34 @@ std::string run_plan(const PlanOptions& o)
         j["achieved_confidence"] = number(p.achieved_confidence);
         return report_text::dump(j) + "\n";
     }
+    // A probability near 0 or 1 with the digits to tell it from them (six
+    // digits showed a confidence of 0.999999999 as 1, which the tool refuses
+    // as input).
+    auto probability = [](double v) {
+        std::string text = g(v);
+        for (int digits = 7; digits <= 17 && (text == "1" || text == "0") && v != 0 && v != 1; ++digits)
+            text = g(v, digits);
+        return text;
+    };
     std::string out = std::string(f.title) + "\n";
     for (dravik3::PlanQuantity q : f.options) {
         std::string label = words_of(q).label;
         label.resize(18, ' ');
         const double v = value_of(p, q);
-        out += "  " + label + g(v, whole(q) ? 17 : 6);
+        const bool chance = q == dravik3::PlanQuantity::reliability || q == dravik3::PlanQuantity::confidence;
+        out += "  " + label + (chance ? probability(v) : g(v, whole(q) ? 17 : 6));
+        if (q == p.solved && chance && (v == 0 || v == 1))
+            out += std::string("   <- solved for (") + (v == 0 ? "below" : "within rounding of 1: above") +
+                   " what a double holds apart from " + (v == 0 ? "0" : "1") + ")\n";
+        if (q == p.solved && chance && (v == 0 || v == 1))
+            continue;
         if (q == p.solved) {
             out += "   <- solved for";
             if (whole(q) && p.exact != v)
                 out += std::string(" (") + g(p.exact) + (q == dravik3::PlanQuantity::units ? " rounded up" : " rounded down") +
-                       "; achieves confidence " + g(p.achieved_confidence) + ")";
+                       "; achieves confidence " + probability(p.achieved_confidence) + ")";
             else if (whole(q))
-                out += " (achieves confidence " + g(p.achieved_confidence) + ")";
+                out += " (achieves confidence " + probability(p.achieved_confidence) + ")";
         }
         out += "\n";
     }
