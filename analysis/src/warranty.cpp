@@ -54,6 +54,9 @@ LifeData warranty_data(const std::vector<WarrantyPeriod>& periods, WarrantyFailu
         }
         data.add_suspension(static_cast<double>(age), p.shipped - returned);
     }
+    if (data.units() == 0)
+        throw InvalidData("the warranty table ships no units: every ship period's units shipped are 0",
+                          Reason{ErrorCode::empty_data, {}});
     return data;
 }
 

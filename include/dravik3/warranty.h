@@ -34,7 +34,7 @@ struct WarrantyPeriod {
 // return_after_cutoff (fields "period", "month"; an empty cell of the
 // triangle is a 0). Returns above the units shipped: InvalidData
 // returns_exceed_shipped ("period", "shipped", "returned"); a negative count:
-// invalid_observation; no periods: empty_data. Months of 0 units add
+// invalid_observation; no periods, or no units shipped: empty_data. Months of 0 units add
 // nothing; the observations come period by period, month by month, then the
 // period's survivors.
 DRAVIK3_ANALYSIS_API LifeData warranty_data(const std::vector<WarrantyPeriod>& periods,

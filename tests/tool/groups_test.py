@@ -218,6 +218,9 @@ status, out, err = run("warranty", write("bad.csv", "period,shipped,m1,m2\nJan,1
 check(status == 1 and "line 3: ship period 2" in err and out == "", f"a return after the cut-off: {err}")
 status, out, err = run("warranty", write("bad.csv", "period,shipped,m1,m2\nJan,1,1,1\nFeb,5,1,\n"))
 check(status == 1 and "more units returned than the 1 shipped" in err, f"returns above shipped: {err}")
+# A table that ships nothing is refused (it printed a header and no rows).
+status, out, err = run("warranty", write("bad.csv", "period,shipped,m1,m2\nJan,0,,\nFeb,0,,\n"))
+check(status == 1 and "ships no units" in err and out == "", f"no units shipped: {status} {err} {out}")
 
 print(f"{'FAILED' if failures else 'passed'}: {len(failures)} failures")
 sys.exit(1 if failures else 0)
