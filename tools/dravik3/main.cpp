@@ -1,14 +1,17 @@
 // dravik3: life-data analysis from the command line, on the Dravik3DLL
 // library and its analysis library. Subcommands: fit (rank-regression and
-// likelihood fits with bounds, probability plots),
-// growth (Duane / Crow-AMSAA growth fit and plot), dist (distribution values),
-// nonparametric (Kaplan-Meier, Turnbull's and Nelson-Aalen estimates),
-// alt (accelerated life tests: life-stress relationships).
+// likelihood fits with bounds, probability plots, groups with --by), growth
+// (Duane / Crow-AMSAA, and a fleet of systems with --system), nonparametric
+// (Kaplan-Meier, Turnbull's and Nelson-Aalen estimates), alt (accelerated
+// life tests), mcf (the mean cumulative function of repairable systems),
+// dist (distribution values), plan (demonstration tests), replace (optimal
+// replacement and overhaul intervals), warranty (shipment-and-return
+// tables) and serve (the analyses in a browser).
 //
-// This file builds the command line, lets each command module (cmd_fit,
-// cmd_growth, cmd_dist) add its subcommand, parses, runs the subcommand
-// given and turns its errors into exit statuses: 0 on success, 1 for a
-// problem with the data or with writing the output, 2 for a usage error.
+// This file builds the command line, lets each command module (cmd_*.cpp)
+// add its subcommand, parses, runs the subcommand given and turns its errors
+// into exit statuses: 0 on success, 1 for a problem with the data or with
+// writing the output, 2 for a usage error.
 #include "cmd_alt.h"
 #include "cmd_dist.h"
 #include "cmd_fit.h"
