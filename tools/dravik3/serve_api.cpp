@@ -2,12 +2,13 @@
 // command: its options parsed by its own parser from the request's
 // options, run with the request's data as its FILE and its plots kept in
 // memory (ServedIo). One table row per analysis: the page of a further
-// command (e.g. mcf) is one more row here and one more module in web/.
+// command is one more row here and one more module in web/.
 #include "serve_api.h"
 
 #include "cmd_alt.h"
 #include "cmd_fit.h"
 #include "cmd_growth.h"
+#include "cmd_mcf.h"
 #include "command.h"
 #include "failure.h"
 #include "png.h"
@@ -55,8 +56,8 @@ const std::vector<Analysis>& analyses()
          {{"probability", "--plot"}},
          {"probability"}},
         {"growth", add_growth_command,
-         {"method", "end", "at", "ci", "significance", "time", "state", "count"},
-         {"intervals", "grouped"},
+         {"method", "end", "at", "ci", "significance", "time", "state", "count", "system", "age", "start", "model"},
+         {"intervals", "grouped", "failure-truncated"},
          {{"duane", "--plot"}},
          {"duane"}},
         {"alt", add_alt_command,
@@ -65,7 +66,11 @@ const std::vector<Analysis>& analyses()
          {},
          {{"probability", "--probability-plot"}, {"life-stress", "--plot"}},
          {"probability"}},
-        // The mean cumulative function's page: {"mcf", add_mcf_command, ...}.
+        {"mcf", add_mcf_command,
+         {"system", "age", "end", "start", "cost", "ci", "variance", "model"},
+         {},
+         {{"mcf", "--plot"}},
+         {"mcf"}},
     };
     return table;
 }
