@@ -45,6 +45,9 @@ struct Analysis {
     std::vector<Plot> plots;
     // The plots drawn when the request names none.
     std::vector<const char*> default_plots;
+    // Options whose form of the analysis has none of these plots: with one
+    // of them given, no plot is drawn unless the request names it.
+    std::vector<const char*> without_default_plots = {};
 };
 
 const std::vector<Analysis>& analyses()
@@ -59,7 +62,8 @@ const std::vector<Analysis>& analyses()
          {"method", "end", "at", "ci", "significance", "time", "state", "count", "system", "age", "start", "model"},
          {"intervals", "grouped", "failure-truncated"},
          {{"duane", "--plot"}},
-         {"duane"}},
+         {"duane"},
+         {"system"}},
         {"alt", add_alt_command,
          {"stress", "model", "dist", "use", "units", "ci", "sides", "bounds", "b", "at", "transform", "time", "state",
           "count", "lower", "upper"},
@@ -232,7 +236,10 @@ ApiReply run(const Analysis& a, const json& request)
                 return usage("\"plots\": " + k.dump() + " is not a plot of " + a.name);
             plots.push_back(&*it);
         }
-    } else {
+    } else if (std::none_of(a.without_default_plots.begin(), a.without_default_plots.end(), [&request](const char* k) {
+                   const auto o = request.find("options");
+                   return o != request.end() && o->contains(k) && !(*o)[k].is_null();
+               })) {
         for (const char* d : a.default_plots)
             for (const Plot& q : a.plots)
                 if (std::string(d) == q.key)
