@@ -27,6 +27,8 @@ struct dravik3_groups {
     std::vector<dravik3::GroupOutcome<dravik3::GroupFits>> fits;
     std::vector<dravik3::GroupOutcome<dravik3::GroupGrowth>> growth;
     bool is_growth = false;
+    std::vector<dravik3::GroupOutcome<dravik3::GroupMcf>> mcf;
+    bool is_mcf = false;
 };
 
 namespace dravik3::c_api {
@@ -155,8 +157,10 @@ int dravik3_groups_ranked(const dravik3_groups* groups, dravik3_ranked* ranked, 
 {
     return guarded(status, [&] {
         require_pointer(groups, "groups");
-        if (groups->is_growth)
-            refuse(DRAVIK3_INVALID_ARGUMENT, "these groups hold growth fits: read them with dravik3_groups_growth",
+        if (groups->is_growth || groups->is_mcf)
+            refuse(DRAVIK3_INVALID_ARGUMENT,
+                   groups->is_mcf ? "these groups hold mean cumulative functions: read them with dravik3_groups_mcf"
+                                  : "these groups hold growth fits: read them with dravik3_groups_growth",
                    DRAVIK3_REASON_OPTIONS_DISAGREE);
         const std::size_t m = groups->models.size();
         require_array(ranked, groups->fits.size() * m, "ranked");
@@ -188,7 +192,9 @@ int dravik3_groups_growth(const dravik3_groups* groups, dravik3_group_growth* fi
     return guarded(status, [&] {
         require_pointer(groups, "groups");
         if (!groups->is_growth)
-            refuse(DRAVIK3_INVALID_ARGUMENT, "these groups hold life fits: read them with dravik3_groups_ranked",
+            refuse(DRAVIK3_INVALID_ARGUMENT,
+                   groups->is_mcf ? "these groups hold mean cumulative functions: read them with dravik3_groups_mcf"
+                                  : "these groups hold life fits: read them with dravik3_groups_ranked",
                    DRAVIK3_REASON_OPTIONS_DISAGREE);
         require_array(fits, groups->growth.size(), "fits");
         for (std::size_t g = 0; g < groups->growth.size(); ++g) {
@@ -200,6 +206,100 @@ int dravik3_groups_growth(const dravik3_groups* groups, dravik3_group_growth* fi
             copy_text(r.problem, outcome.problem);
             r.reason = outcome.ok ? DRAVIK3_REASON_NONE : static_cast<int>(outcome.reason.code);
             fits[g] = r;
+        }
+    });
+}
+
+int dravik3_mcf_groups(const dravik3_key_column* keys, size_t n_keys, const char* const* system, const double* age,
+                       const double* end, const double* start, const double* cost, size_t n_rows, double level,
+                       int variance, unsigned threads, dravik3_groups** groups, dravik3_status* status)
+{
+    return guarded(status, [&] {
+        require_pointer(groups, "groups");
+        *groups = nullptr;
+        require_array(system, n_rows, "system");
+        require_array(age, n_rows, "age");
+        require_array(end, n_rows, "end");
+        if (variance != DRAVIK3_MCF_NAIVE && variance != DRAVIK3_MCF_ROBUST)
+            refuse(DRAVIK3_INVALID_ARGUMENT,
+                   "the variance " + std::to_string(variance) + " is not DRAVIK3_MCF_NAIVE or DRAVIK3_MCF_ROBUST",
+                   DRAVIK3_REASON_NOT_AN_ENUMERATOR);
+        dravik3::RecurrenceRows rows;
+        rows.system.reserve(n_rows);
+        for (std::size_t k = 0; k < n_rows; ++k) {
+            require_pointer(system[k], "system[k]");
+            rows.system.emplace_back(system[k]);
+        }
+        rows.age.assign(age, age + n_rows);
+        rows.end.assign(end, end + n_rows);
+        if (start != nullptr)
+            rows.start.assign(start, start + n_rows);
+        if (cost != nullptr)
+            rows.cost.assign(cost, cost + n_rows);
+        dravik3::McfOptions options;
+        options.level = level;
+        options.variance = variance == DRAVIK3_MCF_NAIVE ? dravik3::McfVariance::naive : dravik3::McfVariance::robust;
+        std::unique_ptr<dravik3_groups> g(new dravik3_groups);
+        g->groups = groups_of(keys, n_keys, n_rows);
+        g->is_mcf = true;
+        g->mcf = dravik3::mcf_groups(g->groups, rows, options, threads);
+        *groups = g.release();
+    });
+}
+
+size_t dravik3_groups_mcf_steps(const dravik3_groups* groups)
+{
+    std::size_t total = 0;
+    if (groups != nullptr && groups->is_mcf)
+        for (const auto& outcome : groups->mcf)
+            total += outcome.ok ? outcome.result.estimate.steps.size() : 0;
+    return total;
+}
+
+int dravik3_groups_mcf(const dravik3_groups* groups, dravik3_group_mcf* per_group, dravik3_mcf_step* steps,
+                       dravik3_status* status)
+{
+    return guarded(status, [&] {
+        require_pointer(groups, "groups");
+        if (!groups->is_mcf)
+            refuse(DRAVIK3_INVALID_ARGUMENT,
+                   groups->is_growth ? "these groups hold growth fits: read them with dravik3_groups_growth"
+                                     : "these groups hold life fits: read them with dravik3_groups_ranked",
+                   DRAVIK3_REASON_OPTIONS_DISAGREE);
+        require_array(per_group, groups->mcf.size(), "per_group");
+        require_array(steps, dravik3_groups_mcf_steps(groups), "steps");
+        std::size_t next = 0;
+        for (std::size_t g = 0; g < groups->mcf.size(); ++g) {
+            const auto& outcome = groups->mcf[g];
+            dravik3_group_mcf r{};
+            r.usable = outcome.ok ? 1 : 0;
+            if (outcome.ok) {
+                const dravik3::McfEstimate& e = outcome.result.estimate;
+                r.n_steps = e.steps.size();
+                r.n_systems = e.systems.size();
+                r.events = e.events;
+                for (const dravik3::McfStep& s : e.steps)
+                    steps[next++] = dravik3_mcf_step{s.age,
+                                                     s.events,
+                                                     s.at_risk,
+                                                     s.mcf,
+                                                     s.naive_variance,
+                                                     s.robust_variance,
+                                                     s.se,
+                                                     s.bounds.lower,
+                                                     s.bounds.upper,
+                                                     s.rate,
+                                                     s.cost,
+                                                     s.cost_mcf,
+                                                     s.cost_naive_variance,
+                                                     s.cost_robust_variance,
+                                                     s.cost_se,
+                                                     s.cost_bounds.lower,
+                                                     s.cost_bounds.upper};
+            }
+            copy_text(r.problem, outcome.problem);
+            r.reason = outcome.ok ? DRAVIK3_REASON_NONE : static_cast<int>(outcome.reason.code);
+            per_group[g] = r;
         }
     });
 }

@@ -1051,6 +1051,38 @@ DRAVIK3_ANALYSIS_API int dravik3_fleet_trend_tests(const char* const* system, co
                                                    int failure_truncated, dravik3_trend_test* tests, double* gap_cv,
                                                    dravik3_status* status);
 
+/* ---- The mean cumulative function of each group ------------------------
+
+   The rows as for dravik3_mcf, grouped by the key columns as for
+   dravik3_fit_groups; each group's MCF as dravik3_mcf gives it for the
+   group's rows alone (a system's name is its own within its group). The
+   level and variance are checked before any group. */
+
+/* One group's MCF, or why there is none. */
+typedef struct dravik3_group_mcf {
+    int usable;
+    size_t n_steps;                     /* its steps (0 when not usable) */
+    size_t n_systems;
+    dravik3_int64 events;
+    char problem[DRAVIK3_MESSAGE_SIZE]; /* when not usable */
+    int reason;                         /* when not: DRAVIK3_REASON_... */
+} dravik3_group_mcf;
+
+DRAVIK3_ANALYSIS_API int dravik3_mcf_groups(const dravik3_key_column* keys, size_t n_keys, const char* const* system,
+                                            const double* age, const double* end, const double* start,
+                                            const double* cost, size_t n_rows, double level, int variance,
+                                            unsigned threads, dravik3_groups** groups, dravik3_status* status);
+
+/* The steps of every group together (0 for null or groups of another
+   analysis). */
+DRAVIK3_ANALYSIS_API size_t dravik3_groups_mcf_steps(const dravik3_groups* groups);
+
+/* The MCF of dravik3_mcf_groups: per_group[g] for each group, and their
+   steps one group after another into steps[] (room for
+   dravik3_groups_mcf_steps). */
+DRAVIK3_ANALYSIS_API int dravik3_groups_mcf(const dravik3_groups* groups, dravik3_group_mcf* per_group,
+                                            dravik3_mcf_step* steps, dravik3_status* status);
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,9 +4,9 @@
 // the groups' order.
 //
 // Every per-group analysis goes through analyse_groups: fit_groups (life
-// distributions) and growth_groups (Crow-AMSAA) below. Another analysis
-// (e.g. the mean cumulative function) plugs in the same way: a function of
-// one group's rows, run by analyse_groups over a Groups.
+// distributions), growth_groups (Crow-AMSAA) and mcf_groups (the mean
+// cumulative function) below. Another analysis plugs in the same way: a
+// function of one group's rows, run by analyse_groups over a Groups.
 #ifndef DRAVIK3_GROUPS_H
 #define DRAVIK3_GROUPS_H
 
@@ -15,6 +15,7 @@
 #include "dravik3/fit.h"
 #include "dravik3/growth.h"
 #include "dravik3/life_data.h"
+#include "dravik3/recurrence.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -151,6 +152,26 @@ DRAVIK3_ANALYSIS_API std::vector<GroupOutcome<GroupGrowth>>
 growth_groups(const Groups& groups, const double* times, const unsigned char* failed, std::int64_t n,
               const GrowthOptions& options, bool with_crow = true, bool with_duane = false, unsigned threads = 0,
               bool keep_times = false);
+
+
+// One group's mean cumulative function, and, when asked, the systems it was
+// made from (with their events, as recurrence_systems gives them).
+struct GroupMcf {
+    McfEstimate estimate;
+    std::vector<RecurrenceSystem> systems; // when keep_systems
+};
+
+// Nelson's MCF for each group, as recurrence_systems and mcf give it for the
+// group's rows alone, in their order (the same bits). The rows' columns are
+// one entry per row of the whole set (start and cost empty when not given);
+// a system's name is its own within its group, so the same name in two
+// groups is two systems. The options are checked once, before any group
+// (InvalidArgument); a group whose rows or fleet are refused has that
+// reason, its row named by its index in the whole set ("row k" 1-based in
+// the message, "index" 0-based in the reason), and the others go on.
+DRAVIK3_ANALYSIS_API std::vector<GroupOutcome<GroupMcf>>
+mcf_groups(const Groups& groups, const RecurrenceRows& rows, const McfOptions& options, unsigned threads = 0,
+           bool keep_systems = false);
 
 } // namespace dravik3
 

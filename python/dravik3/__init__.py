@@ -58,8 +58,10 @@ from .recurrence import Mcf, mcf  # noqa: E402
 __all__ += ["Mcf", "mcf"]
 # One analysis per group of a pandas DataFrame (pandas imported when called).
 from .groups import fit_groups, growth_groups  # noqa: E402
+from .groups import mcf_groups  # noqa: E402
 
 __all__ += ["fit_groups", "growth_groups"]
+__all__ += ["mcf_groups"]
 # Warranty returns in the shipment-and-return form.
 from .warranty import nevada, warranty_data  # noqa: E402
 

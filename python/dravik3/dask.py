@@ -107,6 +107,15 @@ def growth_groups(frame: Any, by: Columns, npartitions: Optional[int] = None, pa
     return _per_group(frame, by, _groups.growth_groups, npartitions, partitioned, options)
 
 
+def mcf_groups(frame: Any, by: Columns, npartitions: Optional[int] = None, partitioned: bool = False,
+               **options: Any) -> Any:
+    """:func:`dravik3.mcf_groups` of a Dask DataFrame (see :func:`fit_groups`).
+    A group's MCF does not depend on the order of its rows, so the result
+    equals the pandas path's whatever the shuffle; in_key_order gives its
+    rows (each group's ages ascending) in the pandas path's order."""
+    return _per_group(frame, by, _groups.mcf_groups, npartitions, partitioned, options)
+
+
 def in_key_order(result: Any, by: Columns) -> Any:
     """A computed result in the pandas path's order: the groups sorted by
     the UTF-8 bytes of their key texts, column by column, each group's rows

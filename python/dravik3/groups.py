@@ -420,3 +420,135 @@ def growth_groups(frame: Any, by: Columns, time: str = "time", state: Optional[s
     problems[usable] = ""
     columns["problem"] = problems
     return pd.DataFrame(columns)
+
+
+class GroupMcf(ctypes.Structure):
+    _fields_ = [
+        ("usable", ctypes.c_int),
+        ("n_steps", ctypes.c_size_t),
+        ("n_systems", ctypes.c_size_t),
+        ("events", ctypes.c_int64),
+        ("problem", ctypes.c_char * _library.MESSAGE_SIZE),
+        ("reason", ctypes.c_int),
+    ]
+
+
+_library._SIGNATURES.update({
+    "dravik3_mcf_groups": [ctypes.POINTER(KeyColumn), ctypes.c_size_t, ctypes.POINTER(ctypes.c_char_p),
+                           _library._double_p, _library._double_p, _library._double_p, _library._double_p,
+                           ctypes.c_size_t, ctypes.c_double, ctypes.c_int, ctypes.c_uint, ctypes.POINTER(_GROUPS_P),
+                           _library._status_p],
+    "dravik3_groups_mcf_steps": [_GROUPS_P],
+    "dravik3_groups_mcf": [_GROUPS_P, ctypes.POINTER(GroupMcf), ctypes.POINTER(_library.McfStep),
+                           _library._status_p],
+})
+_library._RESULT_TYPES.update({"dravik3_groups_mcf_steps": ctypes.c_size_t})
+
+_MCF_ROW = re.compile(r"^row (\d+)\b")
+_MCF_STEPS = ["age", "events", "at_risk", "mcf", "naive_variance", "robust_variance", "se", "lower", "upper", "rate"]
+_MCF_COSTS = ["cost", "cost_mcf", "cost_naive_variance", "cost_robust_variance", "cost_se", "cost_lower",
+              "cost_upper"]
+
+
+def mcf_groups(frame: Any, by: Columns, system: str = "system", age: str = "age", end: str = "end",
+               start: Optional[str] = None, cost: Optional[str] = None, level: float = 0.90,
+               variance: str = "robust", threads: int = 0) -> Any:
+    """Nelson's mean cumulative function of each group of a DataFrame's rows.
+
+    The rows are grouped by the text of their `by` columns as in
+    :func:`fit_groups`; each group's rows are the fleet :func:`dravik3.mcf`
+    takes (one row per event, NaN age for a row that only gives a system's
+    window; a system's name is its own within its group), and its MCF is
+    the one that call gives for those rows alone (the same bits), every
+    group in one call to the library on `threads` threads.
+
+    Parameters
+    ----------
+    frame : pandas.DataFrame
+    by : str or list of str
+        The key columns.
+    system, age, end : str
+        The columns of the systems, the event ages and each system's end of
+        observation.
+    start : str, optional
+        The column of each system's start of observation (default: 0).
+    cost : str, optional
+        The column of each event's cost: also the cost MCF.
+    level, variance
+        As for :func:`dravik3.mcf`.
+    threads : int
+        0 for one thread per usable processor.
+
+    Returns
+    -------
+    pandas.DataFrame
+        One row per group and distinct event age, ascending: the `by`
+        columns under their own names, ``systems`` (the group's), ``age``,
+        ``events``, ``at_risk``, ``mcf``, ``naive_variance``,
+        ``robust_variance``, ``se``, ``lower``, ``upper``, ``rate`` (the
+        fields of :func:`dravik3.mcf`), with `cost` also ``cost``,
+        ``cost_mcf``, ``cost_naive_variance``, ``cost_robust_variance``,
+        ``cost_se``, ``cost_lower`` and ``cost_upper``, and ``problem``. A
+        group without an estimate has one row: its numbers NaN (counts 0)
+        and ``problem`` the reason, a bad row named by its index label.
+
+    Raises
+    ------
+    ValueError
+        A column not in the frame, a level or variance out of range (before
+        any group).
+    """
+    pd = _pandas()
+    names = _names(by)
+    if variance not in ("naive", "robust"):
+        raise _refuse(f"variance must be 'naive' or 'robust', not {variance!r}")
+    n = len(frame)
+    uniques, keys, holder = _keys(frame, names)
+    labels = [str(v).encode("utf-8", errors="surrogateescape") for v in _column(frame, system, "system").to_numpy()]
+    a = float_array(_column(frame, age, "age").to_numpy(), "age", ndim=1)
+    e = float_array(_column(frame, end, "end").to_numpy(), "end", ndim=1)
+    s = None if start is None else float_array(_column(frame, start, "start").to_numpy(), "start", ndim=1)
+    c = None if cost is None else float_array(_column(frame, cost, "cost").to_numpy(), "cost", ndim=1)
+    system_array = (ctypes.c_char_p * max(n, 1))(*labels)
+    handle = _GROUPS_P()
+    _library.call(_library.require("dravik3_mcf_groups"), keys, len(names), system_array, _library.doubles(a),
+                  _library.doubles(e), None if s is None else _library.doubles(s),
+                  None if c is None else _library.doubles(c), n, float(level), 0 if variance == "naive" else 1,
+                  int(threads), ctypes.byref(handle))
+    try:
+        g = _library.require("dravik3_groups_count")(handle)
+        levels = np.zeros((g, len(names)), dtype=np.int64)
+        _library.call(_library.require("dravik3_groups_levels"), handle, _library.int64s(levels), None)
+        per = (GroupMcf * max(g, 1))()
+        steps = (_library.McfStep * max(1, _library.require("dravik3_groups_mcf_steps")(handle)))()
+        if g > 0:
+            _library.call(_library.require("dravik3_groups_mcf"), handle, per, steps)
+    finally:
+        _library.require("dravik3_groups_free")(handle)
+    del holder
+    rec = _records(per, GroupMcf)[:g]
+    usable = rec["usable"] != 0
+    counts = rec["n_steps"].astype(np.int64)
+    repeat = np.where(usable, counts, 1)
+    step = _records(steps, _library.McfStep)[:int(counts[usable].sum())]
+    columns = _group_frame(uniques, names, levels, 1)
+    columns = {k: np.repeat(v, repeat) for k, v in columns.items()}
+    columns["systems"] = np.repeat(np.where(usable, rec["n_systems"], 0).astype(np.int64), repeat)
+    # Each group's steps where it has them, one row of NaN where it has none.
+    at = np.cumsum(repeat) - repeat
+    taken = np.concatenate([np.arange(a0, a0 + k) for a0, k in zip(at[usable], counts[usable])]) \
+        if usable.any() else np.zeros(0, dtype=np.int64)
+    rows = int(repeat.sum())
+    for name in _MCF_STEPS + (_MCF_COSTS if cost is not None else []):
+        kind = np.int64 if name in ("events", "at_risk") else np.float64
+        values = np.zeros(rows, dtype=kind) if kind is np.int64 else np.full(rows, np.nan)
+        values[taken] = step[name]
+        columns[name] = values
+    problems = np.repeat(_text_column(rec["problem"]), repeat)
+    problems[np.repeat(usable, repeat)] = ""
+    for k, text in enumerate(problems):
+        found = _MCF_ROW.match(text)
+        if found and 0 < int(found.group(1)) <= len(frame.index):
+            problems[k] = f"row {frame.index[int(found.group(1)) - 1]}" + text[found.end():]
+    columns["problem"] = problems
+    return pd.DataFrame(columns)

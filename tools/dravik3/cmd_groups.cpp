@@ -8,6 +8,8 @@
 #include "command_common.h"
 #include "csv.h"
 #include "files.h"
+#include "mcf_plot.h"
+#include "mcf_report.h"
 #include "output.h"
 #include "plot.h"
 #include "plot_model.h"
@@ -16,6 +18,7 @@
 
 #include <dravik3/error.h>
 #include <dravik3/groups.h>
+#include <dravik3/recurrence.h>
 
 #include <sys/stat.h>
 
@@ -28,6 +31,8 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace dravik3_tool {
@@ -578,6 +583,199 @@ std::string run_growth_groups(const GrowthOptions& o, const dravik3::GrowthOptio
     }
     if (!o.summary.empty())
         write_file_safely(o.summary, summary, {input});
+    return finish(std::move(out), failed, groups.size());
+}
+
+namespace {
+
+// The 0-based column of a --by name (any case) or 1-based number.
+std::size_t key_column_of(const std::vector<std::string>& header, const std::string& choice)
+{
+    auto lower = [](std::string_view text) {
+        std::string out(text);
+        for (char& ch : out)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return out;
+    };
+    for (std::size_t c = 0; c < header.size(); ++c)
+        if (lower(header[c]) == lower(choice))
+            return c;
+    double number = 0;
+    if (read_option_number(choice, number) && number >= 1 && number == std::floor(number) &&
+        number <= static_cast<double>(header.size()))
+        return static_cast<std::size_t>(number) - 1;
+    std::string names;
+    for (const std::string& h : header)
+        names += (names.empty() ? "" : ", ") + shown(h);
+    throw DataError("--by " + shown(choice) + " is neither a column's name nor a column number between 1 and " +
+                    std::to_string(header.size()) + "; the columns are " + names);
+}
+
+// The key columns of a recurrence table: per column its texts (levels, in
+// the order first met) and each data record's code, the records read as
+// the table's reader reads them (one per row it gives).
+struct TableKeys {
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> levels;
+    std::vector<std::vector<std::int64_t>> codes;
+};
+
+TableKeys read_table_keys(std::string_view text, const std::vector<std::string>& by, std::size_t rows)
+{
+    CsvReader reader(text);
+    std::vector<std::string_view> fields;
+    TableKeys out;
+    if (!reader.next(fields))
+        return out;
+    const std::vector<std::string> header(fields.begin(), fields.end());
+    std::vector<std::size_t> column;
+    for (const std::string& b : by) {
+        column.push_back(key_column_of(header, b));
+        out.names.push_back(header[column.back()]);
+    }
+    out.levels.resize(by.size());
+    out.codes.resize(by.size());
+    std::vector<std::unordered_map<std::string, std::int64_t>> seen(by.size());
+    for (auto& c : out.codes)
+        c.reserve(rows);
+    while (reader.next(fields)) {
+        for (std::size_t c = 0; c < column.size(); ++c) {
+            if (column[c] >= fields.size())
+                throw DataError("line " + std::to_string(reader.line()) + " has " + std::to_string(fields.size()) +
+                                " fields; the --by column " + shown(header[column[c]]) + " is column " +
+                                std::to_string(column[c] + 1));
+            const std::string key(fields[column[c]]);
+            const auto found = seen[c].emplace(key, static_cast<std::int64_t>(out.levels[c].size()));
+            if (found.second)
+                out.levels[c].push_back(key);
+            out.codes[c].push_back(found.first->second);
+        }
+    }
+    return out;
+}
+
+// A library message about a row of the table, with the file's line in
+// place of the row.
+std::string with_line(std::string message, const dravik3::Reason& reason, const std::vector<std::uint64_t>& lines)
+{
+    const double index = reason.number("index");
+    if (std::isfinite(index) && index >= 0 && index < static_cast<double>(lines.size())) {
+        const std::string row = "row " + std::to_string(static_cast<std::size_t>(index) + 1);
+        const std::string line = "line " + std::to_string(lines[static_cast<std::size_t>(index)]);
+        const auto at = message.find(row);
+        message = at == std::string::npos ? line + ": " + message : message.replace(at, row.size(), line);
+    }
+    return message;
+}
+
+} // namespace
+
+std::string run_mcf_groups(const McfOptions& o)
+{
+    if (!o.plot.empty())
+        throw UsageError("--plot draws one plot: with --by give --plot-dir DIR for one plot per group");
+    if (!o.model.empty())
+        throw UsageError("--model is not available with --by: fit the recurrence model of one fleet at a time");
+    if (!o.plot_dir.empty())
+        check_plot_dir(o.plot_dir);
+    const std::vector<std::string> by = split_columns(o.by);
+    const std::string source = o.file == "-" ? "standard input" : o.file;
+    const std::string where = printable(source) + ": ";
+    FileId input_id;
+    std::string text = read_input(o.file, input_id);
+    McfInput input;
+    TableKeys table;
+    try {
+        input = parse_mcf_input(text, o.columns);
+        table = read_table_keys(text, by, input.rows.system.size());
+    } catch (const DataError& e) {
+        throw DataError(where + e.what());
+    }
+    std::string().swap(text);
+    const std::size_t n = input.rows.system.size();
+    std::vector<dravik3::KeyColumn> keys(table.names.size());
+    for (std::size_t c = 0; c < keys.size(); ++c) {
+        if (table.codes[c].size() != n)
+            throw DataError(where + "the table's rows could not be matched with their keys");
+        keys[c].name = table.names[c];
+        keys[c].levels = std::move(table.levels[c]);
+        keys[c].codes = table.codes[c].data();
+    }
+    const dravik3::Groups groups = dravik3::group_rows(keys, static_cast<std::int64_t>(n));
+    table = TableKeys{};
+    dravik3::McfOptions options;
+    options.level = o.level;
+    options.variance = o.variance == "naive" ? dravik3::McfVariance::naive : dravik3::McfVariance::robust;
+    std::vector<dravik3::GroupOutcome<dravik3::GroupMcf>> results;
+    try {
+        results = dravik3::mcf_groups(groups, input.rows, options, 0, !o.plot_dir.empty());
+    } catch (const dravik3::InvalidArgument& e) {
+        throw UsageError(e.what());
+    }
+    const bool costs = !input.rows.cost.empty();
+    std::string out;
+    std::string summary;
+    if (!o.summary.empty()) {
+        for (const std::string& c : groups.columns)
+            summary += csv_field(c) + ",";
+        summary += "systems,events,last_age,mcf,mcf_lower,mcf_upper";
+        if (costs)
+            summary += ",cost_mcf,cost_mcf_lower,cost_mcf_upper";
+        summary += ",problem\n";
+    }
+    const std::string& age_name = input.age_name;
+    const std::string age_label =
+        age_name.empty() || age_name == "age" || age_name == "Age" ? "Age" : "Age (" + age_name + ")";
+    std::size_t failed = 0;
+    std::set<std::string> taken;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const auto& outcome = results[g];
+        const std::string why = outcome.ok ? std::string() : where + with_line(outcome.problem, outcome.reason, input.lines);
+        if (!outcome.ok)
+            ++failed;
+        const dravik3::McfEstimate& e = outcome.result.estimate;
+        if (o.json) {
+            if (outcome.ok) {
+                const std::string line = mcf_json(source, e);
+                out += "{\"group\":" + report_text::dump(key_json(groups, g)) + "," + line.substr(1);
+                if (out.back() != '\n')
+                    out += '\n';
+            } else {
+                out += report_text::dump(Json{{"group", key_json(groups, g)}, {"problem", why}}) + "\n";
+            }
+        } else {
+            out += (g > 0 ? "\n" : "") + std::string("== ") + key_heading(groups, g) + " ==\n";
+            out += outcome.ok ? mcf_table(source, e) : "no estimate: " + why + "\n";
+        }
+        if (!o.summary.empty()) {
+            for (const std::string& k : groups.keys[g])
+                summary += csv_field(k) + ",";
+            if (outcome.ok && !e.steps.empty()) {
+                const dravik3::McfStep& last = e.steps.back();
+                summary += std::to_string(e.systems.size()) + "," + std::to_string(e.events) + "," +
+                           csv_number(last.age) + "," + csv_number(last.mcf) + "," + csv_number(last.bounds.lower) +
+                           "," + csv_number(last.bounds.upper);
+                if (costs)
+                    summary += "," + csv_number(last.cost_mcf) + "," + csv_number(last.cost_bounds.lower) + "," +
+                               csv_number(last.cost_bounds.upper);
+                summary += ",\n";
+            } else {
+                summary += ",,,,,";
+                if (costs)
+                    summary += ",,,";
+                summary += "," + csv_field(why) + "\n";
+            }
+        }
+        if (!o.plot_dir.empty() && outcome.ok) {
+            const std::string name = group_file_name(groups.keys[g], o.plot_format, taken);
+            write_plot(o.plot_dir + "/" + name,
+                       mcf_plot_svg(key_heading(groups, g), e, outcome.result.systems, age_label, nullptr),
+                       std::vector<FileId>{input_id});
+        }
+        results[g] = dravik3::GroupOutcome<dravik3::GroupMcf>{};
+    }
+    if (!o.summary.empty())
+        write_file_safely(o.summary, summary, {input_id});
     return finish(std::move(out), failed, groups.size());
 }
 

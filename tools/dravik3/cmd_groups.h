@@ -6,6 +6,7 @@
 
 #include "cmd_fit.h"
 #include "cmd_growth.h"
+#include "cmd_mcf.h"
 #include "fit_report.h"
 #include "fitting.h"
 
@@ -29,9 +30,9 @@ void add_group_options(CLI::App* cmd, std::string& by, std::string& summary, std
 // fit; else that output is written and DataError says how many failed.
 std::string run_fit_groups(const FitOptions& o, const ReportSettings& settings, const FitChoice& choice);
 std::string run_growth_groups(const GrowthOptions& o, const dravik3::GrowthOptions& options);
-// (The mean cumulative function's --by, run_mcf_groups, goes beside these:
-// its rows read with parse_keyed_life_data's keys, its groups analysed by
-// the library's analyse_groups.)
+// mcf FILE --by ...: one mean cumulative function per group, through the
+// library's mcf_groups; the same rules for the output and the status.
+std::string run_mcf_groups(const McfOptions& o);
 
 // A file name for a group's plot from its key texts (one per column): the
 // texts joined by '_', every byte but ASCII letters, digits, '-' and '.'

@@ -3,6 +3,8 @@
 // over the systems' event plot.
 #include "cmd_mcf.h"
 
+#include "cmd_groups.h"
+
 #include "command_common.h"
 #include "csv.h"
 #include "files.h"
@@ -60,6 +62,7 @@ Command add_mcf_command(CLI::App& app)
                     "likelihood), and draw its fitted MCF over the estimate in the plot")
         ->check(CLI::IsMember({"powerlaw", "loglinear"}));
     cmd->add_flag("--json", o.json, "print the estimate as one JSON object");
+    add_group_options(cmd, o.by, o.summary, o.plot_dir, o.plot_format);
     return Command{cmd, [options] { return run_mcf(*options); }};
 }
 
@@ -67,6 +70,10 @@ std::string run_mcf(const McfOptions& o)
 {
     if (o.file.empty())
         throw UsageError("FILE is empty: give the name of a recurrence table, or - for standard input");
+    if (!o.by.empty())
+        return run_mcf_groups(o);
+    if (!o.summary.empty() || !o.plot_dir.empty())
+        throw UsageError("--summary and --plot-dir report the groups of --by: give --by COL");
     const std::string source = o.file == "-" ? "standard input" : o.file;
     const std::string where = printable(source) + ": ";
     FileId input_id;

@@ -18,6 +18,10 @@ struct McfOptions {
     std::string plot;
     bool json = false;
     std::string model; // empty, or the recurrence model whose fitted MCF is drawn too
+    std::string by;       // --by COL[,COL]: one MCF per group (cmd_groups.h)
+    std::string summary;  // --summary FILE.csv
+    std::string plot_dir; // --plot-dir DIR
+    std::string plot_format = "svg";
 };
 
 // Adds the subcommand mcf, with FILE and its options, to the app.

@@ -2,12 +2,13 @@
 // command: its options parsed by its own parser from the request's
 // options, run with the request's data as its FILE and its plots kept in
 // memory (ServedIo). One table row per analysis: the page of a further
-// command (e.g. mcf) is one more row here and one more module in web/.
+// command is one more row here and one more module in web/.
 #include "serve_api.h"
 
 #include "cmd_alt.h"
 #include "cmd_fit.h"
 #include "cmd_growth.h"
+#include "cmd_mcf.h"
 #include "command.h"
 #include "failure.h"
 #include "png.h"
@@ -44,6 +45,9 @@ struct Analysis {
     std::vector<Plot> plots;
     // The plots drawn when the request names none.
     std::vector<const char*> default_plots;
+    // Options whose form of the analysis has none of these plots: with one
+    // of them given, no plot is drawn unless the request names it.
+    std::vector<const char*> without_default_plots = {};
 };
 
 const std::vector<Analysis>& analyses()
@@ -55,17 +59,22 @@ const std::vector<Analysis>& analyses()
          {{"probability", "--plot"}},
          {"probability"}},
         {"growth", add_growth_command,
-         {"method", "end", "at", "ci", "significance", "time", "state", "count"},
-         {"intervals", "grouped"},
+         {"method", "end", "at", "ci", "significance", "time", "state", "count", "system", "age", "start", "model"},
+         {"intervals", "grouped", "failure-truncated"},
          {{"duane", "--plot"}},
-         {"duane"}},
+         {"duane"},
+         {"system"}},
         {"alt", add_alt_command,
          {"stress", "model", "dist", "use", "units", "ci", "sides", "bounds", "b", "at", "transform", "time", "state",
           "count", "lower", "upper"},
          {},
          {{"probability", "--probability-plot"}, {"life-stress", "--plot"}},
          {"probability"}},
-        // The mean cumulative function's page: {"mcf", add_mcf_command, ...}.
+        {"mcf", add_mcf_command,
+         {"system", "age", "end", "start", "cost", "ci", "variance", "model"},
+         {},
+         {{"mcf", "--plot"}},
+         {"mcf"}},
     };
     return table;
 }
@@ -227,7 +236,10 @@ ApiReply run(const Analysis& a, const json& request)
                 return usage("\"plots\": " + k.dump() + " is not a plot of " + a.name);
             plots.push_back(&*it);
         }
-    } else {
+    } else if (std::none_of(a.without_default_plots.begin(), a.without_default_plots.end(), [&request](const char* k) {
+                   const auto o = request.find("options");
+                   return o != request.end() && o->contains(k) && !(*o)[k].is_null();
+               })) {
         for (const char* d : a.default_plots)
             for (const Plot& q : a.plots)
                 if (std::string(d) == q.key)

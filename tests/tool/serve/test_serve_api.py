@@ -60,6 +60,9 @@ CASES = [
     ("growth", DATA, "growth_grouped.csv", {"grouped": True}),
     ("growth", DATA, "growth_intervals.csv", {"intervals": True, "method": "all", "at": "500"}),
     ("alt", ALT, "imotor.csv", {"stress": "temperature", "use": "130", "at": "20000"}),
+    ("mcf", os.path.join(ROOT, "docs"), "valve-seats.csv", {}),
+    ("mcf", os.path.join(ROOT, "docs"), "valve-seats.csv", {"variance": "naive", "ci": "0.95", "model": "loglinear"}),
+    ("growth", os.path.join(ROOT, "docs"), "valve-seats.csv", {"system": "system", "model": "loglinear"}),
 ]
 
 
@@ -103,6 +106,8 @@ BAD = [
     ("fit", "10\n20\n30\n", {"method": "nope"}),
     ("growth", "5\n3\n", {}),
     ("alt", "time,temperature\n10,100\n", {"stress": "voltage"}),
+    ("mcf", "system,age,end\nA,5,10\nA,12,10\n", {}),
+    ("mcf", "system,age,end\nA,5,10\n", {"variance": "poisson"}),
 ]
 
 

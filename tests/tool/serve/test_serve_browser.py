@@ -364,3 +364,69 @@ def test_grid_and_paper(page, server, tmp_path):
     shown = [p for p in css(page, "#page-life svg g.panel") if p.value_of_css_property("display") != "none"]
     assert len(shown) == 1
     screenshot(page, "life-grid-one-paper")
+
+
+VALVE = os.path.join(ROOT, "docs", "valve-seats.csv")
+
+
+@pytest.mark.parametrize("hash_part,args", [
+    ("", []),
+    ("&variance=naive&ci=0.95&model=powerlaw", ["--variance", "naive", "--ci", "0.95", "--model", "powerlaw"]),
+])
+def test_mcf_page_the_valve_seats_pasted(page, server, tmp_path, hash_part, args):
+    text = open(VALVE).read()
+    (tmp_path / "valve-seats.csv").write_text(text)
+    open_page(page, server, "#page=mcf" + hash_part)
+    set_data(page, "mcf", text, "valve-seats.csv")
+    run(page, "mcf")
+    assert not by_id(page, "mcf-error").is_displayed(), by_id(page, "mcf-error").text
+    report = json.loads(cli_json(["mcf", "valve-seats.csv", *args], tmp_path))
+    shown = same_numbers(page, "mcf", report)
+    # Every number of the report is on the page: each step, each system's
+    # window, the fitted model and its MCF.
+    assert set(numbers_of(report)) <= shown, sorted(set(numbers_of(report)) - shown)[:5]
+    assert ("model.beta" in shown) == bool(args)
+    assert css(page, "#page-mcf figure.plot svg")
+    # The table export is the steps' table: a row per event age.
+    csv = page.execute_script(
+        "return [...document.querySelector('#page-mcf table.main').querySelectorAll('tr')].length;")
+    assert csv == len(report["steps"]) + 1
+    screenshot(page, "mcf" + ("-model" if args else ""))
+    page.execute_script("document.querySelector('#page-mcf figure.plot').scrollIntoView();")
+    screenshot(page, "mcf-plot" + ("-model" if args else ""))
+
+
+def test_mcf_page_with_costs(page, server, tmp_path):
+    text = "system,age,end,cost\nA,5,30,100\nA,12,30,40.5\nB,8,20,70\nC,,25,\nC,20,25,12\n"
+    (tmp_path / "costs.csv").write_text(text)
+    open_page(page, server, "#page=mcf&cost=cost")
+    set_data(page, "mcf", text, "costs.csv")
+    run(page, "mcf")
+    assert not by_id(page, "mcf-error").is_displayed(), by_id(page, "mcf-error").text
+    report = json.loads(cli_json(["mcf", "costs.csv", "--cost", "cost"], tmp_path))
+    assert set(numbers_of(report)) <= same_numbers(page, "mcf", report)
+
+
+def test_mcf_page_a_bad_table_shows_the_command_lines_message(page, server, tmp_path):
+    text = "system,age,end\nA,5,10\nA,12,10\n"
+    (tmp_path / "bad.csv").write_text(text)
+    open_page(page, server, "#page=mcf")
+    set_data(page, "mcf", text, "bad.csv")
+    run(page, "mcf")
+    assert by_id(page, "mcf-error").is_displayed()
+    assert cli_error(["mcf", "bad.csv"], tmp_path) in by_id(page, "mcf-error").text
+
+
+def test_growth_page_a_fleet_of_systems(page, server, tmp_path):
+    text = open(VALVE).read()
+    (tmp_path / "valve-seats.csv").write_text(text)
+    open_page(page, server, "#page=growth&system=system&model=loglinear")
+    set_data(page, "growth", text, "valve-seats.csv")
+    run(page, "growth")
+    assert not by_id(page, "growth-error").is_displayed(), by_id(page, "growth-error").text
+    report = json.loads(cli_json(["growth", "valve-seats.csv", "--system", "system", "--model", "loglinear"],
+                                 tmp_path))
+    shown = same_numbers(page, "growth", report)
+    assert set(numbers_of(report)) <= shown, sorted(set(numbers_of(report)) - shown)[:5]
+    assert by_id(page, "growth-method").get_attribute("disabled")
+    screenshot(page, "growth-fleet")

@@ -1,4 +1,4 @@
-// The page: one tab per analysis (life.js, growth.js, alt.js; a further
+// The page: one tab per analysis (life.js, growth.js, alt.js, mcf.js; a further
 // analysis is one more module in `pages` below). Each tab has the data
 // (pasted, opened or dropped as a file, or edited in a grid), the choices,
 // and the server's results: its table, its SVG plot, its exports. The page
@@ -9,9 +9,9 @@ import {initProject} from './project.js';
 import life from './life.js';
 import growth from './growth.js';
 import alt from './alt.js';
+import mcf from './mcf.js';
 
-// The mean cumulative function's page goes here as one more module.
-const pages = [life, growth, alt];
+const pages = [life, growth, alt, mcf];
 const views = {};
 let current = null;
 

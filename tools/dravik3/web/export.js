@@ -89,7 +89,7 @@ export function exportBar(page, view, reply) {
   bar.append(el('button', {type: 'button', class: 'export-json', text: 'JSON',
                            onclick: () => download(stem(view) + '.json', 'application/json', reply.json)}));
   bar.append(el('button', {type: 'button', class: 'export-csv', text: 'Table (CSV)', onclick: () => {
-    const t = results().querySelector('table');
+    const t = results().querySelector('table.main') || results().querySelector('table');
     if (t) download(stem(view) + '-table.csv', 'text/csv', tableCsv(t));
   }}));
   bar.append(el('button', {type: 'button', class: 'export-html', text: 'Report (HTML)', onclick: () =>
