@@ -137,6 +137,18 @@ status, out, err = run("fit", write("hostile.csv", text), "--by", "key", "--plot
 check(status == 1 and "symbolic link" in err and out == "", f"a linked plot folder refused: {err}")
 status, out, err = run("fit", fleet, "--by", "part", "--plot-dir", fleet)
 check(status == 1 and "not a folder" in err, f"a file as the plot folder refused: {err}")
+# A summary among the plots could take a group's plot name (it overwrote
+# group A's plot); "-" made a file named "-".
+status, out, err = run("fit", write("hostile.csv", text), "--by", "key", "--plot-dir", plots,
+                       "--summary", os.path.join(plots, "P1.svg"))
+check(status == 2 and "lies in --plot-dir" in err, f"a summary in the plot folder refused: {status} {err}")
+status, out, err = run("fit", fleet, "--by", "part", "--summary", "-")
+check(status == 2 and "give its name" in err and not os.path.exists("-"), f"--summary - refused: {status} {err}")
+# A time of 0 in a growth group is named as 0, not -0, without contradicting
+# the refusal it explains.
+status, out, err = run("growth", write("zero.csv", "sys,time\nb,0\nb,3\nb,5\nb,9\n"), "--by", "sys")
+check(status == 1 and "not 0 (without a state column every row of a growth file is a failure)" in out,
+      f"a zero growth time: {status} {out} {err}")
 
 # Usage errors.
 for args, message in ((["--by", "part", "--plot", "x.svg"], "--plot-dir"),

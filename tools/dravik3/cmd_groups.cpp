@@ -27,7 +27,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -114,6 +116,27 @@ void check_plot_dir(const std::string& dir)
         throw DataError("--plot-dir " + printable(dir) + " is a symbolic link: give the folder itself");
     if (!S_ISDIR(st.st_mode))
         throw DataError("--plot-dir " + printable(dir) + " is not a folder");
+}
+
+// The files the groups write: the plot folder as check_plot_dir wants it;
+// a summary that is a file of its own, outside the plot folder, where a
+// group's plot could take its name and be overwritten by it (or it by one).
+void check_group_outputs(const std::string& plot_dir, const std::string& summary)
+{
+    if (!plot_dir.empty())
+        check_plot_dir(plot_dir);
+    if (summary == "-")
+        throw UsageError("--summary writes a CSV file: give its name (standard output holds the tables or the JSON)");
+    if (plot_dir.empty() || summary.empty())
+        return;
+    const std::string::size_type slash = summary.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : summary.substr(0, slash);
+    char a[PATH_MAX];
+    char b[PATH_MAX];
+    if (realpath(plot_dir.c_str(), a) != nullptr && realpath(folder.c_str(), b) != nullptr &&
+        std::strcmp(a, b) == 0)
+        throw UsageError("--summary " + printable(summary) + " lies in --plot-dir " + printable(plot_dir) +
+                         ", where a group's plot could take its name: write the summary elsewhere");
 }
 
 // Writes the output that is there, then reports the groups without a
@@ -270,8 +293,7 @@ std::string run_fit_groups(const FitOptions& o, const ReportSettings& settings, 
         throw UsageError("--plot draws one plot: with --by give --plot-dir DIR for one plot per group");
     if (o.km)
         throw UsageError("--km is not available with --by");
-    if (!o.plot_dir.empty())
-        check_plot_dir(o.plot_dir);
+    check_group_outputs(o.plot_dir, o.summary);
     const std::string& file = o.files.front();
     const std::string source = file == "-" ? "standard input" : file;
     FileId input;
@@ -439,8 +461,7 @@ std::string run_growth_groups(const GrowthOptions& o, const dravik3::GrowthOptio
         throw UsageError("--by takes cumulative failure times: not --grouped or --intervals");
     if (!o.plot.empty())
         throw UsageError("--plot draws one plot: with --by give --plot-dir DIR for one plot per group");
-    if (!o.plot_dir.empty())
-        check_plot_dir(o.plot_dir);
+    check_group_outputs(o.plot_dir, o.summary);
     const std::string source = o.file == "-" ? "standard input" : o.file;
     FileId input;
     std::string text = read_input(o.file, input);
@@ -477,8 +498,11 @@ std::string run_growth_groups(const GrowthOptions& o, const dravik3::GrowthOptio
                 if (state)
                     ++suspensions[g];
                 else if (problem[g].empty())
+                    // The reader keeps the size of a time <= 0 (0.0 - t: a 0 read
+                    // is shown as 0, not -0).
                     problem[g] = "a cumulative failure time must be positive (the test starts at 0), not " +
-                                 csv_number(-rows.times[i]) + " (without a state column a time <= 0 is no failure)";
+                                 csv_number(0.0 - rows.times[i]) +
+                                 " (without a state column every row of a growth file is a failure)";
             }
         }
     if (!rows.problems.empty()) {
@@ -676,8 +700,7 @@ std::string run_mcf_groups(const McfOptions& o)
         throw UsageError("--plot draws one plot: with --by give --plot-dir DIR for one plot per group");
     if (!o.model.empty())
         throw UsageError("--model is not available with --by: fit the recurrence model of one fleet at a time");
-    if (!o.plot_dir.empty())
-        check_plot_dir(o.plot_dir);
+    check_group_outputs(o.plot_dir, o.summary);
     const std::vector<std::string> by = split_columns(o.by);
     const std::string source = o.file == "-" ? "standard input" : o.file;
     const std::string where = printable(source) + ": ";
