@@ -1767,6 +1767,20 @@ printf 'system,age,end\nA,10,50\nA,30,50\n' >"$work/mcf_one.csv"
     "$tool" mcf "$work/mcf_one.csv" --json | grep -q '"note":"the robust variance needs several systems' &&
     ! "$tool" mcf "$work/mcf_one.csv" --variance naive | grep -q "Note:" &&
     pass || fail "mcf: one system's note on the robust variance"
+# Above 60 systems the event plot is summarised (a row per system would be a
+# solid block): the systems at risk against age and a rug of the event ages.
+fleet() { printf 'system,age,end\n'; for i in $(seq 1 "$1"); do printf 'u%d,%d,%d\n' "$i" "$i" $((i + 50)); done; }
+fleet 60 >"$work/mcf_60.csv"
+fleet 61 >"$work/mcf_61.csv"
+"$tool" mcf "$work/mcf_60.csv" --plot "$work/mcf_60.svg" >/dev/null &&
+    grep -q ">Events of each system<" "$work/mcf_60.svg" && grep -q ">u60<" "$work/mcf_60.svg" &&
+    ! grep -q "Systems at risk" "$work/mcf_60.svg" && pass || fail "mcf: the event plot of 60 systems"
+"$tool" mcf "$work/mcf_61.csv" --plot "$work/mcf_61.svg" >/dev/null &&
+    grep -q ">Systems at risk and the ages with events<" "$work/mcf_61.svg" &&
+    grep -q "in place of a row per system above 60 systems" "$work/mcf_61.svg" &&
+    grep -q "an age with events (61 distinct ages)" "$work/mcf_61.svg" &&
+    ! grep -q ">u61<" "$work/mcf_61.svg" && ! grep -q ">Events of each system<" "$work/mcf_61.svg" &&
+    pass || fail "mcf: the summary of 61 systems"
 # A shape that varies with stress (--shape varying) against the direct
 # maximisation in R (tests/reference/alt/varying_shape.tsv), and its refusals.
 for case in imotor:temperature:arrhenius:weibull:130 ifluid:voltage:power:lognormal:20; do
