@@ -65,9 +65,9 @@ std::string at_risk_path(const std::vector<std::pair<double, int>>& changes, dou
         if (x == column)
             d.erase(d.rfind(" L"));
         else
-            d += " L" + x + "," + level;
+            d.append(" L").append(x).append(",").append(level);
         level = px(Y(static_cast<double>(n)));
-        d += " L" + x + "," + level;
+        d.append(" L").append(x).append(",").append(level);
         column = x;
     }
     d += " L" + px(X(hi)) + "," + level;
@@ -232,7 +232,8 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
             const std::string x = px(X(st.age));
             if (x == last)
                 continue;
-            rug += "M" + x + "," + px(y0) + " L" + x + "," + px(y1) + " ";
+            rug.append("M").append(x).append(",").append(px(y0));
+            rug.append(" L").append(x).append(",").append(px(y1)).append(" ");
             last = x;
         }
         svg << "<path d=\"" << rug << "\" stroke=\"" << colour << "\" stroke-width=\"0.6\"/>\n";
