@@ -102,6 +102,21 @@ Interval log_bounds(double value, double se, double z)
     return {value * std::exp(-w), value * std::exp(w)};
 }
 
+// Costs so large that a cost sum, variance or bound passes the largest
+// double: refused, never reported as inf or NaN.
+void check_cost_step(const McfStep& step)
+{
+    const double values[] = {step.cost,          step.cost_mcf,          step.cost_naive_variance,
+                             step.cost_robust_variance, step.cost_bounds.lower, step.cost_bounds.upper};
+    for (double v : values)
+        if (!std::isfinite(v))
+            throw NotEstimable("the cost MCF's variance or bounds at age " + text(step.age) +
+                                   " pass the largest double: the costs are too large (their squares overflow); "
+                                   "give them in larger units (thousands, millions)",
+                               Reason{ErrorCode::not_finite,
+                                      {{"quantity", std::nan(""), "cost variance"}, {"age", step.age, ""}}});
+}
+
 } // namespace
 
 static McfEstimate mcf_unguarded(const std::vector<RecurrenceSystem>& input, const McfOptions& options)
@@ -171,33 +186,89 @@ static McfEstimate mcf_unguarded(const std::vector<RecurrenceSystem>& input, con
 
     const double z = boost::math::quantile(boost::math::complement(boost::math::normal(), (1 - options.level) / 2));
     const std::size_t n = order.size();
-    // Each system's running sum of its deviations (count and cost), for the
-    // robust variances.
-    std::vector<double> deviation(n, 0.0), cost_deviation(n, 0.0);
-    std::vector<double> own(n, 0.0), own_cost(n, 0.0); // this age's count and cost of each system
+    // The robust variance is the sum over the systems of each one's squared
+    // running deviation D_i. At an age with d events among r systems at
+    // risk, every system at risk moves by -d / r^2 and each system with
+    // events there by a further own / r. The shared move is kept once, in a
+    // running total g, and each system at risk holds D_i + g (its "base"):
+    // the sum of the squares and the sum of the D_i over the systems at risk
+    // are updated from the moves alone, so that an age costs the systems with
+    // events there, not the whole fleet. A system leaving the risk set keeps
+    // its last D_i; one entering starts at D_i = 0.
+    struct Running {
+        std::vector<double> base;    // D_i + g of a system at risk, D_i of one past its end
+        double g = 0;                // the shared moves so far
+        double sum = 0;              // sum of D_i over the systems at risk
+        double squares = 0;          // sum of D_i^2 over every system: the robust variance
+        explicit Running(std::size_t n) : base(n, 0.0) {}
+        double at(std::size_t i) const { return base[i] - g; }
+        void enter(std::size_t i) { base[i] = g; }
+        void leave(std::size_t i)
+        {
+            base[i] = at(i);
+            sum -= base[i];
+        }
+        void shared(double move, double r) // every system at risk by -move
+        {
+            squares += move * (r * move - 2 * sum);
+            sum -= r * move;
+            g += move;
+        }
+        void own(std::size_t i, double move) // a system at risk by +move
+        {
+            const double before = at(i);
+            squares += move * (2 * before + move);
+            sum += move;
+            base[i] += move;
+        }
+        double variance() const { return std::max(squares, 0.0); }
+    };
+    Running count(n), cost(n);
+    // The systems by start and by end, for the risk set of each age (ties in
+    // name order, so that the sums run in one order whatever the input's).
+    std::vector<std::size_t> by_start(n), by_end(n);
+    std::iota(by_start.begin(), by_start.end(), std::size_t{0});
+    std::iota(by_end.begin(), by_end.end(), std::size_t{0});
+    std::stable_sort(by_start.begin(), by_start.end(), [&](std::size_t a, std::size_t b) { return start[a] < start[b]; });
+    std::stable_sort(by_end.begin(), by_end.end(), [&](std::size_t a, std::size_t b) { return end[a] < end[b]; });
+    std::size_t entered = 0, left = 0;
     double m = 0, naive = 0, cm = 0, cnaive = 0;
     double previous_age = e.earliest_start;
     std::size_t k = 0;
     while (k < events.size()) {
         const double u = events[k].age;
+        // At risk: start < u <= end. A system's start is before its end, so
+        // every system past its end has entered.
+        for (; entered < n && start[by_start[entered]] < u; ++entered) {
+            count.enter(by_start[entered]);
+            cost.enter(by_start[entered]);
+        }
+        for (; left < n && end[by_end[left]] < u; ++left) {
+            count.leave(by_end[left]);
+            cost.leave(by_end[left]);
+        }
+        const std::int64_t at_risk = static_cast<std::int64_t>(entered - left);
+        const double r = static_cast<double>(at_risk);
         std::size_t last = k;
-        std::vector<std::size_t> touched;
         double d = 0, c = 0, c2 = 0;
         for (; last < events.size() && events[last].age == u; ++last) {
-            const Event& ev = events[last];
-            if (touched.empty() || touched.back() != ev.system) // the events of a system are together
-                touched.push_back(ev.system);
-            own[ev.system] += 1;
-            own_cost[ev.system] += ev.cost;
             d += 1;
-            c += ev.cost;
-            c2 += ev.cost * ev.cost;
+            c += events[last].cost;
+            c2 += events[last].cost * events[last].cost;
         }
-        std::int64_t at_risk = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            if (start[i] < u && u <= end[i])
-                ++at_risk;
-        const double r = static_cast<double>(at_risk);
+        count.shared(d / (r * r), r);
+        cost.shared(c / (r * r), r);
+        // The events of a system at one age are together in the order.
+        for (std::size_t j = k; j < last;) {
+            const std::size_t i = events[j].system;
+            double own = 0, own_cost = 0;
+            for (; j < last && events[j].system == i; ++j) {
+                own += 1;
+                own_cost += events[j].cost;
+            }
+            count.own(i, own / r);
+            cost.own(i, own_cost / r);
+        }
         McfStep step;
         step.age = u;
         step.events = static_cast<std::int64_t>(last - k);
@@ -205,20 +276,7 @@ static McfEstimate mcf_unguarded(const std::vector<RecurrenceSystem>& input, con
         const double increment = d / r;
         m += increment;
         naive += d / (r * r);
-        const double mean_count = d / r, mean_cost = c / r;
-        double robust = 0, crobust = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (start[i] < u && u <= end[i]) {
-                deviation[i] += (own[i] - mean_count) / r;
-                cost_deviation[i] += (own_cost[i] - mean_cost) / r;
-            }
-            robust += deviation[i] * deviation[i];
-            crobust += cost_deviation[i] * cost_deviation[i];
-        }
-        for (std::size_t i : touched) {
-            own[i] = 0;
-            own_cost[i] = 0;
-        }
+        const double robust = count.variance();
         step.mcf = m;
         step.naive_variance = naive;
         step.robust_variance = robust;
@@ -231,9 +289,10 @@ static McfEstimate mcf_unguarded(const std::vector<RecurrenceSystem>& input, con
             step.cost = c;
             step.cost_mcf = cm;
             step.cost_naive_variance = cnaive;
-            step.cost_robust_variance = crobust;
-            step.cost_se = std::sqrt(options.variance == McfVariance::naive ? cnaive : crobust);
+            step.cost_robust_variance = cost.variance();
+            step.cost_se = std::sqrt(options.variance == McfVariance::naive ? cnaive : step.cost_robust_variance);
             step.cost_bounds = log_bounds(cm, step.cost_se, z);
+            check_cost_step(step);
         }
         e.steps.push_back(step);
         previous_age = u;

@@ -91,7 +91,7 @@ static std::vector<RecurrenceSystem> recurrence_systems_unguarded(const Recurren
         s.ages.push_back(age);
         if (!rows.cost.empty()) {
             if (std::isnan(rows.cost[k]))
-                throw InvalidData("row " + std::to_string(k + 1) + " has an event without a cost: give a cost for every event",
+                throw InvalidData("row " + std::to_string(k + 1) + " has an event whose cost is not a number (NaN, or not given): give a cost for every event",
                                   at_row(k));
             s.costs.push_back(rows.cost[k]);
         }

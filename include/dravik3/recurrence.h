@@ -109,15 +109,17 @@ struct McfEstimate {
 // Nelson's estimator over the fleet. The sums run over the systems in the
 // order of their names and over the ages ascending, so that the same fleet
 // gives the same bits whatever the order of its systems and events. The
-// robust variance takes time proportional to the number of distinct event
-// ages times the number of systems. Throws InvalidData for a fleet without
+// time taken grows as the events and systems (sorted once), the robust
+// variance included. Throws InvalidData for a fleet without
 // systems (empty_data) or events (too_few_failures), a name used twice, a
 // negative or non-finite age, start or end, an end at or before the start or
 // without a value (missing_end, "system"), an event outside its system's window
 // (event_outside_window, "system", "age", "start", "end"), costs given for some
 // systems only, or a negative or non-finite cost (invalid_observation);
 // InvalidArgument for a level outside (0, 1) (level_out_of_range) or a
-// variance that is not an enumerator (not_an_enumerator).
+// variance that is not an enumerator (not_an_enumerator); NotEstimable for
+// costs so large that a cost variance or bound passes the largest double
+// (not_finite, "quantity", "age").
 DRAVIK3_ANALYSIS_API McfEstimate mcf(const std::vector<RecurrenceSystem>& systems, const McfOptions& options = {});
 
 } // namespace dravik3

@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import ctypes
 import math
+import numbers
 from collections.abc import Mapping
 from dataclasses import dataclass
 from typing import Any, Optional, Union
@@ -73,9 +74,35 @@ class Mcf:
         return pd.DataFrame({c: getattr(self, c) for c in columns})
 
 
+def _same_label(a: Any, b: Any) -> bool:
+    if isinstance(a, (str, bytes)) != isinstance(b, (str, bytes)):
+        return False
+    if a is b:
+        return True
+    try:
+        return bool(a == b)
+    except (TypeError, ValueError):
+        return False
+
+
+def _text_labels(values: list, name: str) -> list:
+    """The labels as UTF-8 text; two different labels with one text (1 and
+    '1') are refused, as they would be taken for one system."""
+    first: dict = {}
+    out = []
+    for v in values:
+        t = str(v).encode("utf-8")
+        if t in first and not _same_label(first[t], v):
+            raise _library.Dravik3Error(
+                f"{name} holds {first[t]!r} and {v!r}, which are different labels with the same text "
+                f"{str(v)!r}: give each system one label (all text, or all numbers)", 2, "invalid_observation")
+        first.setdefault(t, v)
+        out.append(t)
+    return out
+
+
 def _labels(system: npt.ArrayLike) -> list:
-    values = list(np.asarray(system, dtype=object).ravel())
-    return [str(v).encode("utf-8") for v in values]
+    return _text_labels(list(np.asarray(system, dtype=object).ravel()), "system")
 
 
 def mcf(system: npt.ArrayLike, age: npt.ArrayLike, end: Union[npt.ArrayLike, Mapping],
@@ -83,7 +110,8 @@ def mcf(system: npt.ArrayLike, age: npt.ArrayLike, end: Union[npt.ArrayLike, Map
         level: float = 0.90, variance: str = "robust") -> Mcf:
     """Nelson's mean cumulative function of recurrent events over a fleet.
 
-    One entry per row: ``system[k]`` (any labels, compared as text) had an
+    One entry per row: ``system[k]`` (any labels, compared as text; two
+    different labels with the same text, such as 1 and '1', are refused) had an
     event at ``age[k]``, or none where ``age[k]`` is NaN (a row for a system
     without events). ``end`` is each system's end of observation, an array
     beside the rows (NaN leaves it to the system's other rows) or a mapping
@@ -91,9 +119,11 @@ def mcf(system: npt.ArrayLike, age: npt.ArrayLike, end: Union[npt.ArrayLike, Map
     A system is observed over (start, end]: an event at its end age counts.
     ``cost`` gives each event's cost (then also the cost MCF). ``variance``
     chooses the variance of the bounds: "robust" (Lawless-Nadeau) or
-    "naive" (Poisson)."""
+    "naive" (Poisson). ``level`` is a number strictly between 0 and 1."""
     if variance not in VARIANCES:
         raise _library.Dravik3Error(f"variance must be 'naive' or 'robust', not {variance!r}", 1, "unknown_name")
+    if isinstance(level, (str, bytes, bool, np.bool_)) or not isinstance(level, numbers.Real):
+        raise _library.Dravik3Error(f"level must be a number, e.g. 0.9, not {level!r}", 1, "level_out_of_range")
     labels = _labels(system)
     a = float_array(age, "age", ndim=1)
     if len(labels) != a.size:
@@ -101,7 +131,8 @@ def mcf(system: npt.ArrayLike, age: npt.ArrayLike, end: Union[npt.ArrayLike, Map
 
     def beside(values: Union[npt.ArrayLike, Mapping], name: str) -> np.ndarray:
         if isinstance(values, Mapping):
-            keyed = {str(k).encode("utf-8"): float(v) for k, v in values.items()}
+            keys = _text_labels(list(values.keys()), f"the keys of {name}")
+            keyed = {t: float(v) for t, v in zip(keys, values.values())}
             return np.array([keyed.get(s, math.nan) for s in labels], dtype=np.float64)
         out = float_array(values, name, ndim=1)
         same_length(out, a, name, "age")

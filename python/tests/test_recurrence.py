@@ -91,8 +91,22 @@ def test_to_frame():
     ((["a"], [1.0], [4.0]), {"level": 1.0}, "level_out_of_range", "between 0 and 1"),
     ((["a"], [1.0], [4.0]), {"variance": "poisson"}, "unknown_name", "naive"),
     ((["a", "b"], [1.0], [4.0]), {}, "lengths_differ", "system has 2 values"),
+    # Labels that are one text once made text would merge two systems.
+    (([1, "1"], [1.0, 2.0], [4.0, 5.0]), {}, "invalid_observation", "same text '1'"),
+    ((np.array([1, "1"], dtype=object), [1.0, 2.0], [4.0, 4.0]), {}, "invalid_observation", "same text"),
+    ((["1", "2"], [1.0, 2.0], {1: 4.0, "1": 5.0, "2": 5.0}), {}, "invalid_observation", "the keys of end"),
+    # A level must be a number, not a text that reads as one.
+    ((["a"], [1.0], [4.0]), {"level": "0.9"}, "level_out_of_range", "level must be a number"),
+    ((["a"], [1.0], [4.0]), {"level": True}, "level_out_of_range", "level must be a number"),
+    ((["a"], [1.0], [4.0], None, [math.nan]), {}, "invalid_observation", "cost is not a number"),
 ])
 def test_refusals(args, kwargs, reason, words):
     with pytest.raises(dravik3.Dravik3Error) as e:
         dravik3.mcf(*args, **kwargs)
     assert e.value.reason == reason and words in str(e.value)
+
+
+def test_labels_equal_as_numbers_are_one_system():
+    # numpy's and Python's integers of one value are one label.
+    e = dravik3.mcf([1, np.int64(1), 2], [1.0, 2.0, 3.0], {1: 4.0, 2: 4.0}, level=np.float64(0.9))
+    assert e.systems == 2 and list(e.at_risk) == [2, 2, 2]

@@ -265,7 +265,7 @@ TEST(Mcf, RowsMakeSystems)
         {"no end", {{"x", "y"}, {1, 2}, {3, nan}, {}, {}}, ErrorCode::missing_end, "\"y\" has no end", false},
         {"negative age", {{"x"}, {-2}, {3}, {}, {}}, ErrorCode::invalid_observation, "row 1", false},
         {"event without cost", {{"x", "y"}, {1, 2}, {3, 4}, {}, {5, nan}}, ErrorCode::invalid_observation,
-         "without a cost", false},
+         "cost is not a number", false},
     };
     for (const Case& c : cases) {
         if (c.argument)
@@ -274,6 +274,91 @@ TEST(Mcf, RowsMakeSystems)
         else
             expect_refused<dravik3::InvalidData>(c.what, [&] { dravik3::recurrence_systems(c.rows); }, c.code, c.words);
     }
+}
+
+// The robust variances by their definition, summing every system's squared
+// deviation at every age, against the estimator on a generated fleet with
+// late starts, early ends, systems without events and ties within and across
+// systems. The estimator keeps running sums instead, so the two agree to
+// rounding only.
+TEST(Mcf, RobustVarianceIsItsDefinitionOnAGeneratedFleet)
+{
+    std::mt19937 random(2026);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    std::vector<RecurrenceSystem> fleet;
+    for (int i = 0; i < 150; ++i) {
+        RecurrenceSystem s;
+        s.name = "S" + std::to_string(i);
+        s.start = i % 4 == 0 ? std::floor(uniform(random) * 200) : 0;
+        s.end = s.start + 20 + std::floor(uniform(random) * 600);
+        const int events = i % 5 == 0 ? 0 : static_cast<int>(uniform(random) * 6);
+        for (int k = 0; k < events; ++k) {
+            // Whole ages, so that ages tie across systems and, now and then,
+            // within one.
+            const double age = s.start + 1 + std::floor(uniform(random) * (s.end - s.start));
+            s.ages.push_back(std::min(age, s.end));
+            s.costs.push_back(std::floor(uniform(random) * 1000) / 8);
+        }
+        fleet.push_back(s);
+    }
+    const auto e = dravik3::mcf(fleet);
+    std::vector<double> deviation(fleet.size(), 0.0), cost_deviation(fleet.size(), 0.0);
+    ASSERT_GT(e.steps.size(), 100U);
+    for (const auto& step : e.steps) {
+        const double u = step.age;
+        double d = 0, c = 0, r = 0;
+        std::vector<double> own(fleet.size(), 0.0), own_cost(fleet.size(), 0.0);
+        for (std::size_t i = 0; i < fleet.size(); ++i) {
+            if (fleet[i].start < u && u <= fleet[i].end)
+                r += 1;
+            for (std::size_t k = 0; k < fleet[i].ages.size(); ++k)
+                if (fleet[i].ages[k] == u) {
+                    own[i] += 1;
+                    own_cost[i] += fleet[i].costs[k];
+                }
+            d += own[i];
+            c += own_cost[i];
+        }
+        ASSERT_EQ(static_cast<double>(step.at_risk), r) << "age " << u;
+        ASSERT_EQ(static_cast<double>(step.events), d) << "age " << u;
+        double robust = 0, cost_robust = 0;
+        for (std::size_t i = 0; i < fleet.size(); ++i) {
+            if (fleet[i].start < u && u <= fleet[i].end) {
+                deviation[i] += (own[i] - d / r) / r;
+                cost_deviation[i] += (own_cost[i] - c / r) / r;
+            }
+            robust += deviation[i] * deviation[i];
+            cost_robust += cost_deviation[i] * cost_deviation[i];
+        }
+        EXPECT_NEAR(step.robust_variance, robust, 1e-12 * robust) << "age " << u;
+        EXPECT_NEAR(step.cost_robust_variance, cost_robust, 1e-12 * cost_robust) << "age " << u;
+    }
+}
+
+// One system: every deviation is 0, so the robust variance is exactly 0.
+TEST(Mcf, OneSystemHasNoRobustVariance)
+{
+    const auto e = dravik3::mcf({{"a", 0, 10, {1, 3, 3, 7}, {2, 5, 1, 4}}});
+    for (const auto& step : e.steps) {
+        EXPECT_EQ(step.robust_variance, 0.0);
+        EXPECT_EQ(step.cost_robust_variance, 0.0);
+        EXPECT_GT(step.naive_variance, 0.0);
+    }
+}
+
+// Costs whose squares pass the largest double are refused, never reported
+// with an infinite variance or bound.
+TEST(Mcf, RefusesCostsWhoseVarianceOverflows)
+{
+    for (double cost : {2e154, 1e200, 1e308}) {
+        const std::vector<RecurrenceSystem> fleet{{"a", 0, 10, {1, 4}, {cost, cost / 2}},
+                                                  {"b", 0, 10, {2}, {cost}}};
+        expect_refused<dravik3::NotEstimable>("cost " + std::to_string(cost), [&] { dravik3::mcf(fleet); },
+                                              ErrorCode::not_finite, "costs are too large");
+    }
+    const std::vector<RecurrenceSystem> fine{{"a", 0, 10, {1, 4}, {1e150, 2e150}}, {"b", 0, 10, {2}, {1e150}}};
+    const auto e = dravik3::mcf(fine);
+    EXPECT_TRUE(std::isfinite(e.steps.back().cost_bounds.upper));
 }
 
 } // namespace

@@ -1751,6 +1751,39 @@ expect_error "mcf: a level of 1" 2 "--ci" mcf "$mcf_reference/valveseat.csv" --c
 printf 'system,days\na,3\n' >"$work/mcf_noendcol.csv"
 expect_error "mcf: no end column" 1 "give the column of each system's end of observation with --end" \
     mcf "$work/mcf_noendcol.csv" --age days
+printf 'system,age,end\nA,nan,50\nB,20,40\n' >"$work/mcf_nan.csv"
+expect_error "mcf: a NaN age is no row without an event" 1 "line 2: 'nan' in column 'age' is not a number" \
+    mcf "$work/mcf_nan.csv"
+printf 'system,age,end,cost\nA,10,50,3\nB,20,NaN,4\n' >"$work/mcf_nanend.csv"
+expect_error "mcf: a NaN end" 1 "line 3: 'NaN' in column 'end' is not a number" mcf "$work/mcf_nanend.csv" --cost cost
+printf 'system,age,end,cost\nA,10,50,\nB,20,40,4\n' >"$work/mcf_nocost.csv"
+expect_error "mcf: an event without a cost" 1 "line 2 has an event whose cost is not a number" \
+    mcf "$work/mcf_nocost.csv" --cost cost
+printf 'system,age,end,cost\nA,10,50,2e154\nB,20,40,3e154\n' >"$work/mcf_hugecost.csv"
+expect_error "mcf: costs whose variance overflows" 1 "the costs are too large" mcf "$work/mcf_hugecost.csv" --cost cost \
+    --plot "$work/mcf_hugecost.svg"
+[ ! -e "$work/mcf_hugecost.svg" ] && pass || fail "mcf: a plot of overflowing costs was written"
+expect_error "mcf: a level in percent" 2 "--ci: the confidence level must lie strictly between 0 and 1, e.g. 0.9" \
+    mcf "$mcf_reference/valveseat.csv" --ci 90
+printf 'system,age,end\nA,10,50\nA,30,50\n' >"$work/mcf_one.csv"
+"$tool" mcf "$work/mcf_one.csv" | grep -q "Note: the robust variance needs several systems" &&
+    "$tool" mcf "$work/mcf_one.csv" --json | grep -q '"note":"the robust variance needs several systems' &&
+    ! "$tool" mcf "$work/mcf_one.csv" --variance naive | grep -q "Note:" &&
+    pass || fail "mcf: one system's note on the robust variance"
+# Above 60 systems the event plot is summarised (a row per system would be a
+# solid block): the systems at risk against age and a rug of the event ages.
+fleet() { printf 'system,age,end\n'; for i in $(seq 1 "$1"); do printf 'u%d,%d,%d\n' "$i" "$i" $((i + 50)); done; }
+fleet 60 >"$work/mcf_60.csv"
+fleet 61 >"$work/mcf_61.csv"
+"$tool" mcf "$work/mcf_60.csv" --plot "$work/mcf_60.svg" >/dev/null &&
+    grep -q ">Events of each system<" "$work/mcf_60.svg" && grep -q ">u60<" "$work/mcf_60.svg" &&
+    ! grep -q "Systems at risk" "$work/mcf_60.svg" && pass || fail "mcf: the event plot of 60 systems"
+"$tool" mcf "$work/mcf_61.csv" --plot "$work/mcf_61.svg" >/dev/null &&
+    grep -q ">Systems at risk and the ages with events<" "$work/mcf_61.svg" &&
+    grep -q "in place of a row per system above 60 systems" "$work/mcf_61.svg" &&
+    grep -q "an age with events (61 distinct ages)" "$work/mcf_61.svg" &&
+    ! grep -q ">u61<" "$work/mcf_61.svg" && ! grep -q ">Events of each system<" "$work/mcf_61.svg" &&
+    pass || fail "mcf: the summary of 61 systems"
 # A shape that varies with stress (--shape varying) against the direct
 # maximisation in R (tests/reference/alt/varying_shape.tsv), and its refusals.
 for case in imotor:temperature:arrhenius:weibull:130 ifluid:voltage:power:lognormal:20; do

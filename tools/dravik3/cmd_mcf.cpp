@@ -45,8 +45,7 @@ Command add_mcf_command(CLI::App& app)
                     "the column of each system's start of observation (default: the column named start, or\n"
                     "every system from 0 when there is none); an event must come after its system's start");
     cmd->add_option("--cost", o.columns.cost, "the column of each event's cost: also the cost MCF");
-    cmd->add_option("--ci", o.level, "two-sided confidence level of the pointwise bounds")
-        ->check(open_unit())
+    cmd->add_option("--ci", o.level, "two-sided confidence level of the pointwise bounds, e.g. 0.9")
         ->capture_default_str();
     cmd->add_option("--variance", o.variance,
                     "the variance the bounds use: robust (Lawless-Nadeau, no assumption on the process) or\n"
@@ -70,6 +69,8 @@ std::string run_mcf(const McfOptions& o)
 {
     if (o.file.empty())
         throw UsageError("FILE is empty: give the name of a recurrence table, or - for standard input");
+    if (!(o.level > 0 && o.level < 1))
+        throw UsageError("--ci: the confidence level must lie strictly between 0 and 1, e.g. 0.9");
     if (!o.by.empty())
         return run_mcf_groups(o);
     if (!o.summary.empty() || !o.plot_dir.empty())

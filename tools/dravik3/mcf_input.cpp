@@ -84,6 +84,11 @@ McfInput parse_mcf_input(std::string_view text, const McfColumns& columns)
             double x = 0;
             if (!read_option_number(std::string(fields[c]), x))
                 throw DataError(line + ": " + shown(fields[c]) + " in column " + shown(header[c]) + " is not a number");
+            // Only an empty field stands for "no value" (a row without an
+            // event): a written NaN is refused as NA is.
+            if (std::isnan(x))
+                throw DataError(line + ": " + shown(fields[c]) + " in column " + shown(header[c]) +
+                                " is not a number; leave the field empty for a system's row without an event");
             return x;
         };
         if (fields[system].empty())

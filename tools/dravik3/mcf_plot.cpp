@@ -29,6 +29,51 @@ std::string g6(double v)
     return buf;
 }
 
+// Above this many systems a row per system is no longer readable: the panel
+// below the MCF shows the systems at risk against age and the event ages.
+constexpr std::size_t most_rows = 60;
+constexpr double summary_h = 150, rug_gap = 8, rug_h = 14;
+
+// The changes of the number at risk (start < age <= end): +1 just after a
+// start, -1 just after an end, in age order.
+std::vector<std::pair<double, int>> risk_changes(const std::vector<dravik3::RecurrenceSystem>& systems)
+{
+    std::vector<std::pair<double, int>> changes;
+    changes.reserve(2 * systems.size());
+    for (const dravik3::RecurrenceSystem& s : systems) {
+        changes.emplace_back(s.start, 1);
+        changes.emplace_back(s.end, -1);
+    }
+    std::sort(changes.begin(), changes.end());
+    return changes;
+}
+
+// The number at risk as a step path over [lo, hi]: one vertical per pixel
+// column where it changes (the last value there), so that the path stays
+// small for a large fleet.
+template <class Xf, class Yf>
+std::string at_risk_path(const std::vector<std::pair<double, int>>& changes, double lo, double hi, Xf X, Yf Y)
+{
+    long long n = 0;
+    std::string d = "M" + px(X(lo)) + "," + px(Y(0));
+    std::string level = px(Y(0)), column;
+    for (std::size_t k = 0; k < changes.size();) {
+        const double a = changes[k].first;
+        for (; k < changes.size() && changes[k].first == a; ++k)
+            n += changes[k].second;
+        const std::string x = px(X(a));
+        if (x == column)
+            d.erase(d.rfind(" L"));
+        else
+            d.append(" L").append(x).append(",").append(level);
+        level = px(Y(static_cast<double>(n)));
+        d.append(" L").append(x).append(",").append(level);
+        column = x;
+    }
+    d += " L" + px(X(hi)) + "," + level;
+    return d;
+}
+
 } // namespace
 
 std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e,
@@ -66,12 +111,13 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return systems[a].end - systems[a].start > systems[b].end - systems[b].start;
     });
-    const double row_h = systems.size() > 60 ? 360.0 / static_cast<double>(systems.size()) : 9.0;
+    const bool summary = systems.size() > most_rows;
+    const double row_h = 9.0;
     const double top = 58;
     const double events_top = top + frame_h + 78;
-    const double events_h = row_h * static_cast<double>(systems.size());
+    const double events_h = summary ? summary_h + rug_gap + rug_h : row_h * static_cast<double>(systems.size());
     const double legend_top = events_top + events_h + 40;
-    const double height = legend_top + 16 * (fitted != nullptr ? 6 : 4) + 10;
+    const double height = legend_top + 16 * ((fitted != nullptr ? 6 : 4) + (summary ? 1 : 0)) + 10;
 
     std::ostringstream svg;
     svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << px(width) << "\" height=\"" << px(height)
@@ -148,13 +194,52 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
     }
     svg << "</g>\n";
 
-    // The event plot.
+    // The event plot, or its summary for a large fleet.
     svg << "<g transform=\"translate(0," << px(events_top) << ")\">\n"
         << "<text x=\"" << px(frame_x + frame_w / 2) << "\" y=\"-10\" font-size=\"13\" font-weight=\"bold\" "
-        << "text-anchor=\"middle\">Events of each system</text>\n";
+        << "text-anchor=\"middle\">"
+        << (summary ? "Systems at risk and the ages with events" : "Events of each system") << "</text>\n";
     vertical_grid(0, events_h, true);
+    if (summary) {
+        const auto changes = risk_changes(systems);
+        long long n = 0, most = 1;
+        for (const auto& c : changes)
+            most = std::max(most, n += c.second);
+        const double n_hi = static_cast<double>(most);
+        const AxisLayout raxis = linear_time_axis(0, n_hi, 0, n_hi, summary_h * 0.6, tick_font);
+        const double rhi = std::max(raxis.hi, n_hi);
+        auto R = [&](double v) { return (rhi - v) / rhi * summary_h; };
+        for (const Tick& tk : raxis.ticks) {
+            if (tk.value > rhi + 1e-12 * rhi || !tk.major)
+                continue;
+            const double y = R(tk.value);
+            svg << "<line x1=\"" << px(frame_x) << "\" y1=\"" << px(y) << "\" x2=\"" << px(frame_x + frame_w)
+                << "\" y2=\"" << px(y) << "\" stroke=\"#dcdcdc\"/>\n";
+            if (!tk.label.empty())
+                svg << "<text x=\"" << px(frame_x - 6) << "\" y=\"" << px(y + 4)
+                    << "\" font-size=\"11\" text-anchor=\"end\">" << xml_text(tk.label) << "</text>\n";
+        }
+        svg << "<rect x=\"" << px(frame_x) << "\" y=\"0\" width=\"" << px(frame_w) << "\" height=\"" << px(summary_h)
+            << "\" fill=\"none\" stroke=\"#333\"/>\n"
+            << "<text transform=\"translate(22," << px(summary_h / 2) << ") rotate(-90)\" text-anchor=\"middle\" "
+            << "font-size=\"13\">Systems at risk</text>\n"
+            << "<path d=\"" << at_risk_path(changes, age_lo, age_hi, X, R)
+            << "\" fill=\"none\" stroke=\"#555\" stroke-width=\"1.5\"/>\n";
+        // The rug: a tick at each pixel column holding an event age.
+        std::string rug, last;
+        const double y0 = summary_h + rug_gap, y1 = y0 + rug_h;
+        for (const dravik3::McfStep& st : e.steps) {
+            const std::string x = px(X(st.age));
+            if (x == last)
+                continue;
+            rug.append("M").append(x).append(",").append(px(y0));
+            rug.append(" L").append(x).append(",").append(px(y1)).append(" ");
+            last = x;
+        }
+        svg << "<path d=\"" << rug << "\" stroke=\"" << colour << "\" stroke-width=\"0.6\"/>\n";
+    }
     const bool names = row_h >= 8;
-    for (std::size_t r = 0; r < order.size(); ++r) {
+    for (std::size_t r = 0; r < (summary ? 0 : order.size()); ++r) {
         const dravik3::RecurrenceSystem& s = systems[order[r]];
         const double y = (static_cast<double>(r) + 0.5) * row_h;
         svg << "<line x1=\"" << px(X(s.start)) << "\" y1=\"" << px(y) << "\" x2=\"" << px(X(s.end)) << "\" y2=\"" << px(y)
@@ -197,9 +282,18 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
     row("<line x1=\"14\" y1=\"" + px(y) + "\" x2=\"36\" y2=\"" + px(y) + "\" stroke=\"" + band +
             "\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\"/>",
         g6(100 * e.level) + " % pointwise bounds, " + dravik3::name_of(e.variance) + " variance, log scale");
-    row("<path d=\"M21," + px(y - 3) + " L27," + px(y + 3) + " M21," + px(y + 3) + " L27," + px(y - 3) + "\" stroke=\"" +
-            colour + "\" stroke-width=\"1.4\"/>",
-        "an event (a number beside it: events at one age); each line a system's observation to its end, the bar");
+    if (summary) {
+        row("<line x1=\"14\" y1=\"" + px(y) + "\" x2=\"36\" y2=\"" + px(y) + "\" stroke=\"#555\" stroke-width=\"1.5\"/>",
+            "the systems at risk (start < age <= end), in place of a row per system above " +
+                std::to_string(most_rows) + " systems");
+        row("<line x1=\"25\" y1=\"" + px(y - 6) + "\" x2=\"25\" y2=\"" + px(y + 6) + "\" stroke=\"" + colour +
+                "\" stroke-width=\"1\"/>",
+            "an age with events (" + std::to_string(e.steps.size()) + " distinct ages), below the systems at risk");
+    } else {
+        row("<path d=\"M21," + px(y - 3) + " L27," + px(y + 3) + " M21," + px(y + 3) + " L27," + px(y - 3) + "\" stroke=\"" +
+                colour + "\" stroke-width=\"1.4\"/>",
+            "an event (a number beside it: events at one age); each line a system's observation to its end, the bar");
+    }
     if (fitted != nullptr) {
         const bool power = fitted->model == dravik3::RecurrenceModel::power_law;
         row("<line x1=\"14\" y1=\"" + px(y) + "\" x2=\"36\" y2=\"" + px(y) + "\" stroke=\"" + model_colour +

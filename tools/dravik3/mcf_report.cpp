@@ -48,6 +48,16 @@ std::string variance_words(dravik3::McfVariance v)
     return v == dravik3::McfVariance::naive ? "naive (Poisson) variance" : "robust (Lawless-Nadeau) variance";
 }
 
+// The robust variance compares the systems with one another: with one
+// system it is 0 and the bounds close onto the MCF.
+std::string note_of(const dravik3::McfEstimate& e)
+{
+    if (e.variance != dravik3::McfVariance::robust || e.systems.size() != 1)
+        return "";
+    return "the robust variance needs several systems: with one it is 0 and the bounds are the MCF itself; "
+           "give --variance naive for bounds that take the events as a Poisson process";
+}
+
 } // namespace
 
 std::string mcf_table(const std::string& source, const dravik3::McfEstimate& e)
@@ -76,6 +86,9 @@ std::string mcf_table(const std::string& source, const dravik3::McfEstimate& e)
     print_rows(out, rows);
     out << "\nThe MCF is flat from the last event age, " << g(e.steps.back().age) << ", to the last end of observation, "
         << g(e.latest_end) << ".\n";
+    const std::string note = note_of(e);
+    if (!note.empty())
+        out << "Note: " << note << ".\n";
     return out.str();
 }
 
@@ -121,6 +134,9 @@ std::string mcf_json(const std::string& source, const dravik3::McfEstimate& e)
         steps.push_back(o);
     }
     j["steps"] = steps;
+    const std::string note = note_of(e);
+    if (!note.empty())
+        j["note"] = note;
     return report_text::dump(j) + "\n";
 }
 
