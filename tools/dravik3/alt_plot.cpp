@@ -375,6 +375,17 @@ std::string alt_probability_svg(const AltReport& report, const AltRun& run, cons
             for (const dravik3::Observation& o : data.observations())
                 if (o.censoring == dravik3::Censoring::right)
                     s.suspensions.push_back({o.lower, o.count});
+        } else if (data.failures() > 0) {
+            // No median ranks (interval- or left-censored units): the
+            // level's times still set the time axis, and the legend says
+            // why it has only its line.
+            for (const dravik3::Observation& o : data.observations())
+                for (double t : {o.lower, o.upper})
+                    if (std::isfinite(t) && t > 0) {
+                        s.time_lo = std::isnan(s.time_lo) ? t : std::min(s.time_lo, t);
+                        s.time_hi = std::isnan(s.time_hi) ? t : std::max(s.time_hi, t);
+                    }
+            s.name += " (line only: interval- or left-censored units)";
         }
         s.fits.push_back(line_at(stresses.levels[l]));
         samples.push_back(s);
