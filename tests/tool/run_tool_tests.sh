@@ -1669,6 +1669,31 @@ printf 'temperature,lower,upper,count\n150,,1000,2\n150,1000,2000,3\n150,2000,,5
 "$tool" alt "$work/alt_intervals.csv" --stress temperature --use 130 --probability-plot "$work/altplots/p.svg" >/dev/null &&
     grep -q "line only: interval- or left-censored units" "$work/altplots/p.svg" && pass ||
     fail "alt: the probability plot of interval-censored levels"
+# The capacitor's probability plot (8 levels and the use stress): a colour
+# of its own for every line, the use stress's line dash-dotted with no
+# marker or count of failures, the second stress named by its column.
+"$tool" alt "$alt_reference/capacitor.csv" --stress temperature,voltage --model tnt --use 150,150 \
+    --probability-plot "$work/altplots/cap.svg" >/dev/null
+python3 - "$work/altplots/cap.svg" <<'PY' && pass || fail "alt: the capacitor probability plot's colours, markers and use line"
+import re, sys
+svg = open(sys.argv[1]).read()
+lines = re.findall(r'<path class="fit-line"[^>]*stroke="(#[0-9A-Fa-f]{6})"[^>]*>', svg)
+use = [l for l in re.findall(r'<path class="fit-line"[^>]*>', svg) if 'stroke-dasharray' in l]
+ok = len(lines) == 9 and len(set(lines)) == 9 and len(use) == 1
+ok &= "use stress 150 °C, voltage 150: Weibull fit" in svg and "use stress 150 °C, voltage 150: 0 failures" not in svg
+ok &= "180 °C, voltage 350: 4 failures" in svg
+# The levels' points: no two levels share both colour and marker.
+groups = re.findall(r'<g class="points sample-(\d+)">\n<g class="point-at"><title>[^<]*</title>(<[^>]*>)', svg)
+styles = set()
+for _, first in groups:
+    shape = first.split()[0]
+    size = re.search(r'(r|width)="([0-9.]+)"', first)
+    fill = re.search(r'fill="([^"]*)"', first).group(1)
+    stroke = re.search(r'stroke="([^"]*)"', first)
+    styles.add((shape, size.group(2) if size else "", fill, stroke.group(1) if stroke else ""))
+ok &= len(groups) == 8 and len(styles) == 8
+sys.exit(0 if ok else 1)
+PY
 # Singular counts.
 printf 'temp,time,state\n100,10,F\n100,20,F\n120,5,F\n120,8,S\n' >"$work/alt_one_susp.csv"
 out=$("$tool" alt "$work/alt_one_susp.csv" --stress temp)
@@ -1757,7 +1782,7 @@ expect_error "alt: a life-stress plot of three stresses" 2 "one or two stresses:
     alt "$work/alt_three.csv" --stress a,b,c --model loglinear --plot "$work/alt_never.svg"
 [ ! -e "$work/alt_never.svg" ] && pass || fail "alt: a refused plot was written"
 "$tool" alt "$alt_reference/capacitor.csv" --stress temperature,voltage --model tnt --use 150,150 \
-    --probability-plot "$work/alt_pp2.svg" >/dev/null && grep -q "use stress 150 °C, 150" "$work/alt_pp2.svg" &&
+    --probability-plot "$work/alt_pp2.svg" >/dev/null && grep -q "use stress 150 °C, voltage 150" "$work/alt_pp2.svg" &&
     pass || fail "alt: the probability plot of two stresses"
 
 # dravik3 mcf: the valve seats against the stored values made in R, the
