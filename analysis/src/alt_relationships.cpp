@@ -20,8 +20,8 @@ const std::vector<RelationshipInfo>& relationship_table()
     static const std::vector<RelationshipInfo> table{
         {Relationship::arrhenius, "arrhenius", "Arrhenius", "ln L = a + b/T", 1, {T::reciprocal}, {true}, false,
          {{"b", "T", 1}}},
-        {Relationship::eyring, "eyring", "Eyring", "ln L = -ln S + a + b/S", 1, {T::reciprocal}, {false}, true,
-         {{"b", "S", 1}}},
+        {Relationship::eyring, "eyring", "Eyring", "ln L = -ln T + a + b/T", 1, {T::reciprocal}, {true}, true,
+         {{"b", "T", 1}}},
         {Relationship::inverse_power, "power", "inverse power law", "ln L = a - n ln S", 1, {T::log}, {false}, false,
          {{"n", "S", -1}}},
         {Relationship::exponential, "exponential", "exponential", "ln L = a + b S", 1, {T::linear}, {false}, false,
@@ -179,8 +179,13 @@ StressRow transformed(const RelationshipInfo& r, const std::vector<StressTransfo
             domain = "above 0";
         }
         if (!problem.empty()) {
-            std::string message = t.size() > 1 ? "stress " + std::to_string(j + 1) + " of " : "the stress of ";
-            message += what;
+            // A level's stress is "the stress of stress level 2"; a stress
+            // asked for is named as the caller names it ("the use stress").
+            std::string message;
+            if (data)
+                message = (t.size() > 1 ? "stress " + std::to_string(j + 1) + " of " : "the stress of ") + what;
+            else
+                message = t.size() > 1 ? "stress " + std::to_string(j + 1) + " of " + what : what;
             message += " ";
             message += problem;
             Reason reason{data ? ErrorCode::stress_outside_domain : ErrorCode::outside_domain,

@@ -164,10 +164,23 @@ std::vector<Estimate> b_lives_of(const AltFit& fit, const std::vector<double>& s
         if (!(percent > 0 && percent < 100))
             throw InvalidArgument("a B life is at a percentage above 0 and below 100, not " + detail::text(percent),
                                   Reason{ErrorCode::b_percent_out_of_range, {{"percent", percent, ""}}});
-        const double zp = detail::std_quantile(family_of(fit.distribution), percent / 100);
+        // A percentage so small that its fraction or its B life is 0 in
+        // doubles has no B life to report (its bounds would be NaN).
+        const double p = percent / 100;
+        auto unrepresentable = [&](const std::string& why) {
+            return InvalidArgument("the B life at " + detail::text(percent) + " % " + why,
+                                   Reason{ErrorCode::b_percent_out_of_range, {{"percent", percent, ""}}});
+        };
+        if (!(p > 0))
+            throw unrepresentable("is not representable: " + detail::text(percent) +
+                                  " / 100 is 0 in doubles; give a larger percentage");
+        const double zp = detail::std_quantile(family_of(fit.distribution), p);
         Linear q = eta;
         if (fit.distribution != AltDistribution::normal) {
             q.value += sigma * zp;
+            if (!(std::exp(q.value) > 0))
+                throw unrepresentable("at this stress is exp(" + detail::text(q.value) +
+                                      "), below the smallest positive double; give a larger percentage");
             add_spread(q, sigma * zp, ls);
             out.push_back(positive(fit, b_life_name(percent), q));
             continue;

@@ -25,7 +25,7 @@ namespace dravik3 {
 
 enum class Relationship {
     arrhenius,              // ln L = a + b/T                 (T in kelvin)
-    eyring,                 // ln L = -ln S + a + b/S
+    eyring,                 // ln L = -ln T + a + b/T         (T in kelvin)
     inverse_power,          // ln L = a - n ln S
     exponential,            // ln L = a + b S
     peck,                   // ln L = a + phi/T + b/H         (stresses T in kelvin, H)

@@ -2,8 +2,9 @@
 scale, the log-normal median, the exponential or normal mean) follows a
 life-stress relationship, fitted by maximum likelihood to units at several
 stress levels, and the distribution at any stress with Fisher or
-likelihood-ratio bounds (the library's dravik3/alt.h). Temperatures are in
-kelvin."""
+likelihood-ratio bounds (the library's dravik3/alt.h). Temperatures (the
+stress of Arrhenius and Eyring, the first of Peck and tnt) are in kelvin;
+the other stresses are taken as given."""
 
 from __future__ import annotations
 

@@ -68,6 +68,7 @@ const std::vector<Case>& cases()
         {"ifluid", Relationship::inverse_power, "power", {20}, {38}, 1000},
         {"ifluid", Relationship::exponential, "exponential", {20}, {38}, 1000},
         {"ifluid", Relationship::eyring, "eyring", {20}, {38}, 1000},
+        {"imotor", Relationship::eyring, "eyring", {403.15}, {493.15}, 20000},
     };
     return all;
 }
@@ -281,6 +282,32 @@ TEST(AltRefusals, BadLevelsStressesAndUseStressesAreRefusedWithTheirReason)
     expect_refused([&] { dravik3::alt_life(good, {-300}); }, ErrorCode::outside_domain, "below absolute zero");
     expect_refused([&] { dravik3::alt_life(good, {300, 1}); }, ErrorCode::option_out_of_range, "stresses");
     expect_refused([&] { dravik3::alt_b_lives(good, {300}, {0}); }, ErrorCode::b_percent_out_of_range, "percentage");
+    // A percentage whose fraction, or whose B life, is 0 in doubles has no
+    // B life to give (its bounds were NaN).
+    expect_refused([&] { dravik3::alt_b_lives(good, {300}, {5e-324}); }, ErrorCode::b_percent_out_of_range,
+                   "not representable");
+    for (const dravik3::Estimate& b : dravik3::alt_b_lives(good, {300}, {1e-300})) {
+        EXPECT_GT(b.value, 0);
+        EXPECT_FALSE(std::isnan(b.bounds.lower) || std::isnan(b.bounds.upper));
+    }
+    // A stress asked for is named once ("the stress asked for is 0"), not
+    // "the stress of the stress asked for".
+    AltOptions power_law;
+    power_law.relationship = Relationship::inverse_power;
+    const AltFit power_fit = fit({hot, warm}, power_law);
+    try {
+        dravik3::alt_life(power_fit, {0});
+        ADD_FAILURE() << "a power law at stress 0 was taken";
+    } catch (const dravik3::InvalidArgument& e) {
+        EXPECT_EQ(e.code(), ErrorCode::outside_domain);
+        EXPECT_NE(std::string(e.what()).find("the stress asked for is 0"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("the stress of the stress"), std::string::npos) << e.what();
+    }
+    // Eyring's stress is a temperature: at or below 0 K it is refused as one.
+    AltOptions eyring_fit_options;
+    eyring_fit_options.relationship = Relationship::eyring;
+    const AltFit eyring_fit = fit({hot, warm}, eyring_fit_options);
+    expect_refused([&] { dravik3::alt_life(eyring_fit, {-10}); }, ErrorCode::outside_domain, "below absolute zero");
     expect_refused([&] { dravik3::alt_reliability(good, {300}, std::nan("")); }, ErrorCode::not_a_time, "NaN");
     AltOptions bad_level;
     bad_level.level = 1.5;

@@ -1547,7 +1547,7 @@ alt_reference=$here/../reference/alt
 # Against R (tests/reference/alt): the JSON's parameters, log-likelihood and
 # use-level results, each with its bounds, for a relationship of each kind.
 for case in imotor:temperature:arrhenius:weibull:130 capacitor:temperature,voltage:tnt:lognormal:150,150 \
-    ifluid:voltage:power:exponential:20 ifluid:voltage:eyring:weibull:20 generated:temperature:arrhenius:lognormal:40; do
+    ifluid:voltage:power:exponential:20 imotor:temperature:eyring:weibull:130 imotor:temperature:eyring:lognormal:130 generated:temperature:arrhenius:lognormal:40; do
     IFS=: read -r set columns model dist use <<<"$case"
     "$tool" alt "$alt_reference/$set.csv" --stress "$columns" --model "$model" --dist "$dist" --use "$use" --json |
         python3 -c '
@@ -1586,7 +1586,7 @@ awk -F, 'NR == 1 { print; next } { $1 = $1 + 273.15; print }' OFS=, "$alt_refere
 # Every relationship and distribution that takes two stresses, ranked by AICc.
 out=$("$tool" alt "$alt_reference/capacitor.csv" --stress temperature,voltage --model all --dist all --use 150,150)
 case $out in
-*"1  temperature-humidity (Peck), log-normal  -242.61    493.899"*"12 general log-linear, exponential"*"Ranked by AICc"*) pass ;;
+*"1  temperature-humidity (Peck), log-normal  -242.610      493.899"*"12 general log-linear, exponential"*"Ranked by AICc"*) pass ;;
 *) fail "alt: the ranking of every model and distribution: $out" ;;
 esac
 [ "$("$tool" alt "$alt_reference/capacitor.csv" --stress temperature,voltage --model all --dist all --json |
@@ -1605,7 +1605,7 @@ expect_error "alt: 0 K" 1 "at or below absolute zero (0 K)" alt "$work/alt_cold.
 printf 'volts,time,state\n10,10,F\n10,20,F\n0,30,F\n0,40,F\n' >"$work/alt_zero.csv"
 expect_error "alt: a power law at stress 0" 1 "takes its logarithm, so it must be above 0" \
     alt "$work/alt_zero.csv" --stress volts --model power
-expect_error "alt: use stress below absolute zero" 1 "--use -280: the temperature temperature = -280 °C" \
+expect_error "alt: use stress below absolute zero" 2 "--use -280: the temperature temperature = -280 °C" \
     alt "$alt_reference/imotor.csv" --stress temperature --use -280
 expect_error "alt: use stress count" 2 "2 values for 1 stress" alt "$alt_reference/imotor.csv" --stress temperature --use 1,2
 expect_error "alt: model of two stresses" 2 "takes 2 stresses; --stress names 1" \
@@ -1624,6 +1624,80 @@ expect_error "alt: the line of a bad stress" 1 "line 3, column 1: the stress 'ho
 printf 'temp,time,state\n100,10,F\n120,20,S\n120,30,S\n' >"$work/alt_few.csv"
 expect_error "alt: too few failures" 1 "needs at least 3 failures; the data hold 1" alt "$work/alt_few.csv" --stress temp
 "$tool" --help | grep -q "alt" && pass || fail "alt: in the help"
+# A --use the relationship cannot take is a usage error that names --use,
+# whether the stress is a temperature or not; an empty --use is refused.
+expect_error "alt: power law --use 0" 2 "--use 0: the stress asked for is 0: the inverse power law relationship takes its logarithm" \
+    alt "$alt_reference/imotor.csv" --stress temperature --model power --use 0
+expect_error "alt: Eyring --use below absolute zero" 2 "--use -280: the temperature temperature = -280 °C is at or below absolute zero" \
+    alt "$alt_reference/imotor.csv" --stress temperature --model eyring --use -280
+expect_error "alt: empty --use" 2 "--use is empty" alt "$alt_reference/imotor.csv" --stress temperature --use ""
+# Eyring reads a temperature: degrees Celsius converted as for Arrhenius,
+# so kelvin given as kelvin is the same fit, and the output says how each
+# model read the stress.
+for model in eyring arrhenius; do
+    c=$("$tool" alt "$alt_reference/imotor.csv" --stress temperature --model $model --json | python3 -c 'import json,sys; print(repr(json.load(sys.stdin)["fits"][0]["loglik"]))')
+    k=$("$tool" alt "$work/imotor_k.csv" --stress temperature --model $model --units K --json | python3 -c 'import json,sys; print(repr(json.load(sys.stdin)["fits"][0]["loglik"]))')
+    # Only the rounding of T = C + 273.15 may differ.
+    python3 -c 'import sys; a, b = float(sys.argv[1]), float(sys.argv[2]); sys.exit(0 if abs(a - b) <= 1e-9 * abs(b) else 1)' "$c" "$k" &&
+        pass || fail "alt: $model in kelvin and in Celsius: $c against $k"
+done
+out=$("$tool" alt "$alt_reference/imotor.csv" --stress temperature --model all --dist weibull --use 130)
+case $out in
+*"Note: the models see temperature differently: Arrhenius and Eyring take it as a temperature in kelvin (°C + 273.15), inverse power law and exponential as given (in °C)."*"the model takes temperature as given"*) pass ;;
+*) fail "alt: the ranking says which models read a temperature: $out" ;;
+esac
+out=$("$tool" alt "$alt_reference/capacitor.csv" --stress temperature,voltage --model tnt)
+case $out in
+*"the model takes temperature as a temperature in kelvin (°C + 273.15); voltage as given"*) pass ;;
+*) fail "alt: tnt says how it reads its stresses: $out" ;;
+esac
+# A B percentage whose life is 0 in doubles is refused, never printed as NaN.
+expect_error "alt: --b 5e-324" 2 "--b 5e-324: the B life at 5e-324 % is not representable" \
+    alt "$alt_reference/imotor.csv" --stress temperature --use 130 --b 5e-324
+expect_error "alt: --b 1e-320" 2 "--b 1e-320: the B life at 1e-320 % at this stress is exp(-877.4" \
+    alt "$alt_reference/ifluid.csv" --stress voltage --model power --use 20 --b 1e-320
+out=$("$tool" alt "$alt_reference/imotor.csv" --stress temperature --use 130 --b 1e-300)
+case $out in *nan*) fail "alt: --b 1e-300 prints NaN: $out" ;; *"B1e-300 "*) pass ;; *) fail "alt: --b 1e-300: $out" ;; esac
+# Plots: none written unless every one can be; one prefix on a plot's message.
+mkdir -p "$work/altplots" && rm -f "$work/altplots/"*
+expect_error "alt: a plot that cannot be written" 1 "cannot write '/nonexistent-folder/x.png': its folder" \
+    alt "$alt_reference/imotor.csv" --stress temperature --plot "$work/altplots/a.svg" --probability-plot /nonexistent-folder/x.png
+[ -z "$(ls -A "$work/altplots")" ] && pass || fail "alt: a plot left behind when another failed: $(ls -A "$work/altplots")"
+# A probability plot of levels whose units are all interval- or
+# left-censored: the lines drawn, the legend saying why there are no points.
+printf 'temperature,lower,upper,count\n150,,1000,2\n150,1000,2000,3\n150,2000,,5\n170,,500,4\n170,500,1000,4\n170,1000,,2\n190,,200,6\n190,200,400,3\n190,400,,1\n' >"$work/alt_intervals.csv"
+"$tool" alt "$work/alt_intervals.csv" --stress temperature --use 130 --probability-plot "$work/altplots/p.svg" >/dev/null &&
+    grep -q "line only: interval- or left-censored units" "$work/altplots/p.svg" && pass ||
+    fail "alt: the probability plot of interval-censored levels"
+# The capacitor's probability plot (8 levels and the use stress): a colour
+# of its own for every line, the use stress's line dash-dotted with no
+# marker or count of failures, the second stress named by its column.
+"$tool" alt "$alt_reference/capacitor.csv" --stress temperature,voltage --model tnt --use 150,150 \
+    --probability-plot "$work/altplots/cap.svg" >/dev/null
+python3 - "$work/altplots/cap.svg" <<'PY' && pass || fail "alt: the capacitor probability plot's colours, markers and use line"
+import re, sys
+svg = open(sys.argv[1]).read()
+lines = re.findall(r'<path class="fit-line"[^>]*stroke="(#[0-9A-Fa-f]{6})"[^>]*>', svg)
+use = [l for l in re.findall(r'<path class="fit-line"[^>]*>', svg) if 'stroke-dasharray' in l]
+ok = len(lines) == 9 and len(set(lines)) == 9 and len(use) == 1
+ok &= "use stress 150 °C, voltage 150: Weibull fit" in svg and "use stress 150 °C, voltage 150: 0 failures" not in svg
+ok &= "180 °C, voltage 350: 4 failures" in svg
+# The levels' points: no two levels share both colour and marker.
+groups = re.findall(r'<g class="points sample-(\d+)">\n<g class="point-at"><title>[^<]*</title>(<[^>]*>)', svg)
+styles = set()
+for _, first in groups:
+    shape = first.split()[0]
+    size = re.search(r'(r|width)="([0-9.]+)"', first)
+    fill = re.search(r'fill="([^"]*)"', first).group(1)
+    stroke = re.search(r'stroke="([^"]*)"', first)
+    styles.add((shape, size.group(2) if size else "", fill, stroke.group(1) if stroke else ""))
+ok &= len(groups) == 8 and len(styles) == 8
+sys.exit(0 if ok else 1)
+PY
+# Singular counts.
+printf 'temp,time,state\n100,10,F\n100,20,F\n120,5,F\n120,8,S\n' >"$work/alt_one_susp.csv"
+out=$("$tool" alt "$work/alt_one_susp.csv" --stress temp)
+case $out in *"Units:   4 (3 failures, 1 suspension) at 2 stress levels"*) pass ;; *) fail "alt: 1 suspension: $out" ;; esac
 # Likelihood-ratio bounds against R's profiles (tests/reference/alt, lr.*).
 "$tool" alt "$alt_reference/imotor.csv" --stress temperature --use 130 --b 10 --bounds lr --json | python3 -c '
 import json, sys
@@ -1708,7 +1782,7 @@ expect_error "alt: a life-stress plot of three stresses" 2 "one or two stresses:
     alt "$work/alt_three.csv" --stress a,b,c --model loglinear --plot "$work/alt_never.svg"
 [ ! -e "$work/alt_never.svg" ] && pass || fail "alt: a refused plot was written"
 "$tool" alt "$alt_reference/capacitor.csv" --stress temperature,voltage --model tnt --use 150,150 \
-    --probability-plot "$work/alt_pp2.svg" >/dev/null && grep -q "use stress 150 °C, 150" "$work/alt_pp2.svg" &&
+    --probability-plot "$work/alt_pp2.svg" >/dev/null && grep -q "use stress 150 °C, voltage 150" "$work/alt_pp2.svg" &&
     pass || fail "alt: the probability plot of two stresses"
 
 # dravik3 mcf: the valve seats against the stored values made in R, the

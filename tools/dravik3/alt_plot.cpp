@@ -350,8 +350,12 @@ std::string alt_probability_svg(const AltReport& report, const AltRun& run, cons
     auto name_of_stress = [&](const std::vector<double>& s) {
         std::string out;
         for (std::size_t j = 0; j < s.size(); ++j) {
+            // A temperature by its unit; any other stress of several by its
+            // column's name ("170 °C, voltage 200").
             const bool temperature = j < info.temperature.size() && info.temperature[j];
-            out += (j == 0 ? "" : ", ") + g6(s[j]) + (temperature ? (report.celsius ? " °C" : " K") : "");
+            const bool named = !temperature && s.size() > 1 && j < report.input.stress_names.size();
+            out += (j == 0 ? "" : ", ") + (named ? report.input.stress_names[j] + " " : std::string()) +
+                   g6(s[j]) + (temperature ? (report.celsius ? " °C" : " K") : "");
         }
         return out;
     };
@@ -375,6 +379,18 @@ std::string alt_probability_svg(const AltReport& report, const AltRun& run, cons
             for (const dravik3::Observation& o : data.observations())
                 if (o.censoring == dravik3::Censoring::right)
                     s.suspensions.push_back({o.lower, o.count});
+        } else if (data.failures() > 0) {
+            // No median ranks (interval- or left-censored units): the
+            // level's times still set the time axis, and the legend says
+            // why it has only its line.
+            for (const dravik3::Observation& o : data.observations())
+                for (double t : {o.lower, o.upper})
+                    if (std::isfinite(t) && t > 0) {
+                        s.time_lo = std::isnan(s.time_lo) ? t : std::min(s.time_lo, t);
+                        s.time_hi = std::isnan(s.time_hi) ? t : std::max(s.time_hi, t);
+                    }
+            s.name += " (line only: interval- or left-censored units)";
+            s.failed = data.failures();
         }
         s.fits.push_back(line_at(stresses.levels[l]));
         samples.push_back(s);
@@ -383,6 +399,7 @@ std::string alt_probability_svg(const AltReport& report, const AltRun& run, cons
         PlotSample s;
         s.name = "use stress " + name_of_stress(report.use);
         s.colour = static_cast<int>(samples.size());
+        s.line_only = true;
         s.fits.push_back(line_at(stresses.use));
         samples.push_back(s);
     }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdint>
 
 namespace dravik3_tool {
 
@@ -53,6 +55,41 @@ std::string padded(const std::string& s, std::size_t width)
     return s + std::string(w < width ? width - w : 1, ' ');
 }
 
+// Log-likelihoods and criteria with three decimals, so that fits of many
+// units (values of 10^6) can still be told apart.
+std::string fixed3(double v)
+{
+    if (!std::isfinite(v))
+        return g(v);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    return buf;
+}
+
+std::string counted(std::int64_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// How the relationship reads each stress: a temperature in kelvin (from
+// degrees Celsius when the file gives those), or the value as given.
+std::string stress_reading(const AltReport& report, const AltRun& run)
+{
+    const dravik3::RelationshipInfo& info = dravik3::info_of(run.relationship);
+    std::string temperatures, as_given;
+    for (std::size_t j = 0; j < report.input.stress_names.size(); ++j) {
+        const bool temperature = j < info.temperature.size() && info.temperature[j];
+        std::string& list = temperature ? temperatures : as_given;
+        list += (list.empty() ? "" : ", ") + printable(report.input.stress_names[j]);
+    }
+    std::string out;
+    if (!temperatures.empty())
+        out += temperatures + " as a temperature in kelvin" + (report.celsius ? " (°C + 273.15)" : "");
+    if (!as_given.empty())
+        out += (out.empty() ? "" : "; ") + as_given + " as given";
+    return out;
+}
+
 std::string sides_text(const AltReport& r)
 {
     return r.sides == dravik3::Sides::two_sided ? "two-sided" : r.sides == dravik3::Sides::lower ? "lower" : "upper";
@@ -82,6 +119,7 @@ void fit_details(std::string& out, const AltReport& report, const AltRun& run)
                                        : "") +
            "\n";
     out += "Stress:  " + stress_heading(report, run) + "\n";
+    out += "         the model takes " + stress_reading(report, run) + "\n";
     out += "Bounds:  " + g(100 * report.level) + " % " + sides_text(report) +
            (report.lr ? ", likelihood ratio\n" : ", Fisher matrix\n");
     if (any_open(run))
@@ -90,7 +128,7 @@ void fit_details(std::string& out, const AltReport& report, const AltRun& run)
     out += "  parameter  estimate     bounds\n";
     for (const dravik3::Estimate& e : f.parameters)
         out += "  " + padded(e.name, 11) + padded(g(e.value), 13) + bounds_text(e) + "\n";
-    out += "\n  loglik " + g(f.loglik) + "   AICc " + g(f.aicc) + "   BIC " + g(f.bic) + "\n";
+    out += "\n  loglik " + fixed3(f.loglik) + "   AICc " + fixed3(f.aicc) + "   BIC " + fixed3(f.bic) + "\n";
     if (!report.use.empty()) {
         out += "\nAt the use stress " + stress_text(report.use) + ":\n";
         out += "  " + padded("life L", 16) + padded(g(run.life.value), 13) + bounds_text(run.life) + "\n";
@@ -114,7 +152,8 @@ void fit_details(std::string& out, const AltReport& report, const AltRun& run)
         out += "  " + padded(stress_text(report.input.levels[i].stress), 16) + padded(std::to_string(l.units), 8) +
                padded(std::to_string(l.failures), 10);
         if (l.usable)
-            out += padded(g(l.life), 13) + (f.covariance.has_spread ? padded(g(l.spread), 11) : "") + g(l.loglik) + "\n";
+            out += padded(g(l.life), 13) + (f.covariance.has_spread ? padded(g(l.spread), 11) : "") + fixed3(l.loglik) +
+                   "\n";
         else
             out += "no fit: " + l.problem + "\n";
     }
@@ -130,7 +169,7 @@ void fit_details(std::string& out, const AltReport& report, const AltRun& run)
     test("relationship (a life per level against it):  ", f.relationship_test);
     if (f.varying_shape) {
         const std::string what = "shape varying with stress (against a common one, loglik " +
-                                 g(f.common_spread_loglik) + "):  ";
+                                 fixed3(f.common_spread_loglik) + "):  ";
         test(what.c_str(), f.shape_test);
     }
 }
@@ -170,13 +209,13 @@ std::string alt_table(const AltReport& report)
 {
     std::string out = "Sample:  " + printable(report.source) + "\n";
     const AltInput& in = report.input;
-    out += "Units:   " + std::to_string(in.failures + in.suspensions) + " (" + std::to_string(in.failures) +
-           " failures, " + std::to_string(in.suspensions) + " suspensions) at " +
-           std::to_string(in.levels.size()) + " stress levels\n";
+    out += "Units:   " + std::to_string(in.failures + in.suspensions) + " (" +
+           counted(in.failures, "failure", "failures") + ", " + counted(in.suspensions, "suspension", "suspensions") +
+           ") at " + counted(static_cast<std::int64_t>(in.levels.size()), "stress level", "stress levels") + "\n";
     out += "Method:  maximum likelihood\n";
     if (report.runs.size() > 1) {
-        out += "\n   model                                    loglik     AICc       BIC";
-        out += report.use.empty() ? "\n" : "        life at use\n";
+        out += "\n   model                                    loglik        AICc          BIC";
+        out += report.use.empty() ? "\n" : "           life at use\n";
         int rank = 0;
         for (const AltRun& r : report.runs) {
             ++rank;
@@ -185,10 +224,40 @@ std::string alt_table(const AltReport& report)
                 out += "no fit: " + r.problem + "\n";
                 continue;
             }
-            out += padded(g(r.fit.loglik), 11) + padded(g(r.fit.aicc), 11);
-            out += report.use.empty() ? g(r.fit.bic) + "\n" : padded(g(r.fit.bic), 11) + g(r.life.value) + "\n";
+            out += padded(fixed3(r.fit.loglik), 14) + padded(fixed3(r.fit.aicc), 14);
+            out += report.use.empty() ? fixed3(r.fit.bic) + "\n" : padded(fixed3(r.fit.bic), 14) + g(r.life.value) + "\n";
         }
         out += "\nRanked by AICc. The best fit:\n\n";
+        std::string notes;
+        // A stress that some of the models read as a temperature and others
+        // as given: their fits are of the stress seen differently.
+        for (std::size_t j = 0; j < in.stress_names.size(); ++j) {
+            std::string temperature, given;
+            for (const AltRun& r : report.runs) {
+                const dravik3::RelationshipInfo& info = dravik3::info_of(r.relationship);
+                const bool t = j < info.temperature.size() && info.temperature[j];
+                std::string& list = t ? temperature : given;
+                const std::string title = info.title;
+                if (list.find(title) == std::string::npos)
+                    list += (list.empty() ? "" : ", ") + title;
+            }
+            auto and_last = [](std::string list) {
+                const std::string::size_type comma = list.rfind(", ");
+                return comma == std::string::npos ? list : list.replace(comma, 2, " and ");
+            };
+            temperature = and_last(temperature);
+            given = and_last(given);
+            if (temperature.empty() || given.empty())
+                continue;
+            notes += "Note: the models see " + printable(in.stress_names[j]) + " differently: ";
+            notes += temperature;
+            notes += " take it as a temperature in kelvin";
+            notes += report.celsius ? " (°C + 273.15), " : ", ";
+            notes += given;
+            notes += report.celsius ? " as given (in °C).\n" : " as given.\n";
+        }
+        if (!notes.empty())
+            out.insert(out.size() - std::string("Ranked by AICc. The best fit:\n\n").size(), notes);
     } else {
         out += "\n";
     }

@@ -11,7 +11,11 @@
 #include "csv.h"
 #include "axes.h"
 #include "files.h"
+#include "serve_io.h"
 #include "tool_errors.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <dravik3/alt.h>
 #include <dravik3/error.h>
@@ -88,6 +92,51 @@ std::vector<double> converted(const std::vector<double>& stress, const dravik3::
     return out;
 }
 
+struct PlotOutput {
+    std::string path;
+    std::string svg;
+    std::string what;
+};
+
+// A folder a file can be made in: the name's folder exists and may be
+// written.
+void check_folder_of(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw DataError("cannot write '" + printable(path) + "': its folder '" + printable(folder) +
+                        "' does not exist; no plot was written");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        throw DataError("cannot write '" + printable(path) + "': its folder '" + printable(folder) +
+                        "' may not be written; no plot was written");
+}
+
+// Writes every plot or none: each folder checked first, and a plot made
+// new here removed again when a later one cannot be written (a file that
+// was there before is replaced only by a complete plot).
+void write_all_or_none(const std::vector<PlotOutput>& outputs, const FileId& input)
+{
+    if (ServedIo::current() == nullptr)
+        for (const PlotOutput& out : outputs)
+            check_folder_of(out.path);
+    std::vector<std::string> made;
+    for (const PlotOutput& out : outputs) {
+        struct stat st {};
+        const bool existed = ServedIo::current() == nullptr && ::lstat(out.path.c_str(), &st) == 0;
+        try {
+            write_plot(out.path, out.svg, {input});
+        } catch (...) {
+            for (const std::string& path : made)
+                (void)std::remove(path.c_str());
+            throw;
+        }
+        if (!existed && ServedIo::current() == nullptr)
+            made.push_back(out.path);
+    }
+}
+
 } // namespace
 
 Command add_alt_command(CLI::App& app)
@@ -110,7 +159,7 @@ Command add_alt_command(CLI::App& app)
         ->capture_default_str();
     cmd->add_option("--dist", o.dist, "the life distribution: weibull|lognormal|exponential|normal, or all")
         ->capture_default_str();
-    cmd->add_option("--use", o.use, "the use stress, one value per stress column (in the file's units): the life, B lives\n"
+    o.use_option = cmd->add_option("--use", o.use, "the use stress, one value per stress column (in the file's units): the life, B lives\n"
                                     "and acceleration factors there");
     o.units_option = cmd->add_option("--units", o.units, "temperatures in the file and --use: C (degrees Celsius) or K")
                          ->check(CLI::IsMember({"C", "K"}))
@@ -234,6 +283,8 @@ std::string run_alt(const AltOptions& o)
             throw UsageError("--ci: " + std::string(e.what()));
         }
     }
+    if (o.use_option != nullptr && o.use_option->count() > 0 && o.use.empty())
+        throw UsageError("--use is empty: give the use stress, one value per stress column (e.g. 130 or 150,200)");
     if (!o.use.empty()) {
         report.use = numbers_of("--use", o.use, "130 or 150,200");
         if (report.use.size() != stress_columns.size())
@@ -273,8 +324,13 @@ std::string run_alt(const AltOptions& o)
         } catch (const DataError& e) {
             refused = e.what();
         }
-        if (!report.use.empty())
-            use = converted(report.use, info, report.celsius, in.stress_names, "--use " + o.use);
+        if (!report.use.empty()) {
+            try {
+                use = converted(report.use, info, report.celsius, in.stress_names, "--use " + o.use);
+            } catch (const DataError& e) {
+                throw UsageError(e.what());
+            }
+        }
         for (dravik3::AltDistribution dist : distributions) {
             AltRun run;
             run.relationship = rel;
@@ -343,7 +399,9 @@ std::string run_alt(const AltOptions& o)
                                                        ? dravik3::alt_lr_acceleration(levels, run.fit, use, l.stress)
                                                        : dravik3::alt_acceleration(run.fit, use, l.stress));
                 } catch (const dravik3::InvalidArgument& e) {
-                    throw UsageError("--use " + o.use + ": " + e.what());
+                    if (e.code() == dravik3::ErrorCode::b_percent_out_of_range)
+                        throw UsageError("--b " + o.b_text + ": " + e.what());
+                    throw UsageError("--use " + o.use + ": " + e.what() + " (--use gives the use stress in the file's units)");
                 } catch (const dravik3::Error& e) {
                     run.usable = false;
                     run.problem = e.what();
@@ -373,21 +431,27 @@ std::string run_alt(const AltOptions& o)
             stresses.levels.push_back(converted(l.stress, info, report.celsius, in.stress_names, "a level"));
         if (!report.use.empty())
             stresses.use = converted(report.use, info, report.celsius, in.stress_names, "--use");
+        // Every plot drawn before any is written, so that a plot that
+        // cannot be drawn leaves no other behind.
+        std::vector<PlotOutput> outputs;
         try {
-            if (!o.plot.empty()) {
-                write_plot(o.plot, alt_life_stress_svg(report, best, stresses, b_percent), {input});
-                notes += "\nLife-stress plot written to " + printable(o.plot) + "\n";
-            }
-            if (!o.probability_plot.empty()) {
-                write_plot(o.probability_plot, alt_probability_svg(report, best, stresses), {input});
-                notes += (notes.empty() ? "\n" : "") + std::string("Probability plot written to ") +
-                         printable(o.probability_plot) + "\n";
-            }
+            if (!o.plot.empty())
+                outputs.push_back({o.plot, alt_life_stress_svg(report, best, stresses, b_percent), "Life-stress plot"});
+            if (!o.probability_plot.empty())
+                outputs.push_back({o.probability_plot, alt_probability_svg(report, best, stresses), "Probability plot"});
         } catch (const PlotError& e) {
+            throw DataError(e.what()); // its message says it is the plot
+        } catch (const dravik3::InvalidArgument& e) {
+            if (e.code() == dravik3::ErrorCode::b_percent_out_of_range)
+                throw UsageError("--b " + o.b_text + ": " + e.what());
             throw DataError("cannot draw the plot: " + std::string(e.what()));
         } catch (const dravik3::Error& e) {
             throw DataError("cannot draw the plot: " + std::string(e.what()));
         }
+        write_all_or_none(outputs, input);
+        notes += "\n";
+        for (const PlotOutput& out : outputs)
+            notes += out.what + " written to " + printable(out.path) + "\n";
     }
     return o.json ? alt_json(report) : alt_table(report) + notes;
 }

@@ -31,6 +31,7 @@ struct AltOptions {
     ColumnChoice columns;
     const CLI::Option* at_option = nullptr;
     const CLI::Option* units_option = nullptr;
+    const CLI::Option* use_option = nullptr;
 };
 
 Command add_alt_command(CLI::App& app);

@@ -21,9 +21,12 @@ constexpr double tick_font = 11, legend_font = 11.5;
 constexpr std::size_t all_points_up_to = 2000; // beyond, markers closer than a pixel are merged
 constexpr std::size_t curve_steps = 240;
 
-// Okabe and Ito's palette for colour-blind readers (Color Universal Design, 2002).
-const char* const palette[] = {"#0072B2", "#D55E00", "#009E73", "#CC79A7", "#E69F00", "#56B4E9", "#000000"};
-constexpr int palette_size = 7;
+// Okabe and Ito's palette for colour-blind readers (Color Universal Design,
+// 2002), then five darker colours of Paul Tol's, so that up to 12 samples
+// each have a colour of their own.
+const char* const palette[] = {"#0072B2", "#D55E00", "#009E73", "#CC79A7", "#E69F00", "#56B4E9",
+                               "#000000", "#882255", "#332288", "#999933", "#661100", "#888888"};
+constexpr int palette_size = 12;
 
 std::string number(double v)
 {
@@ -167,10 +170,20 @@ public:
             << px(r.w) << "\" height=\"" << px(r.h) << "\"/></clipPath>\n";
     }
 
-    // Marker shapes by sample: circle, square, triangle, diamond.
+    // Marker shapes by sample: circle, square, triangle, diamond; samples 5
+    // to 8 the same shapes hollow and larger, 9 to 12 filled and smaller, so
+    // that the points of two samples at one place both show.
     void marker(int shape, double x, double y, const char* colour, const char* cls = "point")
     {
-        const double r = 3.6;
+        const int tier = (shape / 4) % 3;
+        const double r = tier == 1 ? 4.8 : tier == 2 ? 2.4 : 3.6;
+        std::ostringstream filled;
+        if (tier == 1)
+            filled << "none\" stroke=\"" << colour << "\" stroke-width=\"1.6";
+        else
+            filled << colour;
+        const std::string fill_text = filled.str();
+        colour = fill_text.c_str();
         switch (shape % 4) {
         case 0:
             out << "<circle class=\"" << cls << "\" cx=\"" << px(x) << "\" cy=\"" << px(y) << "\" r=\"" << px(r)
@@ -234,7 +247,7 @@ int colour_of(const PlotSample& s, std::size_t position)
 }
 
 // Where a legend row's key is drawn, and what it shows.
-enum class Key { none, marker, line, band, steps, suspension, dashed, dotted, dash_dot };
+enum class Key { none, marker, line, band, steps, suspension, dashed, dotted, dash_dot, line_only };
 
 struct LegendRow {
     Key key = Key::none;
@@ -273,6 +286,7 @@ void draw_key(Svg& svg, const LegendRow& r, double x, double y)
                  "", c, 1, nullptr, "none");
         break;
     case Key::dashed: svg.line("key-line", x + 2, y, x + 28, y, c, 1.6, "6 4"); break;
+    case Key::line_only: svg.line("key-line", x + 2, y, x + 28, y, c, 2.6, "9 3 2 3"); break;
     case Key::dotted: svg.line("key-line", x + 2, y, x + 28, y, c, 1.6, "2 3"); break;
     case Key::dash_dot: svg.line("key-line", x + 2, y, x + 28, y, c, 1.6, "8 3 2 3"); break;
     case Key::none: break;
@@ -383,7 +397,17 @@ std::vector<LegendRow> panel_legend(const std::vector<PlotSample>& samples, cons
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const PlotSample& s = samples[i];
         int c = colour_of(s, i);
-        int shape = static_cast<int>(i % 4);
+        int shape = static_cast<int>(i % 12);
+        const PlotFit* line_only = s.line_only ? fit_on(s, d) : nullptr;
+        if (line_only != nullptr && line_only->cdf) {
+            // A line with no data of its own (a use stress): a dashed line,
+            // no marker and no count of failures.
+            std::string fit_text = s.name + ": " +
+                                   (line_only->title.empty() ? std::string(title_of(d)) + " fit" : line_only->title) +
+                                   (line_only->method.empty() ? "" : ", " + line_only->method);
+            rows.push_back({Key::line_only, c, shape, fit_text});
+            continue;
+        }
         long long nf = s.failed >= 0 ? s.failed : total(s.failures), ns = total(s.suspensions);
         std::string text = (s.name.empty() ? std::string("failures") : s.name) + ": " +
                            plural(nf, "failure", "failures");
@@ -624,7 +648,10 @@ void draw_panel(Svg& svg, const std::vector<PlotSample>& samples, const PlotOpti
                 d_path += (pen_down ? " L" : (d_path.empty() ? "M" : " M")) + px(X(u)) + "," + px(Y.clamped(py(F)));
                 pen_down = true;
             }
-            svg.path("fit-line", d_path, clip, line_colour, 2);
+            if (s.line_only)
+                svg.path("fit-line", d_path, clip, line_colour, 2.6, "9 3 2 3");
+            else
+                svg.path("fit-line", d_path, clip, line_colour, 2);
         }
 
         // Kaplan-Meier steps and their bounds.
@@ -733,7 +760,7 @@ void draw_panel(Svg& svg, const std::vector<PlotSample>& samples, const PlotOpti
                     xml_text("time " + number(f.time) + ", F = " + number(100 * f.rank) + " %" +
                              (f.count > 1 ? " (\xc3\x97" + std::to_string(f.count) + ")" : std::string())) +
                     "</title>");
-            svg.marker(static_cast<int>(i % 4), xs[k], ys[k], colour);
+            svg.marker(static_cast<int>(i % 12), xs[k], ys[k], colour);
             svg.raw("</g>\n");
         }
         svg.raw("</g>\n");

@@ -70,6 +70,9 @@ struct PlotSample {
     std::vector<Suspension> suspensions;
     std::vector<PlotFit> fits; // at most one per distribution
     std::vector<KaplanMeierStep> kaplan_meier; // optional
+    // A line with no data of its own (e.g. the fit at a use stress): drawn
+    // dash-dotted and thicker, its legend row the line alone.
+    bool line_only = false;
     std::string kaplan_meier_label = "Kaplan\xe2\x80\x93Meier estimate";
 };
 

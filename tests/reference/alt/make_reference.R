@@ -141,6 +141,11 @@ for (dist in c("weibull", "lognormal", "exponential")) {
 }
 for (dist in c("weibull", "lognormal"))
   level_tests("imotor", "arrhenius", dist, Surv(time, status) ~ I(1 / T), im, im$temp)
+# Eyring's relationship takes the temperature in kelvin too: ln L = -ln T + a + b/T.
+for (dist in c("weibull", "lognormal", "exponential")) {
+  surv_case("imotor", "eyring", dist, Surv(time, status) ~ I(1 / T) + offset(-log(T)), im,
+            data.frame(T = kelvin(130)), data.frame(T = kelvin(220)), 20000)
+}
 
 # --- capacitor: glass capacitors at two temperatures and four voltages;
 # temperature-non-thermal (1/T, ln V), Peck's form (1/T, 1/V) and the
