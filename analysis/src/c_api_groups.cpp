@@ -2,6 +2,7 @@
 // an opaque set of groups and their results out.
 #include "c_api_fit.h"
 #include "c_api_growth.h"
+#include "c_api_recurrence.h"
 #include "c_api_status.h"
 #include "c_api_text.h"
 
@@ -279,23 +280,7 @@ int dravik3_groups_mcf(const dravik3_groups* groups, dravik3_group_mcf* per_grou
                 r.n_systems = e.systems.size();
                 r.events = e.events;
                 for (const dravik3::McfStep& s : e.steps)
-                    steps[next++] = dravik3_mcf_step{s.age,
-                                                     s.events,
-                                                     s.at_risk,
-                                                     s.mcf,
-                                                     s.naive_variance,
-                                                     s.robust_variance,
-                                                     s.se,
-                                                     s.bounds.lower,
-                                                     s.bounds.upper,
-                                                     s.rate,
-                                                     s.cost,
-                                                     s.cost_mcf,
-                                                     s.cost_naive_variance,
-                                                     s.cost_robust_variance,
-                                                     s.cost_se,
-                                                     s.cost_bounds.lower,
-                                                     s.cost_bounds.upper};
+                    steps[next++] = c_mcf_step(s);
             }
             copy_text(r.problem, outcome.problem);
             r.reason = outcome.ok ? DRAVIK3_REASON_NONE : static_cast<int>(outcome.reason.code);

@@ -65,6 +65,9 @@ int c_verdict(TrendVerdict verdict)
     return DRAVIK3_TREND_NONE;
 }
 
+
+} // namespace
+
 dravik3_trend_test c_trend(const TrendTest& test)
 {
     dravik3_trend_test c{};
@@ -79,8 +82,6 @@ dravik3_trend_test c_trend(const TrendTest& test)
     c.verdict = c_verdict(test.verdict);
     return c;
 }
-
-} // namespace
 
 void fill_crow_amsaa(dravik3_crow_amsaa_fit& c, const CrowAmsaaFit& f)
 {

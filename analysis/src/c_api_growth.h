@@ -10,6 +10,8 @@ namespace dravik3::c_api {
 
 GrowthOptions growth_options_of(const dravik3_growth_options* options);
 void fill_crow_amsaa(dravik3_crow_amsaa_fit& to, const CrowAmsaaFit& from);
+// A trend test as the C struct (the growth fits' and the fleet's).
+dravik3_trend_test c_trend(const TrendTest& test);
 
 } // namespace dravik3::c_api
 

@@ -1,4 +1,6 @@
 // The C interface to the recurrence models of a fleet and its trend tests.
+#include "c_api_growth.h"
+#include "c_api_recurrence.h"
 #include "c_api_status.h"
 #include "c_api_text.h"
 
@@ -22,22 +24,7 @@ namespace {
 std::vector<dravik3::RecurrenceSystem> fleet_of(const char* const* system, const double* age, const double* end,
                                                 const double* start, size_t n_rows)
 {
-    require_array(system, n_rows, "system");
-    require_array(age, n_rows, "age");
-    require_array(end, n_rows, "end");
-    dravik3::RecurrenceRows rows;
-    rows.system.reserve(n_rows);
-    for (std::size_t k = 0; k < n_rows; ++k) {
-        if (!system[k])
-            refuse(DRAVIK3_INVALID_ARGUMENT, "system[" + std::to_string(k) + "] is a null pointer",
-                   DRAVIK3_REASON_NULL_POINTER);
-        rows.system.emplace_back(system[k]);
-    }
-    rows.age.assign(age, age + n_rows);
-    rows.end.assign(end, end + n_rows);
-    if (start)
-        rows.start.assign(start, start + n_rows);
-    return dravik3::recurrence_systems(rows);
+    return dravik3::recurrence_systems(recurrence_rows(system, age, end, start, nullptr, n_rows));
 }
 
 void set_truncation(dravik3::NhppOptions& options, int failure_truncated)
@@ -58,31 +45,6 @@ dravik3_nhpp_parameter c_parameter(const dravik3::NhppParameter& p)
     c.se = p.se;
     c.lower = p.bounds.lower;
     c.upper = p.bounds.upper;
-    return c;
-}
-
-int c_verdict(dravik3::TrendVerdict verdict)
-{
-    switch (verdict) {
-    case dravik3::TrendVerdict::growth: return DRAVIK3_TREND_GROWTH;
-    case dravik3::TrendVerdict::deterioration: return DRAVIK3_TREND_DETERIORATION;
-    case dravik3::TrendVerdict::no_trend: return DRAVIK3_TREND_NONE;
-    }
-    return DRAVIK3_TREND_NONE;
-}
-
-dravik3_trend_test c_trend(const dravik3::TrendTest& test)
-{
-    dravik3_trend_test c{};
-    copy_text(c.name, test.name);
-    c.statistic = test.statistic;
-    copy_text(c.distribution, test.distribution);
-    c.degrees_of_freedom = test.degrees_of_freedom;
-    c.p_value = test.p_value;
-    c.significance = test.significance;
-    c.acceptance_lower = test.acceptance.lower;
-    c.acceptance_upper = test.acceptance.upper;
-    c.verdict = c_verdict(test.verdict);
     return c;
 }
 
