@@ -39,34 +39,6 @@ struct Sample {
     dravik3::LifeData data;
 };
 
-// A confidence level in percent, to 4 digits unless that would round a
-// level below 1 up to 100.
-std::string percent_text(double level)
-{
-    std::string text = g(level * 100, 4);
-    return text == "100" && level < 1 ? g(level * 100, 15) : text;
-}
-
-// Columns as wide as their widest entry, two spaces apart.
-void print_rows(std::ostringstream& out, const std::vector<std::vector<std::string>>& rows)
-{
-    std::vector<std::size_t> widths;
-    for (const auto& row : rows) {
-        widths.resize(std::max(widths.size(), row.size()), 0);
-        for (std::size_t c = 0; c < row.size(); ++c)
-            widths[c] = std::max(widths[c], width_of(row[c]));
-    }
-    for (const auto& row : rows) {
-        std::string line = " ";
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            line += " " + row[c];
-            if (c + 1 < row.size())
-                line += std::string(widths[c] - width_of(row[c]) + 1, ' ');
-        }
-        out << line << "\n";
-    }
-}
-
 std::string interval_text(const dravik3::TurnbullInterval& t)
 {
     if (t.lower == t.upper)
@@ -115,14 +87,14 @@ std::string kaplan_meier_report(const Sample& s, double level, bool json)
     }
     std::ostringstream out;
     header(out, s);
-    out << "Estimate: Kaplan-Meier product limit, " << percent_text(level)
+    out << "Estimate: Kaplan-Meier product limit, " << report_text::percent_text(level)
         << " % two-sided bounds (Greenwood, log scale)\n\n";
     std::vector<std::vector<std::string>> rows;
     rows.push_back({"time", "at risk", "failed", "reliability", "std. error", "lower", "upper"});
     for (const dravik3::KaplanMeierStep& k : steps)
         rows.push_back({g(k.time), std::to_string(k.at_risk), std::to_string(k.failed), g(k.reliability),
                         g(k.greenwood_se), g(k.bounds.lower), g(k.bounds.upper)});
-    print_rows(out, rows);
+    report_text::print_columns(out, rows);
     return out.str();
 }
 
@@ -147,7 +119,7 @@ std::string nelson_aalen_report(const Sample& s, double level, bool json)
     }
     std::ostringstream out;
     header(out, s);
-    out << "Estimate: Nelson-Aalen cumulative hazard H, " << percent_text(level)
+    out << "Estimate: Nelson-Aalen cumulative hazard H, " << report_text::percent_text(level)
         << " % two-sided bounds (log scale), reliability exp(-H)\n\n";
     if (steps.empty()) {
         out << "No unit failed: the cumulative hazard is 0 up to the last suspension.\n";
@@ -158,7 +130,7 @@ std::string nelson_aalen_report(const Sample& s, double level, bool json)
     for (const dravik3::NelsonAalenStep& k : steps)
         rows.push_back({g(k.time), std::to_string(k.at_risk), std::to_string(k.failed), g(k.cumulative_hazard),
                         g(k.se), g(k.bounds.lower), g(k.bounds.upper), g(k.reliability)});
-    print_rows(out, rows);
+    report_text::print_columns(out, rows);
     return out.str();
 }
 
@@ -190,7 +162,7 @@ std::string turnbull_report(const Sample& s, bool json)
     rows.push_back({"interval", "mass", "survival after"});
     for (const dravik3::TurnbullInterval& t : e.intervals)
         rows.push_back({interval_text(t), g(t.mass), g(t.survival)});
-    print_rows(out, rows);
+    report_text::print_columns(out, rows);
     out << "\nEach innermost interval has its mass; where in it the units failed the data do not say, so the\n"
            "survival is known at the ends of the intervals (and is flat between one and the next).\n";
     return out.str();

@@ -70,17 +70,9 @@ std::string sides_text(dravik3::Sides s)
     return "";
 }
 
-// A confidence level in percent, to 4 digits unless that would round a
-// level below 1 up to 100.
-std::string percent_text(double level)
-{
-    std::string text = g(level * 100, 4);
-    return text == "100" && level < 1 ? g(level * 100, 15) : text;
-}
-
 std::string bound_text(const ReportSettings& s)
 {
-    return percent_text(s.options.level) + " % " + sides_text(s.options.sides) + " " +
+    return report_text::percent_text(s.options.level) + " % " + sides_text(s.options.sides) + " " +
            (s.options.bounds == dravik3::BoundType::fisher ? "Fisher-matrix" : "likelihood-ratio") + " bounds";
 }
 
@@ -255,7 +247,7 @@ void likelihood_table(std::ostringstream& out, const SampleReport& s, const Repo
 
 void kaplan_meier_table(std::ostringstream& out, const SampleReport& s, const ReportSettings& settings)
 {
-    out << "\nKaplan-Meier estimate, " << percent_text(settings.options.level)
+    out << "\nKaplan-Meier estimate, " << report_text::percent_text(settings.options.level)
         << " % two-sided bounds (Greenwood, log scale"
         << (settings.options.sides != dravik3::Sides::two_sided ? "; two-sided whatever --sides says" : "")
         << "):\n";

@@ -18,31 +18,6 @@ using report_text::number;
 using report_text::plural;
 using report_text::width_of;
 
-std::string percent_text(double level)
-{
-    std::string text = g(level * 100, 4);
-    return text == "100" && level < 1 ? g(level * 100, 15) : text;
-}
-
-void print_rows(std::ostringstream& out, const std::vector<std::vector<std::string>>& rows)
-{
-    std::vector<std::size_t> widths;
-    for (const auto& row : rows) {
-        widths.resize(std::max(widths.size(), row.size()), 0);
-        for (std::size_t c = 0; c < row.size(); ++c)
-            widths[c] = std::max(widths[c], width_of(row[c]));
-    }
-    for (const auto& row : rows) {
-        std::string line = " ";
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            line += " " + row[c];
-            if (c + 1 < row.size())
-                line += std::string(widths[c] - width_of(row[c]) + 1, ' ');
-        }
-        out << line << "\n";
-    }
-}
-
 std::string variance_words(dravik3::McfVariance v)
 {
     return v == dravik3::McfVariance::naive ? "naive (Poisson) variance" : "robust (Lawless-Nadeau) variance";
@@ -66,7 +41,7 @@ std::string mcf_table(const std::string& source, const dravik3::McfEstimate& e)
     out << "Sample:   " << printable(source) << "\n";
     out << "Systems:  " << e.systems.size() << " (" << plural(e.events, "event", "events") << "), observed to age "
         << g(e.latest_end) << " at the latest\n";
-    out << "Estimate: Nelson's mean cumulative function, " << percent_text(e.level) << " % two-sided bounds ("
+    out << "Estimate: Nelson's mean cumulative function, " << report_text::percent_text(e.level) << " % two-sided bounds ("
         << variance_words(e.variance) << ", log scale)\n";
     out << "Rate:     the MCF's increase per unit age over the gap before each event age\n\n";
     std::vector<std::vector<std::string>> rows;
@@ -83,7 +58,7 @@ std::string mcf_table(const std::string& source, const dravik3::McfEstimate& e)
                 row.push_back(g(v));
         rows.push_back(row);
     }
-    print_rows(out, rows);
+    report_text::print_columns(out, rows);
     out << "\nThe MCF is flat from the last event age, " << g(e.steps.back().age) << ", to the last end of observation, "
         << g(e.latest_end) << ".\n";
     const std::string note = note_of(e);

@@ -5,10 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace dravik3_tool::report_text {
 
@@ -56,6 +59,34 @@ inline std::size_t width_of(const std::string& s)
 inline std::string plural(long long n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// A confidence level in percent, to 4 digits unless that would round a
+// level below 1 up to 100.
+inline std::string percent_text(double level)
+{
+    std::string text = g(level * 100, 4);
+    return text == "100" && level < 1 ? g(level * 100, 15) : text;
+}
+
+// Columns as wide as their widest entry, two spaces apart.
+inline void print_columns(std::ostringstream& out, const std::vector<std::vector<std::string>>& rows)
+{
+    std::vector<std::size_t> widths;
+    for (const auto& row : rows) {
+        widths.resize(std::max(widths.size(), row.size()), 0);
+        for (std::size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], width_of(row[c]));
+    }
+    for (const auto& row : rows) {
+        std::string line = " ";
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            line += " " + row[c];
+            if (c + 1 < row.size())
+                line += std::string(widths[c] - width_of(row[c]) + 1, ' ');
+        }
+        out << line << "\n";
+    }
 }
 
 } // namespace dravik3_tool::report_text
