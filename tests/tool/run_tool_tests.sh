@@ -1669,6 +1669,11 @@ printf 'temperature,lower,upper,count\n150,,1000,2\n150,1000,2000,3\n150,2000,,5
 "$tool" alt "$work/alt_intervals.csv" --stress temperature --use 130 --probability-plot "$work/altplots/p.svg" >/dev/null &&
     grep -q "line only: interval- or left-censored units" "$work/altplots/p.svg" && pass ||
     fail "alt: the probability plot of interval-censored levels"
+# The title names the line-only levels only when there are some (it did on
+# every plot).
+grep -q "drawn by their line only" "$work/altplots/p.svg" && pass || fail "alt: the line-only title"
+"$tool" alt "$alt_reference/imotor.csv" --stress temperature --use 130 --probability-plot "$work/altplots/q.svg" >/dev/null &&
+    ! grep -q "drawn by their line only" "$work/altplots/q.svg" && pass || fail "alt: a line-only title without such levels"
 # The capacitor's probability plot (8 levels and the use stress): a colour
 # of its own for every line, the use stress's line dash-dotted with no
 # marker or count of failures, the second stress named by its column.

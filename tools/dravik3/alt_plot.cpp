@@ -368,6 +368,7 @@ std::string alt_probability_svg(const AltReport& report, const AltRun& run, cons
         return pf;
     };
     std::vector<PlotSample> samples;
+    bool line_only = false; // a level drawn by its line alone
     for (std::size_t l = 0; l < report.input.levels.size(); ++l) {
         const dravik3::LifeData& data = report.input.levels[l].data;
         PlotSample s;
@@ -391,6 +392,7 @@ std::string alt_probability_svg(const AltReport& report, const AltRun& run, cons
                     }
             s.name += " (line only: interval- or left-censored units)";
             s.failed = data.failures();
+            line_only = true;
         }
         s.fits.push_back(line_at(stresses.levels[l]));
         samples.push_back(s);
@@ -404,8 +406,10 @@ std::string alt_probability_svg(const AltReport& report, const AltRun& run, cons
         samples.push_back(s);
     }
     PlotOptions options;
-    options.title = printable_title(report, run) + " (median ranks of each level; left- and interval-censored "
-                                                   "levels drawn by their line only)";
+    options.title = printable_title(report, run) +
+                    (line_only ? " (median ranks of each level; left- and interval-censored levels drawn by their "
+                                 "line only)"
+                               : " (median ranks of each level)");
     options.papers = {paper};
     options.bands = false;
     return probability_plot_svg(samples, options);
