@@ -124,23 +124,6 @@ auto refusals_in_words(const FormWords& f, Body&& body)
     }
 }
 
-std::vector<double> times_of(const std::string& text)
-{
-    std::vector<double> out;
-    std::size_t from = 0;
-    while (from <= text.size()) {
-        const std::size_t comma = std::min(text.find(',', from), text.size());
-        const std::string item = text.substr(from, comma - from);
-        double x = 0;
-        if (!read_option_number(item, x))
-            throw UsageError(std::string("--times ").append(text).append(": '").append(item).append(
-                "' is not a number (e.g. --times 1500,1500,900)"));
-        out.push_back(x);
-        from = comma + 1;
-    }
-    return out;
-}
-
 std::string bound_report(const PlanOptions& o)
 {
     const FormWords& f = form_words(o.form);
@@ -149,7 +132,7 @@ std::string bound_report(const PlanOptions& o)
                          "--reliability are not taken with it");
     if (!o.shape || !o.confidence)
         throw UsageError("plan weibayes --times needs --shape and --confidence");
-    const std::vector<double> times = times_of(o.times);
+    const std::vector<double> times = option_numbers("--times", o.times, "--times 1500,1500,900");
     const dravik3::WeibayesBound b = refusals_in_words(f, [&] {
         return dravik3::weibayes_bound(times, o.failures.value_or(0), *o.shape, *o.confidence, o.required_time);
     });

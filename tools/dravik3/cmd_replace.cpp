@@ -22,23 +22,6 @@ using report_text::g;
 using report_text::Json;
 using report_text::number;
 
-std::vector<double> numbers_of(const std::string& text)
-{
-    std::vector<double> out;
-    std::size_t from = 0;
-    while (from <= text.size()) {
-        const std::size_t comma = std::min(text.find(',', from), text.size());
-        const std::string item = text.substr(from, comma - from);
-        double x = 0;
-        if (!read_option_number(item, x))
-            throw UsageError(std::string("--params ").append(text).append(": '").append(item).append(
-                "' is not a number (e.g. --params 1000,2.5)"));
-        out.push_back(x);
-        from = comma + 1;
-    }
-    return out;
-}
-
 std::vector<std::string> model_name_list()
 {
     std::vector<std::string> names;
@@ -172,7 +155,7 @@ std::string run_replace(const ReplaceOptions& o)
         throw UsageError("replace needs the costs: --cost-ratio X, or --cost-planned A and --cost-unplanned B");
     }
     const dravik3::Model model = dravik3::model_from_name(o.dist);
-    const std::vector<double> values = numbers_of(o.params);
+    const std::vector<double> values = option_numbers("--params", o.params, "--params 1000,2.5");
     const dravik3::Fit life = in_words([&] { return dravik3::life_model(model, values); });
     const dravik3::ModelInfo& info = dravik3::info_of(model);
     const std::vector<std::string> names = dravik3::life_parameters(model);

@@ -6,6 +6,7 @@
 #include "serve_io.h"
 #include "tool_errors.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -86,6 +87,23 @@ bool read_option_number(const std::string& text, double& x)
         return true;
     }
     return error == std::errc();
+}
+
+std::vector<double> option_numbers(const std::string& option, const std::string& text, const std::string& example)
+{
+    std::vector<double> out;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        const std::string item = text.substr(from, comma - from);
+        double x = 0;
+        if (!read_option_number(item, x))
+            throw UsageError(std::string(option).append(" ").append(text).append(": '").append(item).append(
+                "' is not a number (e.g. ").append(example).append(")"));
+        out.push_back(x);
+        from = comma + 1;
+    }
+    return out;
 }
 
 CLI::Validator positive_time()

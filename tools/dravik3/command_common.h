@@ -31,6 +31,11 @@ void add_column_options(CLI::App* cmd, ColumnChoice& choice);
 // number (or inf, nan), as the CSV reader reads numbers; false otherwise.
 bool read_option_number(const std::string& text, double& x);
 
+// The comma-separated numbers given to `option` (e.g. "--params"); a UsageError
+// naming the item that is not a number, with `example` (e.g. "--params
+// 1000,2.5") as a hint.
+std::vector<double> option_numbers(const std::string& option, const std::string& text, const std::string& example);
+
 // A plot file option's value: any name but an empty one ("FILE.svg").
 CLI::Validator plot_file_name();
 
