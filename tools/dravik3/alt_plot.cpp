@@ -21,20 +21,6 @@ namespace {
 
 constexpr double width = 680, frame_x = 84, frame_w = 680 - 84 - 36, frame_h = 400, tick_font = 11;
 
-std::string px(double v)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    return buf;
-}
-
-std::string g6(double v)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
-
 // The linearising position of a stress (in the relationship's units):
 // increasing with the stress, so that the higher stresses lie to the right.
 double position_of(dravik3::StressTransform t, double s)
@@ -134,7 +120,7 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
             const bool at_use = !stresses.use.empty() && v == stresses.use[1];
             Line l;
             l.name = (percents.empty() ? std::string("life") : dravik3::b_life_name(percents.front()) + " life") +
-                     " at " + report.input.stress_names[1] + " " + g6(v - shift_of(1)) + unit_of_second +
+                     " at " + report.input.stress_names[1] + " " + label_number(v - shift_of(1)) + unit_of_second +
                      (at_use ? " (use)" : "");
             l.bounds = at_use || stresses.use.empty();
             l.second = v;
@@ -214,26 +200,26 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
     const auto legend_rows = static_cast<double>(lines.size() + 3);
     const double height = legend_top + 16 * legend_rows + 14;
     std::ostringstream svg;
-    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << px(width) << "\" height=\"" << px(height)
-        << "\" viewBox=\"0 0 " << px(width) << " " << px(height)
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << fixed_px(width) << "\" height=\"" << fixed_px(height)
+        << "\" viewBox=\"0 0 " << fixed_px(width) << " " << fixed_px(height)
         << "\" font-family=\"DejaVu Sans, Verdana, sans-serif\">\n<title>" << xml_text(title) << "</title>\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
         << "<text x=\"12\" y=\"22\" font-size=\"13\" fill=\"#333\">" << xml_text(title) << "</text>\n"
-        << "<text x=\"" << px(frame_x + frame_w / 2) << "\" y=\"46\" font-size=\"14\" font-weight=\"bold\" "
+        << "<text x=\"" << fixed_px(frame_x + frame_w / 2) << "\" y=\"46\" font-size=\"14\" font-weight=\"bold\" "
         << "text-anchor=\"middle\">Life-stress plot</text>\n"
         // The clip path is in the coordinates of the translated group it clips.
-        << "<defs><clipPath id=\"clip-ls\"><rect x=\"" << px(frame_x) << "\" y=\"0\" width=\""
-        << px(frame_w) << "\" height=\"" << px(frame_h) << "\"/></clipPath></defs>\n"
-        << "<g transform=\"translate(0," << px(top) << ")\">\n";
+        << "<defs><clipPath id=\"clip-ls\"><rect x=\"" << fixed_px(frame_x) << "\" y=\"0\" width=\""
+        << fixed_px(frame_w) << "\" height=\"" << fixed_px(frame_h) << "\"/></clipPath></defs>\n"
+        << "<g transform=\"translate(0," << fixed_px(top) << ")\">\n";
     // The grid: lives, and round stresses of the file's units.
     for (const Tick& tk : yaxis.ticks) {
         const double y = (yaxis.hi - tk.position) / (yaxis.hi - yaxis.lo) * frame_h;
         if (y < -0.5 || y > frame_h + 0.5)
             continue;
-        svg << "<line x1=\"" << px(frame_x) << "\" y1=\"" << px(y) << "\" x2=\"" << px(frame_x + frame_w)
-            << "\" y2=\"" << px(y) << "\" stroke=\"" << (tk.major ? "#c8c8c8" : "#ececec") << "\"/>\n";
+        svg << "<line x1=\"" << fixed_px(frame_x) << "\" y1=\"" << fixed_px(y) << "\" x2=\"" << fixed_px(frame_x + frame_w)
+            << "\" y2=\"" << fixed_px(y) << "\" stroke=\"" << (tk.major ? "#c8c8c8" : "#ececec") << "\"/>\n";
         if (!tk.label.empty())
-            svg << "<text x=\"" << px(frame_x - 6) << "\" y=\"" << px(y + 4) << "\" font-size=\"11\" "
+            svg << "<text x=\"" << fixed_px(frame_x - 6) << "\" y=\"" << fixed_px(y + 4) << "\" font-size=\"11\" "
                 << "text-anchor=\"end\">" << xml_text(tk.label) << "</text>\n";
     }
     const double given_lo = stress_at(plo) - shift, given_hi = stress_at(phi) - shift;
@@ -246,26 +232,26 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
         const double x = X(position_of(t, tk.value + shift));
         if (!(x >= frame_x - 0.5 && x <= frame_x + frame_w + 0.5) || (tk.label.empty() && !tk.major))
             continue;
-        svg << "<line x1=\"" << px(x) << "\" y1=\"0\" x2=\"" << px(x) << "\" y2=\"" << px(frame_h)
+        svg << "<line x1=\"" << fixed_px(x) << "\" y1=\"0\" x2=\"" << fixed_px(x) << "\" y2=\"" << fixed_px(frame_h)
             << "\" stroke=\"" << (tk.major ? "#c8c8c8" : "#ececec") << "\"/>\n";
         if (!tk.label.empty())
-            svg << "<text x=\"" << px(x) << "\" y=\"" << px(frame_h + 15) << "\" font-size=\"11\" "
+            svg << "<text x=\"" << fixed_px(x) << "\" y=\"" << fixed_px(frame_h + 15) << "\" font-size=\"11\" "
                 << "text-anchor=\"middle\">" << xml_text(tk.label) << "</text>\n";
     }
-    svg << "<rect x=\"" << px(frame_x) << "\" y=\"0\" width=\"" << px(frame_w) << "\" height=\"" << px(frame_h)
+    svg << "<rect x=\"" << fixed_px(frame_x) << "\" y=\"0\" width=\"" << fixed_px(frame_w) << "\" height=\"" << fixed_px(frame_h)
         << "\" fill=\"none\" stroke=\"#333\"/>\n";
     const std::string unit = temperature ? (report.celsius ? " (°C)" : " (K)") : "";
-    svg << "<text x=\"" << px(frame_x + frame_w / 2) << "\" y=\"" << px(frame_h + 36)
+    svg << "<text x=\"" << fixed_px(frame_x + frame_w / 2) << "\" y=\"" << fixed_px(frame_h + 36)
         << "\" font-size=\"13\" text-anchor=\"middle\">" << xml_text(report.input.stress_names.front() + unit) << ", "
         << axis_words(t) << "</text>\n"
-        << "<text transform=\"translate(20," << px(frame_h / 2) << ") rotate(-90)\" text-anchor=\"middle\" "
+        << "<text transform=\"translate(20," << fixed_px(frame_h / 2) << ") rotate(-90)\" text-anchor=\"middle\" "
         << "font-size=\"13\">Life (log scale)</text>\n";
     // The use stress.
     if (!stresses.use.empty()) {
         const double x = X(position_of(t, stresses.use.front()));
-        svg << "<line class=\"use\" x1=\"" << px(x) << "\" y1=\"0\" x2=\"" << px(x) << "\" y2=\"" << px(frame_h)
+        svg << "<line class=\"use\" x1=\"" << fixed_px(x) << "\" y1=\"0\" x2=\"" << fixed_px(x) << "\" y2=\"" << fixed_px(frame_h)
             << "\" stroke=\"#555\" stroke-dasharray=\"2 3\"/>\n"
-            << "<text x=\"" << px(x + 4) << "\" y=\"14\" font-size=\"11\" fill=\"#555\">use</text>\n";
+            << "<text x=\"" << fixed_px(x + 4) << "\" y=\"14\" font-size=\"11\" fill=\"#555\">use</text>\n";
     }
     // The lines and their bounds.
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -277,7 +263,7 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
                 if (!(v[k] > 0) || !std::isfinite(v[k]))
                     continue;
                 const double p = plo + (phi - plo) * static_cast<double>(k) / steps;
-                d += (d.empty() ? "M" : " L") + px(X(p)) + "," + px(Y(v[k]));
+                d += (d.empty() ? "M" : " L") + fixed_px(X(p)) + "," + fixed_px(Y(v[k]));
             }
             if (d.empty())
                 continue;
@@ -295,30 +281,30 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
         const char* mark = plot_colour(pt.colour);
         const double x = X(pt.p) + (two ? spacing * (pt.colour - middle) : 0.0), y = Y(pt.time);
         if (pt.failed)
-            svg << "<circle cx=\"" << px(x) << "\" cy=\"" << px(y) << "\" r=\"3.2\" fill=\"" << mark
+            svg << "<circle cx=\"" << fixed_px(x) << "\" cy=\"" << fixed_px(y) << "\" r=\"3.2\" fill=\"" << mark
                 << "\" fill-opacity=\"0.75\"/>\n";
         else
-            svg << "<path d=\"M" << px(x) << "," << px(y - 4) << " L" << px(x + 3.5) << "," << px(y + 2.5) << " L"
-                << px(x - 3.5) << "," << px(y + 2.5) << " Z\" fill=\"none\" stroke=\"" << mark << "\"/>\n";
+            svg << "<path d=\"M" << fixed_px(x) << "," << fixed_px(y - 4) << " L" << fixed_px(x + 3.5) << "," << fixed_px(y + 2.5) << " L"
+                << fixed_px(x - 3.5) << "," << fixed_px(y + 2.5) << " Z\" fill=\"none\" stroke=\"" << mark << "\"/>\n";
     }
     svg << "</g>\n";
     // The legend.
     const char* mark = plot_colour(0);
     double y = legend_top;
     auto row = [&](const std::string& key, const std::string& text) {
-        svg << key << "<text x=\"44\" y=\"" << px(y + 4) << "\" font-size=\"11.5\">" << xml_text(text) << "</text>\n";
+        svg << key << "<text x=\"44\" y=\"" << fixed_px(y + 4) << "\" font-size=\"11.5\">" << xml_text(text) << "</text>\n";
         y += 16;
     };
-    row("<circle cx=\"24\" cy=\"" + px(y) + "\" r=\"3.2\" fill=\"" + mark + "\"/>",
+    row("<circle cx=\"24\" cy=\"" + fixed_px(y) + "\" r=\"3.2\" fill=\"" + mark + "\"/>",
         two ? "failures (an interval at its geometric midpoint), coloured as the line of their " +
                   report.input.stress_names[1]
             : std::string("failures at each stress level (an interval at its geometric midpoint)"));
-    row("<path d=\"M24," + px(y - 4) + " L27.5," + px(y + 2.5) + " L20.5," + px(y + 2.5) + " Z\" fill=\"none\" stroke=\"" +
+    row("<path d=\"M24," + fixed_px(y - 4) + " L27.5," + fixed_px(y + 2.5) + " L20.5," + fixed_px(y + 2.5) + " Z\" fill=\"none\" stroke=\"" +
             mark + "\"/>",
         "suspensions");
-    const std::string level = g6(100 * report.level) + " % Fisher bounds, dashed";
+    const std::string level = label_number(100 * report.level) + " % Fisher bounds, dashed";
     for (std::size_t i = 0; i < lines.size(); ++i)
-        row("<line x1=\"14\" y1=\"" + px(y) + "\" x2=\"36\" y2=\"" + px(y) + "\" stroke=\"" +
+        row("<line x1=\"14\" y1=\"" + fixed_px(y) + "\" x2=\"36\" y2=\"" + fixed_px(y) + "\" stroke=\"" +
                 plot_colour(static_cast<int>(i) + 1) + "\" stroke-width=\"2\"/>",
             lines[i].name + (lines[i].bounds ? ", " + level : ""));
     row("", std::string(info.title) + ": " + info.formula + "; " + dravik3::info_of(run.distribution).title +
@@ -355,7 +341,7 @@ std::string alt_probability_svg(const AltReport& report, const AltRun& run, cons
             const bool temperature = j < info.temperature.size() && info.temperature[j];
             const bool named = !temperature && s.size() > 1 && j < report.input.stress_names.size();
             out += (j == 0 ? "" : ", ") + (named ? report.input.stress_names[j] + " " : std::string()) +
-                   g6(s[j]) + (temperature ? (report.celsius ? " °C" : " K") : "");
+                   label_number(s[j]) + (temperature ? (report.celsius ? " °C" : " K") : "");
         }
         return out;
     };

@@ -472,4 +472,18 @@ AxisLayout probability_axis(double F_min, double F_max, const std::function<doub
     return axis;
 }
 
+std::string fixed_px(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+std::string label_number(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
 } // namespace dravik3_tool

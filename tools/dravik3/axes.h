@@ -67,6 +67,11 @@ std::string tick_label(double value, double step);
 std::vector<bool> thin_labels(const std::vector<double>& centres, const std::vector<double>& extents,
                               const std::vector<int>& priority, double gap);
 
+// The pixel coordinates of the accelerated-life, MCF and cost-curve plots
+// (two decimals, as printed) and their numbers in labels (six digits).
+std::string fixed_px(double v);
+std::string label_number(double v);
+
 } // namespace dravik3_tool
 
 #endif

@@ -15,20 +15,6 @@ namespace {
 
 constexpr double width = 720, frame_x = 84, frame_w = 720 - 84 - 36, frame_h = 340, tick_font = 11;
 
-std::string px(double v)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    return buf;
-}
-
-std::string g6(double v)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
-
 // Above this many systems a row per system is no longer readable: the panel
 // below the MCF shows the systems at risk against age and the event ages.
 constexpr std::size_t most_rows = 60;
@@ -55,22 +41,22 @@ template <class Xf, class Yf>
 std::string at_risk_path(const std::vector<std::pair<double, int>>& changes, double lo, double hi, Xf X, Yf Y)
 {
     long long n = 0;
-    std::string d = "M" + px(X(lo)) + "," + px(Y(0));
-    std::string level = px(Y(0)), column;
+    std::string d = "M" + fixed_px(X(lo)) + "," + fixed_px(Y(0));
+    std::string level = fixed_px(Y(0)), column;
     for (std::size_t k = 0; k < changes.size();) {
         const double a = changes[k].first;
         for (; k < changes.size() && changes[k].first == a; ++k)
             n += changes[k].second;
-        const std::string x = px(X(a));
+        const std::string x = fixed_px(X(a));
         if (x == column)
             d.erase(d.rfind(" L"));
         else
             d.append(" L").append(x).append(",").append(level);
-        level = px(Y(static_cast<double>(n)));
+        level = fixed_px(Y(static_cast<double>(n)));
         d.append(" L").append(x).append(",").append(level);
         column = x;
     }
-    d += " L" + px(X(hi)) + "," + level;
+    d += " L" + fixed_px(X(hi)) + "," + level;
     return d;
 }
 
@@ -120,22 +106,22 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
     const double height = legend_top + 16 * ((fitted != nullptr ? 6 : 4) + (summary ? 1 : 0)) + 10;
 
     std::ostringstream svg;
-    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << px(width) << "\" height=\"" << px(height)
-        << "\" viewBox=\"0 0 " << px(width) << " " << px(height)
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << fixed_px(width) << "\" height=\"" << fixed_px(height)
+        << "\" viewBox=\"0 0 " << fixed_px(width) << " " << fixed_px(height)
         << "\" font-family=\"DejaVu Sans, Verdana, sans-serif\">\n<title>" << xml_text(title) << "</title>\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
         << "<text x=\"12\" y=\"22\" font-size=\"13\" fill=\"#333\">" << xml_text(title) << "</text>\n"
-        << "<text x=\"" << px(frame_x + frame_w / 2) << "\" y=\"46\" font-size=\"14\" font-weight=\"bold\" "
+        << "<text x=\"" << fixed_px(frame_x + frame_w / 2) << "\" y=\"46\" font-size=\"14\" font-weight=\"bold\" "
         << "text-anchor=\"middle\">Mean cumulative function</text>\n"
-        << "<g transform=\"translate(0," << px(top) << ")\">\n";
+        << "<g transform=\"translate(0," << fixed_px(top) << ")\">\n";
     for (const Tick& tk : yaxis.ticks) {
         if (tk.value > yhi + 1e-12 * yhi || !tk.major)
             continue;
         const double y = Y(tk.value);
-        svg << "<line x1=\"" << px(frame_x) << "\" y1=\"" << px(y) << "\" x2=\"" << px(frame_x + frame_w) << "\" y2=\""
-            << px(y) << "\" stroke=\"#dcdcdc\"/>\n";
+        svg << "<line x1=\"" << fixed_px(frame_x) << "\" y1=\"" << fixed_px(y) << "\" x2=\"" << fixed_px(frame_x + frame_w) << "\" y2=\""
+            << fixed_px(y) << "\" stroke=\"#dcdcdc\"/>\n";
         if (!tk.label.empty())
-            svg << "<text x=\"" << px(frame_x - 6) << "\" y=\"" << px(y + 4) << "\" font-size=\"11\" text-anchor=\"end\">"
+            svg << "<text x=\"" << fixed_px(frame_x - 6) << "\" y=\"" << fixed_px(y + 4) << "\" font-size=\"11\" text-anchor=\"end\">"
                 << xml_text(tk.label) << "</text>\n";
     }
     auto vertical_grid = [&](double y0, double y1, bool labels) {
@@ -143,30 +129,30 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
             if (!tk.major || tk.value < xlo || tk.value > xhi)
                 continue;
             const double x = X(tk.value);
-            svg << "<line x1=\"" << px(x) << "\" y1=\"" << px(y0) << "\" x2=\"" << px(x) << "\" y2=\"" << px(y1)
+            svg << "<line x1=\"" << fixed_px(x) << "\" y1=\"" << fixed_px(y0) << "\" x2=\"" << fixed_px(x) << "\" y2=\"" << fixed_px(y1)
                 << "\" stroke=\"#dcdcdc\"/>\n";
             if (labels && !tk.label.empty())
-                svg << "<text x=\"" << px(x) << "\" y=\"" << px(y1 + 15) << "\" font-size=\"11\" text-anchor=\"middle\">"
+                svg << "<text x=\"" << fixed_px(x) << "\" y=\"" << fixed_px(y1 + 15) << "\" font-size=\"11\" text-anchor=\"middle\">"
                     << xml_text(tk.label) << "</text>\n";
         }
     };
     vertical_grid(0, frame_h, true);
-    svg << "<rect x=\"" << px(frame_x) << "\" y=\"0\" width=\"" << px(frame_w) << "\" height=\"" << px(frame_h)
+    svg << "<rect x=\"" << fixed_px(frame_x) << "\" y=\"0\" width=\"" << fixed_px(frame_w) << "\" height=\"" << fixed_px(frame_h)
         << "\" fill=\"none\" stroke=\"#333\"/>\n";
-    svg << "<text x=\"" << px(frame_x + frame_w / 2) << "\" y=\"" << px(frame_h + 36)
+    svg << "<text x=\"" << fixed_px(frame_x + frame_w / 2) << "\" y=\"" << fixed_px(frame_h + 36)
         << "\" font-size=\"13\" text-anchor=\"middle\">" << xml_text(age_label) << "</text>\n"
-        << "<text transform=\"translate(22," << px(frame_h / 2) << ") rotate(-90)\" text-anchor=\"middle\" "
+        << "<text transform=\"translate(22," << fixed_px(frame_h / 2) << ") rotate(-90)\" text-anchor=\"middle\" "
         << "font-size=\"13\">Mean cumulative number of events</text>\n";
     // The step functions: right-continuous, each value from its age to the
     // next, the last to the latest end.
     auto steps_path = [&](auto value) {
-        std::string d = "M" + px(X(age_lo)) + "," + px(Y(0));
+        std::string d = "M" + fixed_px(X(age_lo)) + "," + fixed_px(Y(0));
         for (std::size_t k = 0; k < e.steps.size(); ++k) {
             const double a = e.steps[k].age;
             const double before = k == 0 ? 0.0 : value(e.steps[k - 1]);
-            d += " L" + px(X(a)) + "," + px(Y(before)) + " L" + px(X(a)) + "," + px(Y(value(e.steps[k])));
+            d += " L" + fixed_px(X(a)) + "," + fixed_px(Y(before)) + " L" + fixed_px(X(a)) + "," + fixed_px(Y(value(e.steps[k])));
         }
-        d += " L" + px(X(age_hi)) + "," + px(Y(value(e.steps.back())));
+        d += " L" + fixed_px(X(age_hi)) + "," + fixed_px(Y(value(e.steps.back())));
         return d;
     };
     const char* colour = plot_colour(0);
@@ -182,7 +168,7 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
         auto line = [&](auto value) {
             std::string d;
             for (const dravik3::NhppMcfPoint& p : curve)
-                d += (d.empty() ? "M" : " L") + px(X(p.age)) + "," + px(Y(std::min(value(p), yhi)));
+                d += (d.empty() ? "M" : " L") + fixed_px(X(p.age)) + "," + fixed_px(Y(std::min(value(p), yhi)));
             return d;
         };
         svg << "<path d=\"" << line([](const dravik3::NhppMcfPoint& p) { return p.bounds.lower; })
@@ -195,8 +181,8 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
     svg << "</g>\n";
 
     // The event plot, or its summary for a large fleet.
-    svg << "<g transform=\"translate(0," << px(events_top) << ")\">\n"
-        << "<text x=\"" << px(frame_x + frame_w / 2) << "\" y=\"-10\" font-size=\"13\" font-weight=\"bold\" "
+    svg << "<g transform=\"translate(0," << fixed_px(events_top) << ")\">\n"
+        << "<text x=\"" << fixed_px(frame_x + frame_w / 2) << "\" y=\"-10\" font-size=\"13\" font-weight=\"bold\" "
         << "text-anchor=\"middle\">"
         << (summary ? "Systems at risk and the ages with events" : "Events of each system") << "</text>\n";
     vertical_grid(0, events_h, true);
@@ -213,15 +199,15 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
             if (tk.value > rhi + 1e-12 * rhi || !tk.major)
                 continue;
             const double y = R(tk.value);
-            svg << "<line x1=\"" << px(frame_x) << "\" y1=\"" << px(y) << "\" x2=\"" << px(frame_x + frame_w)
-                << "\" y2=\"" << px(y) << "\" stroke=\"#dcdcdc\"/>\n";
+            svg << "<line x1=\"" << fixed_px(frame_x) << "\" y1=\"" << fixed_px(y) << "\" x2=\"" << fixed_px(frame_x + frame_w)
+                << "\" y2=\"" << fixed_px(y) << "\" stroke=\"#dcdcdc\"/>\n";
             if (!tk.label.empty())
-                svg << "<text x=\"" << px(frame_x - 6) << "\" y=\"" << px(y + 4)
+                svg << "<text x=\"" << fixed_px(frame_x - 6) << "\" y=\"" << fixed_px(y + 4)
                     << "\" font-size=\"11\" text-anchor=\"end\">" << xml_text(tk.label) << "</text>\n";
         }
-        svg << "<rect x=\"" << px(frame_x) << "\" y=\"0\" width=\"" << px(frame_w) << "\" height=\"" << px(summary_h)
+        svg << "<rect x=\"" << fixed_px(frame_x) << "\" y=\"0\" width=\"" << fixed_px(frame_w) << "\" height=\"" << fixed_px(summary_h)
             << "\" fill=\"none\" stroke=\"#333\"/>\n"
-            << "<text transform=\"translate(22," << px(summary_h / 2) << ") rotate(-90)\" text-anchor=\"middle\" "
+            << "<text transform=\"translate(22," << fixed_px(summary_h / 2) << ") rotate(-90)\" text-anchor=\"middle\" "
             << "font-size=\"13\">Systems at risk</text>\n"
             << "<path d=\"" << at_risk_path(changes, age_lo, age_hi, X, R)
             << "\" fill=\"none\" stroke=\"#555\" stroke-width=\"1.5\"/>\n";
@@ -229,11 +215,11 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
         std::string rug, last;
         const double y0 = summary_h + rug_gap, y1 = y0 + rug_h;
         for (const dravik3::McfStep& st : e.steps) {
-            const std::string x = px(X(st.age));
+            const std::string x = fixed_px(X(st.age));
             if (x == last)
                 continue;
-            rug.append("M").append(x).append(",").append(px(y0));
-            rug.append(" L").append(x).append(",").append(px(y1)).append(" ");
+            rug.append("M").append(x).append(",").append(fixed_px(y0));
+            rug.append(" L").append(x).append(",").append(fixed_px(y1)).append(" ");
             last = x;
         }
         svg << "<path d=\"" << rug << "\" stroke=\"" << colour << "\" stroke-width=\"0.6\"/>\n";
@@ -242,12 +228,12 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
     for (std::size_t r = 0; r < (summary ? 0 : order.size()); ++r) {
         const dravik3::RecurrenceSystem& s = systems[order[r]];
         const double y = (static_cast<double>(r) + 0.5) * row_h;
-        svg << "<line x1=\"" << px(X(s.start)) << "\" y1=\"" << px(y) << "\" x2=\"" << px(X(s.end)) << "\" y2=\"" << px(y)
+        svg << "<line x1=\"" << fixed_px(X(s.start)) << "\" y1=\"" << fixed_px(y) << "\" x2=\"" << fixed_px(X(s.end)) << "\" y2=\"" << fixed_px(y)
             << "\" stroke=\"#777\" stroke-width=\"1\"/>\n"
-            << "<line x1=\"" << px(X(s.end)) << "\" y1=\"" << px(y - row_h * 0.4) << "\" x2=\"" << px(X(s.end))
-            << "\" y2=\"" << px(y + row_h * 0.4) << "\" stroke=\"#333\" stroke-width=\"1.5\"/>\n";
+            << "<line x1=\"" << fixed_px(X(s.end)) << "\" y1=\"" << fixed_px(y - row_h * 0.4) << "\" x2=\"" << fixed_px(X(s.end))
+            << "\" y2=\"" << fixed_px(y + row_h * 0.4) << "\" stroke=\"#333\" stroke-width=\"1.5\"/>\n";
         if (names)
-            svg << "<text x=\"" << px(frame_x - 6) << "\" y=\"" << px(y + 3) << "\" font-size=\"8\" text-anchor=\"end\">"
+            svg << "<text x=\"" << fixed_px(frame_x - 6) << "\" y=\"" << fixed_px(y + 3) << "\" font-size=\"8\" text-anchor=\"end\">"
                 << xml_text(s.name) << "</text>\n";
         const double m = std::min(3.0, row_h * 0.4);
         std::vector<double> ages = s.ages;
@@ -260,50 +246,50 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
             while (k + same < ages.size() && ages[k + same] == a)
                 ++same;
             if (same > 1) // events at one age: their number beside the mark
-                svg << "<text x=\"" << px(X(a) + m + 2) << "\" y=\"" << px(y - 1) << "\" font-size=\"8\" fill=\""
+                svg << "<text x=\"" << fixed_px(X(a) + m + 2) << "\" y=\"" << fixed_px(y - 1) << "\" font-size=\"8\" fill=\""
                     << colour << "\">" << same << "</text>\n";
-            svg << "<path d=\"M" << px(X(a) - m) << "," << px(y - m) << " L" << px(X(a) + m) << "," << px(y + m) << " M"
-                << px(X(a) - m) << "," << px(y + m) << " L" << px(X(a) + m) << "," << px(y - m) << "\" stroke=\""
+            svg << "<path d=\"M" << fixed_px(X(a) - m) << "," << fixed_px(y - m) << " L" << fixed_px(X(a) + m) << "," << fixed_px(y + m) << " M"
+                << fixed_px(X(a) - m) << "," << fixed_px(y + m) << " L" << fixed_px(X(a) + m) << "," << fixed_px(y - m) << "\" stroke=\""
                 << colour << "\" stroke-width=\"1.4\"/>\n";
         }
     }
-    svg << "<text x=\"" << px(frame_x + frame_w / 2) << "\" y=\"" << px(events_h + 30)
+    svg << "<text x=\"" << fixed_px(frame_x + frame_w / 2) << "\" y=\"" << fixed_px(events_h + 30)
         << "\" font-size=\"13\" text-anchor=\"middle\">" << xml_text(age_label) << "</text>\n</g>\n";
 
     // The legend.
     double y = legend_top;
     auto row = [&](const std::string& key, const std::string& text) {
-        svg << key << "<text x=\"44\" y=\"" << px(y + 4) << "\" font-size=\"11.5\">" << xml_text(text) << "</text>\n";
+        svg << key << "<text x=\"44\" y=\"" << fixed_px(y + 4) << "\" font-size=\"11.5\">" << xml_text(text) << "</text>\n";
         y += 16;
     };
-    row("<line x1=\"14\" y1=\"" + px(y) + "\" x2=\"36\" y2=\"" + px(y) + "\" stroke=\"" + colour +
+    row("<line x1=\"14\" y1=\"" + fixed_px(y) + "\" x2=\"36\" y2=\"" + fixed_px(y) + "\" stroke=\"" + colour +
             "\" stroke-width=\"2\"/>",
         "Nelson's MCF of " + std::to_string(e.systems.size()) + " systems, " + std::to_string(e.events) + " events");
-    row("<line x1=\"14\" y1=\"" + px(y) + "\" x2=\"36\" y2=\"" + px(y) + "\" stroke=\"" + band +
+    row("<line x1=\"14\" y1=\"" + fixed_px(y) + "\" x2=\"36\" y2=\"" + fixed_px(y) + "\" stroke=\"" + band +
             "\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\"/>",
-        g6(100 * e.level) + " % pointwise bounds, " + dravik3::name_of(e.variance) + " variance, log scale");
+        label_number(100 * e.level) + " % pointwise bounds, " + dravik3::name_of(e.variance) + " variance, log scale");
     if (summary) {
-        row("<line x1=\"14\" y1=\"" + px(y) + "\" x2=\"36\" y2=\"" + px(y) + "\" stroke=\"#555\" stroke-width=\"1.5\"/>",
+        row("<line x1=\"14\" y1=\"" + fixed_px(y) + "\" x2=\"36\" y2=\"" + fixed_px(y) + "\" stroke=\"#555\" stroke-width=\"1.5\"/>",
             "the systems at risk (start < age <= end), in place of a row per system above " +
                 std::to_string(most_rows) + " systems");
-        row("<line x1=\"25\" y1=\"" + px(y - 6) + "\" x2=\"25\" y2=\"" + px(y + 6) + "\" stroke=\"" + colour +
+        row("<line x1=\"25\" y1=\"" + fixed_px(y - 6) + "\" x2=\"25\" y2=\"" + fixed_px(y + 6) + "\" stroke=\"" + colour +
                 "\" stroke-width=\"1\"/>",
             "an age with events (" + std::to_string(e.steps.size()) + " distinct ages), below the systems at risk");
     } else {
-        row("<path d=\"M21," + px(y - 3) + " L27," + px(y + 3) + " M21," + px(y + 3) + " L27," + px(y - 3) + "\" stroke=\"" +
+        row("<path d=\"M21," + fixed_px(y - 3) + " L27," + fixed_px(y + 3) + " M21," + fixed_px(y + 3) + " L27," + fixed_px(y - 3) + "\" stroke=\"" +
                 colour + "\" stroke-width=\"1.4\"/>",
             "an event (a number beside it: events at one age); each line a system's observation to its end, the bar");
     }
     if (fitted != nullptr) {
         const bool power = fitted->model == dravik3::RecurrenceModel::power_law;
-        row("<line x1=\"14\" y1=\"" + px(y) + "\" x2=\"36\" y2=\"" + px(y) + "\" stroke=\"" + model_colour +
+        row("<line x1=\"14\" y1=\"" + fixed_px(y) + "\" x2=\"36\" y2=\"" + fixed_px(y) + "\" stroke=\"" + model_colour +
                 "\" stroke-width=\"2\"/>",
             std::string("fitted ") + (power ? "power-law" : "log-linear") + " MCF (" + fitted->first.name + " " +
-                g6(fitted->first.estimate) + ", " + fitted->second.name + " " + g6(fitted->second.estimate) +
+                label_number(fitted->first.estimate) + ", " + fitted->second.name + " " + label_number(fitted->second.estimate) +
                 ")");
-        row("<line x1=\"14\" y1=\"" + px(y) + "\" x2=\"36\" y2=\"" + px(y) + "\" stroke=\"" + model_colour +
+        row("<line x1=\"14\" y1=\"" + fixed_px(y) + "\" x2=\"36\" y2=\"" + fixed_px(y) + "\" stroke=\"" + model_colour +
                 "\" stroke-width=\"1\" stroke-dasharray=\"2 3\"/>",
-            g6(100 * fitted->level) + " % bounds of the fitted MCF (Fisher matrix, delta method on ln MCF)");
+            label_number(100 * fitted->level) + " % bounds of the fitted MCF (Fisher matrix, delta method on ln MCF)");
     }
     svg << "</svg>\n";
     return svg.str();
