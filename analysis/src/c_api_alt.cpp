@@ -7,11 +7,11 @@
 #include "c_api_text.h"
 
 #include "dravik3/alt.h"
+#include "dravik3/alt_levels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -111,24 +111,22 @@ AltFit fit_of(const dravik3_alt_result& r)
     return f;
 }
 
-// The observations grouped into levels by their stresses, in ascending
-// order of the stresses.
+// The observations grouped into levels by their stresses, in the
+// library's order of levels (group_by_stress).
 std::vector<StressLevel> levels_from(const double* lower, const double* upper, const dravik3_int64* counts,
                                      const double* stress, std::size_t n, std::size_t n_stresses)
 {
     require_array(lower, n, "lower");
     require_array(upper, n, "upper");
     require_array(stress, n * n_stresses, "stress");
-    std::map<std::vector<double>, LifeData> by_stress;
+    StressGroups groups = group_by_stress(stress, n, n_stresses);
+    std::vector<StressLevel> levels(groups.stresses.size());
+    for (std::size_t l = 0; l < levels.size(); ++l)
+        levels[l].stress = std::move(groups.stresses[l]);
     for (std::size_t i = 0; i < n; ++i) {
-        std::vector<double> s(stress + i * n_stresses, stress + (i + 1) * n_stresses);
-        LifeData& d = by_stress[s];
+        LifeData& d = levels[groups.level_of[i]].data;
         add_observation(i, [&] { d.add_interval(lower[i], upper[i], count_at(counts, i)); });
     }
-    std::vector<StressLevel> levels;
-    levels.reserve(by_stress.size());
-    for (auto& [s, d] : by_stress)
-        levels.push_back({s, std::move(d)});
     return levels;
 }
 
@@ -365,6 +363,30 @@ int dravik3_alt_levels(const double* lower, const double* upper, const dravik3_i
             copy_text(r.problem, lf.problem);
         }
         std::copy(out.begin(), out.end(), levels);
+    });
+}
+
+int dravik3_alt_stress_levels(const double* stress, size_t n, size_t n_stresses, double* levels, size_t capacity,
+                              size_t* n_levels, dravik3_status* status)
+{
+    return guarded(status, [&] {
+        require_pointer(n_levels, "n_levels");
+        if (n_stresses < 1 || n_stresses > DRAVIK3_ALT_MAX_STRESSES)
+            refuse(DRAVIK3_INVALID_ARGUMENT,
+                   "n_stresses is " + std::to_string(n_stresses) + "; 1 to " +
+                       std::to_string(DRAVIK3_ALT_MAX_STRESSES) + " are taken",
+                   DRAVIK3_REASON_WRONG_COUNT);
+        require_array(stress, n * n_stresses, "stress");
+        const dravik3::StressGroups groups = dravik3::group_by_stress(stress, n, n_stresses);
+        *n_levels = groups.stresses.size();
+        if (capacity < groups.stresses.size())
+            refuse(DRAVIK3_INVALID_ARGUMENT,
+                   "levels has room for " + std::to_string(capacity) + " levels; the observations have " +
+                       std::to_string(groups.stresses.size()),
+                   DRAVIK3_REASON_WRONG_COUNT);
+        require_pointer(levels, "levels");
+        for (std::size_t l = 0; l < groups.stresses.size(); ++l)
+            std::copy(groups.stresses[l].begin(), groups.stresses[l].end(), levels + l * n_stresses);
     });
 }
 

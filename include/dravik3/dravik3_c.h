@@ -758,6 +758,18 @@ typedef struct dravik3_alt_level {
 DRAVIK3_ANALYSIS_API int dravik3_alt_levels(const double* lower, const double* upper, const dravik3_int64* counts,
                                             const double* stress, size_t n, const dravik3_alt_result* fit,
                                             dravik3_alt_level* levels, size_t capacity, dravik3_status* status);
+
+/* The stress levels of observations (stress as dravik3_fit_alt takes it)
+   in the order in which every alt function takes and reports them: the
+   distinct stresses ascending, by the first stress, ties by the second
+   and so on (equal stresses, 0 and -0 among them, one level with its first
+   observation's values). levels[l * n_stresses + j] receives stress j of
+   level l, for capacity levels; *n_levels their number (set also when
+   capacity is too small: INVALID_ARGUMENT, WRONG_COUNT). A NaN stress is
+   INVALID_DATA (STRESS_OUTSIDE_DOMAIN). */
+DRAVIK3_ANALYSIS_API int dravik3_alt_stress_levels(const double* stress, size_t n, size_t n_stresses,
+                                                   double* levels, size_t capacity, size_t* n_levels,
+                                                   dravik3_status* status);
 /* ---- Recurrent events of a fleet: the mean cumulative function ----------
 
    Rows as a table holds them: row k belongs to system[k] (a NUL-terminated

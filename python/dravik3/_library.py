@@ -633,3 +633,8 @@ _SIGNATURES.update({
     "dravik3_optimal_overhaul": [ctypes.c_double, ctypes.c_double, ctypes.c_double, ctypes.c_double,
                                  ctypes.POINTER(OverhaulInterval), _double_p, _double_p, _status_p],
 })
+# The stress levels of accelerated life tests in the library's order (alt.py).
+_SIGNATURES.update({
+    "dravik3_alt_stress_levels": [_double_p, ctypes.c_size_t, ctypes.c_size_t, _double_p, ctypes.c_size_t, _size_p,
+                                  _status_p],
+})

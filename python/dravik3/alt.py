@@ -86,7 +86,9 @@ class AltResult:
         "acceleration" of each level ("acceleration" is a list in the order
         of ``stresses``), each an (estimate, lower, upper) tuple.
     stresses : list of tuple
-        The stress levels, ascending.
+        The stress levels in the library's order (ascending: by the first
+        stress, ties by the second, ...), the order of ``levels_alone``
+        and of ``use["acceleration"]``.
     levels_alone : list of AltLevel
         Each level fitted alone, in the order of ``stresses`` (the
         common-shape test is made from them); computed when first read.
@@ -270,13 +272,13 @@ def alt(times: npt.ArrayLike, failed: Any = None, stress: npt.ArrayLike = (), mo
         _library.call(_library.require("dravik3_fit_alt_varying_shape"), *arguments, ctypes.byref(shape_result))
     else:
         _library.call(_library.require("dravik3_fit_alt"), *arguments)
-    # The distinct rows, ascending: sorted as numbers, not as Python tuples
-    # (a set of 10^6 tuples took 0.6 s, np.unique of rows 0.35 s).
-    order = np.lexsort(s.T[::-1])
-    ranked = s[order]
-    first = np.ones(ranked.shape[0], dtype=bool)
-    first[1:] = np.any(ranked[1:] != ranked[:-1], axis=1)
-    levels = [tuple(row) for row in ranked[first].tolist()]
+    # The levels in the library's order, as the fit took them.
+    n_levels = int(result.n_levels)
+    ordered = np.empty((max(n_levels, 1), k))
+    found = ctypes.c_size_t(0)
+    _library.call(_library.require("dravik3_alt_stress_levels"), _library.doubles(s), lo.size, k,
+                  _library.doubles(ordered), n_levels, ctypes.byref(found))
+    levels = [tuple(row) for row in ordered[:found.value].tolist()]
     fit = AltResult(model=_text(result.relationship), dist=_text(result.distribution), parameters={},
                     bounds={}, loglik=result.loglik, aicc=result.aicc, bic=result.bic, units=int(result.units),
                     failures=int(result.failures), levels=int(result.n_levels),

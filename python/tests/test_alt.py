@@ -186,3 +186,47 @@ def test_levels_alone_against_r():
     assert r.common_shape_loglik == pytest.approx(want["common.loglik"], rel=1e-8)
     assert r.common_shape_test.statistic == pytest.approx(
         2 * (want["levels.loglik"] - want["common.loglik"]), rel=1e-7)
+
+
+def test_levels_in_the_librarys_order_as_the_tool_gives_them(tmp_path):
+    # The capacitor's rows reversed, so that the file runs from the highest
+    # levels down: the package and the tool report the levels in one order
+    # (the library's), with the same values, and so each level's own fit
+    # and acceleration factor.
+    tool = os.environ.get("DRAVIK3_TOOL")
+    if not tool:
+        pytest.skip("DRAVIK3_TOOL is not set (the build sets it)")
+    lines = (ALT / "capacitor.csv").read_text().splitlines()
+    reversed_csv = tmp_path / "capacitor_reversed.csv"
+    reversed_csv.write_text("\n".join([lines[0]] + lines[:0:-1]) + "\n")
+    out = subprocess.run([tool, "alt", str(reversed_csv), "--stress", "temperature,voltage", "--model", "loglinear",
+                          "--transform", "linear,log", "--use", "150,150", "--json"],
+                         check=True, capture_output=True, text=True, timeout=60).stdout
+    doc = json.loads(out)
+    with open(reversed_csv) as f:
+        rows = list(csv.DictReader(f))
+    stress = np.array([[float(r["temperature"]), float(r["voltage"])] for r in rows])
+    assert stress[0].tolist() > stress[-1].tolist()  # the input's order is not the sorted one
+    lower = np.array([float(r["lower"]) if r["lower"] else 0.0 for r in rows])
+    upper = np.array([float(r["upper"]) if r["upper"] else math.inf for r in rows])
+    counts = np.array([int(r["count"]) for r in rows])
+    r = dravik3.alt(lower, stress=stress, upper=upper, counts=counts, model="loglinear", transforms=["linear", "log"],
+                    use=[150, 150])
+    tools = [tuple(level["stress"]) for level in doc["levels"]]
+    assert r.stresses == tools
+    assert r.stresses == sorted(r.stresses) and len(set(r.stresses)) == 8
+    fit = doc["fits"][0]
+    assert [tuple(e["stress"]) for e in fit["levels_alone"]] == [level.stress for level in r.levels_alone] == tools
+    assert [tuple(e["stress"]) for e in fit["use"]["acceleration"]] == tools
+    for e, mine in zip(fit["use"]["acceleration"], r.use["acceleration"]):
+        assert (e["value"], e["lower"], e["upper"]) == mine
+
+
+def test_a_nan_stress_is_refused_not_fitted_at_another_level():
+    # It was grouped with whichever level the ordering met first: fitted
+    # at that level's stress, and listed as a level of its own.
+    times = np.array([10.0, 20, 30, 15, 25, 35, 5, 8, 9])
+    stress = np.array([300.0, 300, 300, 320, np.nan, 320, 340, 340, 340])
+    with pytest.raises(dravik3.Dravik3Error, match="the stress of observation 5 is NaN") as e:
+        dravik3.alt(times, stress=stress)
+    assert e.value.reason == "stress_outside_domain"

@@ -17,8 +17,9 @@ namespace dravik3_tool {
 
 struct AltInput {
     std::vector<std::string> stress_names; // the header's names, or "column N"
-    // The levels in ascending order of their stresses, as given in the file
-    // (degrees Celsius stay Celsius here).
+    // The levels in the library's order (group_by_stress: ascending by
+    // their stresses), their stresses as given in the file (degrees
+    // Celsius stay Celsius here).
     std::vector<dravik3::StressLevel> levels;
     std::string layout; // how the life-data columns were read
     std::int64_t failures = 0, suspensions = 0, censored_failures = 0;

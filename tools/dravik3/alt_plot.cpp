@@ -8,6 +8,7 @@
 #include "plot.h"
 #include "tool_errors.h"
 
+#include <dravik3/alt_plotting.h>
 #include <dravik3/fit.h>
 
 #include <algorithm>
@@ -20,18 +21,6 @@ namespace dravik3_tool {
 namespace {
 
 constexpr double width = 680, frame_x = 84, frame_w = 680 - 84 - 36, frame_h = 400, tick_font = 11;
-
-// The linearising position of a stress (in the relationship's units):
-// increasing with the stress, so that the higher stresses lie to the right.
-double position_of(dravik3::StressTransform t, double s)
-{
-    switch (t) {
-    case dravik3::StressTransform::linear: return s;
-    case dravik3::StressTransform::log: return std::log(s);
-    case dravik3::StressTransform::reciprocal: return -1 / s;
-    }
-    return s;
-}
 
 const char* axis_words(dravik3::StressTransform t)
 {
@@ -74,17 +63,10 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
         slo = std::min(slo, stresses.use.front());
         shi = std::max(shi, stresses.use.front());
     }
-    const double plo0 = position_of(t, slo), phi0 = position_of(t, shi);
+    const double plo0 = dravik3::stress_axis_position(t, slo), phi0 = dravik3::stress_axis_position(t, shi);
     const double pad = 0.04 * (phi0 - plo0);
     const double plo = plo0 - pad, phi = phi0 + pad;
-    auto stress_at = [t](double p) {
-        switch (t) {
-        case dravik3::StressTransform::linear: return p;
-        case dravik3::StressTransform::log: return std::exp(p);
-        case dravik3::StressTransform::reciprocal: return -1 / p;
-        }
-        return p;
-    };
+    auto stress_at = [t](double p) { return dravik3::stress_at_axis_position(t, p); };
     auto X = [&](double p) { return frame_x + (p - plo) / (phi - plo) * frame_w; };
 
     // The lines along the first stress. One stress: each B life with its
@@ -153,9 +135,8 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
                 }
         }
     }
-    // Each level's failures: exact times, interval midpoints, half a
-    // left-censored time; suspensions apart. Of two stresses, in the
-    // colour of their level's line.
+    // Each level's units where the library places them (life_points). Of
+    // two stresses, in the colour of their level's line.
     struct Point {
         double p, time;
         bool failed;
@@ -163,25 +144,15 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
     };
     std::vector<Point> points;
     for (std::size_t l = 0; l < report.input.levels.size(); ++l) {
-        const double p = position_of(t, stresses.levels[l].front());
+        const double p = dravik3::stress_axis_position(t, stresses.levels[l].front());
         int colour = 0;
         if (two)
             colour = 1 + static_cast<int>(std::find(seconds.begin(), seconds.end(), stresses.levels[l][1]) -
                                           seconds.begin());
-        for (const dravik3::Observation& o : report.input.levels[l].data.observations()) {
-            double time = o.lower;
-            bool failed = true;
-            switch (o.censoring) {
-            case dravik3::Censoring::exact: break;
-            case dravik3::Censoring::right: failed = false; break;
-            case dravik3::Censoring::left: time = o.upper / 2; break;
-            case dravik3::Censoring::interval: time = std::sqrt(o.lower * o.upper); break;
-            }
-            if (!(time > 0) || !std::isfinite(time))
-                continue;
-            points.push_back({p, time, failed, colour});
-            ylo = std::min(ylo, time);
-            yhi = std::max(yhi, time);
+        for (const dravik3::LifePoint& u : dravik3::life_points(report.input.levels[l].data)) {
+            points.push_back({p, u.time, u.failed, colour});
+            ylo = std::min(ylo, u.time);
+            yhi = std::max(yhi, u.time);
         }
     }
     if (!(ylo > 0) || !std::isfinite(yhi))
@@ -229,7 +200,7 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
                                                     std::min(given_lo, given_hi), std::max(given_lo, given_hi),
                                                     frame_w * 0.6, tick_font);
     for (const Tick& tk : xaxis.ticks) {
-        const double x = X(position_of(t, tk.value + shift));
+        const double x = X(dravik3::stress_axis_position(t, tk.value + shift));
         if (!(x >= frame_x - 0.5 && x <= frame_x + frame_w + 0.5) || (tk.label.empty() && !tk.major))
             continue;
         svg << "<line x1=\"" << fixed_px(x) << "\" y1=\"0\" x2=\"" << fixed_px(x) << "\" y2=\"" << fixed_px(frame_h)
@@ -248,7 +219,7 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
         << "font-size=\"13\">Life (log scale)</text>\n";
     // The use stress.
     if (!stresses.use.empty()) {
-        const double x = X(position_of(t, stresses.use.front()));
+        const double x = X(dravik3::stress_axis_position(t, stresses.use.front()));
         svg << "<line class=\"use\" x1=\"" << fixed_px(x) << "\" y1=\"0\" x2=\"" << fixed_px(x) << "\" y2=\"" << fixed_px(frame_h)
             << "\" stroke=\"#555\" stroke-dasharray=\"2 3\"/>\n"
             << "<text x=\"" << fixed_px(x + 4) << "\" y=\"14\" font-size=\"11\" fill=\"#555\">use</text>\n";
