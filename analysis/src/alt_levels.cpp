@@ -1,7 +1,6 @@
-// Grouping observations into stress levels: their row indices sorted by
-// the rows' stresses (stable, so that a level keeps its first
-// observation's values and its observations their order), then split
-// where the stresses change.
+// Grouping observations into stress levels: each distinct row of
+// stresses found once, ordered as numbers, a level keeping its first
+// observation's values.
 #include "dravik3/alt_levels.h"
 
 #include "dravik3/alt.h"
@@ -11,8 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace dravik3 {
 
@@ -42,27 +42,39 @@ StressGroups group(const double* stress, std::size_t n, std::size_t k)
                                           {"domain", std::nan(""), "a number"},
                                           {"observation", static_cast<double>(i), ""},
                                           {"stress", static_cast<double>(j), ""}}});
+    // The distinct rows by a map of pointers to each one's first row (no
+    // copy of a row per observation), an observation equal to the one
+    // before it taking its level without a look-up; then the levels
+    // numbered in the map's order.
     auto row = [stress, k](std::size_t i) { return stress + i * k; };
-    auto before = [&](std::size_t a, std::size_t b) {
-        return std::lexicographical_compare(row(a), row(a) + k, row(b), row(b) + k);
-    };
-    std::vector<std::size_t> order(n);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), before);
-    out.level_of.assign(n, 0);
-    std::size_t level = 0;
-    for (std::size_t r = 0; r < n; ++r) {
-        const std::size_t i = order[r];
-        if (r == 0 || before(order[r - 1], i)) {
-            out.stresses.emplace_back(row(i), row(i) + k);
-            level = out.stresses.size() - 1;
+    auto less = [k](const double* a, const double* b) { return std::lexicographical_compare(a, a + k, b, b + k); };
+    std::map<const double*, std::size_t, decltype(less)> first(less);
+    std::vector<std::size_t> found(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0 && !less(row(i - 1), row(i)) && !less(row(i), row(i - 1))) {
+            found[i] = found[i - 1];
+            continue;
         }
-        out.level_of[i] = level;
+        found[i] = first.try_emplace(row(i), first.size()).first->second;
     }
+    std::vector<std::size_t> rank(first.size());
+    out.stresses.reserve(first.size());
+    for (const auto& [r, id] : first) {
+        rank[id] = out.stresses.size();
+        out.stresses.emplace_back(r, r + k);
+    }
+    for (std::size_t& l : found)
+        l = rank[l];
+    out.level_of = std::move(found);
     return out;
 }
 
 } // namespace
+
+bool StressLevelOrder::operator()(const std::vector<double>& a, const std::vector<double>& b) const
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+}
 
 StressGroups group_by_stress(const double* stress, std::size_t n, std::size_t n_stresses)
 {

@@ -20,6 +20,14 @@ struct StressGroups {
     std::vector<std::size_t> level_of; // of each observation, an index into stresses
 };
 
+// The order of the levels: a before b when its first stress is less, ties
+// decided by the next, and so on (as numbers: 0 and -0 are one level; a NaN
+// has no place in it, and group_by_stress refuses it). Both hold as many
+// stresses.
+struct DRAVIK3_ANALYSIS_API StressLevelOrder {
+    bool operator()(const std::vector<double>& a, const std::vector<double>& b) const;
+};
+
 // The levels of n observations whose stresses are row by row in `stress`
 // (stress[i * n_stresses + j] the j-th of observation i). A NaN stress has
 // no place in the order: InvalidData (stress_outside_domain, fields

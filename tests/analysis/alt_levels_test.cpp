@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -42,7 +43,16 @@ TEST(StressGroups, AscendingByTheFirstStressThenTheNextWhateverTheInputOrder)
         const dravik3::StressGroups g = dravik3::group_by_stress(c.stress.data(), c.stress.size() / c.k, c.k);
         EXPECT_EQ(g.stresses, c.levels) << c.name;
         EXPECT_EQ(g.level_of, c.level_of) << c.name;
+        // The tool's reader orders its levels by StressLevelOrder: the same order.
+        EXPECT_TRUE(std::is_sorted(g.stresses.begin(), g.stresses.end(), dravik3::StressLevelOrder{})) << c.name;
+        EXPECT_TRUE(std::adjacent_find(g.stresses.begin(), g.stresses.end(),
+                                       [](const auto& a, const auto& b) {
+                                           return !dravik3::StressLevelOrder{}(a, b);
+                                       }) == g.stresses.end())
+            << c.name;
     }
+    EXPECT_FALSE(dravik3::StressLevelOrder{}({-0.0, 1}, {0.0, 1}));
+    EXPECT_FALSE(dravik3::StressLevelOrder{}({0.0, 1}, {-0.0, 1}));
 }
 
 TEST(StressGroups, ZeroAndMinusZeroAreOneLevelWithItsFirstObservationsValue)

@@ -28,7 +28,7 @@ TEST(CApiAltLevels, TheLevelsInTheOrderOfTheFitsOwnLevels)
 {
     const Units u;
     const std::size_t n = u.lower.size();
-    std::vector<double> levels(2 * 8, -1);
+    std::vector<double> levels(16, -1);
     size_t found = 0;
     dravik3_status st;
     ASSERT_EQ(dravik3_alt_stress_levels(u.stress.data(), n, 2, levels.data(), 8, &found, &st), DRAVIK3_OK)
@@ -77,14 +77,19 @@ TEST(CApiAltLevels, ANaNStressIsRefusedByTheFitAndTheLevels)
     u.stress[9] = std::numeric_limits<double>::quiet_NaN(); // the volts of observation 5
     dravik3_alt_result r;
     std::memset(&r, 0x5a, sizeof r);
-    const dravik3_alt_result before = r;
+    auto bytes = [](const dravik3_alt_result& x) {
+        std::vector<unsigned char> b(sizeof x);
+        std::memcpy(b.data(), &x, sizeof x);
+        return b;
+    };
+    const std::vector<unsigned char> before = bytes(r);
     dravik3_status st;
     EXPECT_EQ(dravik3_fit_alt(u.lower.data(), u.upper.data(), nullptr, u.stress.data(), u.lower.size(), 2, "tnt",
                               "weibull", nullptr, 0.9, DRAVIK3_SIDES_TWO, &r, &st),
               DRAVIK3_INVALID_DATA);
     EXPECT_EQ(st.reason, DRAVIK3_REASON_STRESS_OUTSIDE_DOMAIN);
     EXPECT_STREQ(st.message, "stress 2 of observation 5 is NaN: a stress level is a number");
-    EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0);
+    EXPECT_EQ(bytes(r), before); // the result left as it was
     std::vector<double> levels(8);
     size_t found = 0;
     EXPECT_EQ(dravik3_alt_stress_levels(u.stress.data(), u.lower.size(), 2, levels.data(), 4, &found, &st),

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
 
 namespace dravik3_tool {
 
@@ -107,14 +108,14 @@ AltInput read_alt_input(std::string_view text, const std::vector<std::string>& s
         *option = std::to_string(n - before);
     }
 
-    // Each record's line, stresses and life-data fields; the levels (their
-    // order the library's) made of them below.
-    struct Record {
-        std::uint64_t line = 0;
-        std::string rest;
+    // Each level's text: the header (when there is one) on its own line,
+    // then its records, each on the line it came from.
+    struct Level {
+        std::string text;
+        std::uint64_t line = 1; // the line the text has reached
     };
-    std::vector<Record> records;
-    std::vector<double> stresses; // row by row, columns.size() a record
+    // In the library's order of levels.
+    std::map<std::vector<double>, Level, dravik3::StressLevelOrder> levels;
     std::string head;
     auto rest_of = [&](const std::vector<std::string_view>& f) {
         std::string out;
@@ -139,28 +140,16 @@ AltInput read_alt_input(std::string_view text, const std::vector<std::string>& s
         if (fields.size() != first.size())
             throw DataError("line " + std::to_string(line) + ": " + std::to_string(fields.size()) + " fields, but " +
                             (header ? "the header has " : "the first row has ") + std::to_string(first.size()));
+        std::vector<double> s;
         for (const std::size_t column : columns) {
             double x = 0;
             const std::string_view f = fields[column];
             if (!read_option_number(std::string(f), x) || !std::isfinite(x))
                 throw DataError("line " + std::to_string(line) + ", column " + std::to_string(column + 1) +
                                 ": the stress " + shown(f) + " is not a finite number");
-            stresses.push_back(x);
+            s.push_back(x);
         }
-        records.push_back({line, rest_of(fields)});
-    }
-    if (records.empty())
-        throw DataError("the input holds a header but no data");
-    // Each level's text: the header (when there is one) on its own line,
-    // then its records, each on the line it came from.
-    struct Level {
-        std::string text;
-        std::uint64_t line = 1; // the line the text has reached
-    };
-    const dravik3::StressGroups groups = dravik3::group_by_stress(stresses.data(), records.size(), columns.size());
-    std::vector<Level> levels(groups.stresses.size());
-    for (std::size_t r = 0; r < records.size(); ++r) {
-        Level& level = levels[groups.level_of[r]];
+        Level& level = levels[s];
         if (level.text.empty() && header) {
             // The header on its line, every line before it a comment.
             for (; level.line < header_line; ++level.line)
@@ -168,12 +157,13 @@ AltInput read_alt_input(std::string_view text, const std::vector<std::string>& s
             level.text += head + "\n";
             ++level.line;
         }
-        for (; level.line < records[r].line; ++level.line)
+        for (; level.line < line; ++level.line)
             level.text += "#\n";
-        level.text += records[r].rest + "\n";
+        level.text += rest_of(fields) + "\n";
         ++level.line;
     }
-    records.clear();
+    if (levels.empty())
+        throw DataError("the input holds a header but no data");
     // The reader's "line L, column C" counts the columns of a level's text:
     // the file's own number of that column instead.
     std::vector<std::size_t> life_columns;
@@ -201,10 +191,10 @@ AltInput read_alt_input(std::string_view text, const std::vector<std::string>& s
             return message;
         return message.substr(0, from) + std::to_string(life_columns[c - 1]) + message.substr(i);
     };
-    for (std::size_t l = 0; l < levels.size(); ++l) {
+    for (auto& [s, level] : levels) {
         LifeData data;
         try {
-            data = parse_life_data(levels[l].text, left);
+            data = parse_life_data(level.text, left);
         } catch (const DataError& e) {
             throw DataError(in_file(e.what()));
         }
@@ -212,7 +202,7 @@ AltInput read_alt_input(std::string_view text, const std::vector<std::string>& s
         in.failures += data.failures;
         in.suspensions += data.suspensions;
         in.censored_failures += data.censored_failures;
-        in.levels.push_back({groups.stresses[l], analysis_data(data)});
+        in.levels.push_back({s, analysis_data(data)});
     }
     return in;
 }

@@ -49,7 +49,7 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
     auto is_temperature = [&info](std::size_t j) { return j < info.temperature.size() && info.temperature[j]; };
     const bool temperature = is_temperature(0);
     // The file's units from the relationship's, of each stress.
-    auto shift_of = [&](std::size_t j) { return is_temperature(j) && report.celsius ? 273.15 : 0.0; };
+    auto shift_of = [&](std::size_t j) { return is_temperature(j) && report.celsius ? zero_celsius : 0.0; };
     const double shift = shift_of(0);
 
     // The stress range: the levels and the use stress, 4 % wider each side

@@ -30,6 +30,10 @@ struct AltRun {
     std::vector<dravik3::Estimate> acceleration; // of each level against the use stress
 };
 
+// Kelvin at 0 °C: a temperature of the file in degrees Celsius plus this
+// is the relationship's.
+constexpr double zero_celsius = 273.15;
+
 struct AltReport {
     std::string source;
     AltInput input;

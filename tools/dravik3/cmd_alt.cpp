@@ -28,8 +28,6 @@
 namespace dravik3_tool {
 namespace {
 
-constexpr double zero_celsius = 273.15;
-
 std::string report_g(double v)
 {
     char buf[64];
