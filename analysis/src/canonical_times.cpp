@@ -8,6 +8,7 @@
 #include "platform_services.h"
 #include "radix_sort.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -15,19 +16,69 @@
 
 namespace dravik3::detail {
 
+namespace {
+
+// The key orders as the canonical order of exact failures and suspensions:
+// the bits of the time (>= 0, +0 for -0) and a last bit, 0 for a failure.
+std::uint64_t key_of(double t, bool right)
+{
+    const double positive = t + 0.0;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &positive, sizeof bits);
+    return (bits << 1) | (right ? 1U : 0U);
+}
+
+Observation observation_of(std::uint64_t key, std::int64_t count)
+{
+    const std::uint64_t bits = key >> 1;
+    double t = 0;
+    std::memcpy(&t, &bits, sizeof t);
+    const bool right = (key & 1U) != 0;
+    return Observation{t, right ? inf : t, count, right ? Censoring::right : Censoring::exact};
+}
+
+// Records (keys alone, or keys with counts) sorted, then written with equal
+// neighbours merged.
+template <class Record, class Key, class Count>
+std::vector<Observation> sorted_and_merged(std::vector<Record>& records, Key key, Count count)
+{
+    radix_sort(records, key);
+    std::size_t distinct = 0;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        distinct += i == 0 || key(records[i]) != key(records[i - 1]) ? 1 : 0;
+    std::vector<Observation> obs;
+    obs.reserve(distinct);
+    advise_large_pages(obs);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i > 0 && key(records[i]) == key(records[i - 1]))
+            obs.back().count += count(records[i]); // at most the data's units: no overflow
+        else
+            obs.push_back(observation_of(key(records[i]), count(records[i])));
+    }
+    records = std::vector<Record>();
+    return obs;
+}
+
+} // namespace
+
 bool canonical_times(const double* times, const unsigned char* failed, const std::int64_t* counts, std::size_t n,
                      LifeData& out)
 {
-    // The key orders as the canonical order of exact failures and
-    // suspensions: the bits of the time (>= 0, +0 for -0) and a last bit, 0
-    // for a failure.
     struct Keyed {
         std::uint64_t key;
         std::int64_t count;
     };
+    // Without counts (one unit each) the keys alone are sorted: half the
+    // memory to move.
     std::vector<Keyed> keyed;
-    keyed.reserve(n);
-    advise_large_pages(keyed);
+    std::vector<std::uint64_t> keys;
+    if (counts != nullptr) {
+        keyed.reserve(n);
+        advise_large_pages(keyed);
+    } else {
+        keys.reserve(n);
+        advise_large_pages(keys);
+    }
     std::int64_t units = 0;
     bool in_order = true;
     std::uint64_t last = 0;
@@ -39,24 +90,27 @@ bool canonical_times(const double* times, const unsigned char* failed, const std
             return false;
         if (count == 0)
             continue; // adds nothing
-        units += count;
-        const double positive = t + 0.0;
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &positive, sizeof bits);
-        const bool right = failed != nullptr && failed[i] == 0;
-        const std::uint64_t key = (bits << 1) | (right ? 1U : 0U);
         // In order: each key above the last (a failure before a suspension
         // at one time; equal keys are merged, so they are out of order).
-        in_order = in_order && (keyed.empty() || key > last);
+        const std::uint64_t key = key_of(t, failed != nullptr && failed[i] == 0);
+        in_order = in_order && (units == 0 || key > last);
+        units += count;
         last = key;
-        keyed.push_back(Keyed{key, count});
+        if (counts != nullptr)
+            keyed.push_back(Keyed{key, count});
+        else
+            keys.push_back(key);
     }
-    constexpr double inf = std::numeric_limits<double>::infinity();
     std::vector<Observation> obs;
     if (in_order) {
         // Data already canonical are kept as they were given (a time of -0
         // stays -0).
-        obs.reserve(keyed.size());
+        keyed = std::vector<Keyed>();
+        keys = std::vector<std::uint64_t>();
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            kept += counts == nullptr || counts[i] != 0 ? 1 : 0;
+        obs.reserve(kept);
         advise_large_pages(obs);
         for (std::size_t i = 0; i < n; ++i) {
             const std::int64_t count = counts != nullptr ? counts[i] : 1;
@@ -66,27 +120,13 @@ bool canonical_times(const double* times, const unsigned char* failed, const std
             const bool right = failed != nullptr && failed[i] == 0;
             obs.push_back(Observation{t, right ? inf : t, count, right ? Censoring::right : Censoring::exact});
         }
+    } else if (counts != nullptr) {
+        obs = sorted_and_merged(
+            keyed, [](const Keyed& k) { return k.key; }, [](const Keyed& k) { return k.count; });
     } else {
-        radix_sort(keyed, [](const Keyed& k) { return k.key; });
-        std::size_t distinct = 0;
-        for (std::size_t i = 0; i < keyed.size(); ++i)
-            distinct += i == 0 || keyed[i].key != keyed[i - 1].key ? 1 : 0;
-        obs.reserve(distinct);
-        advise_large_pages(obs);
-        for (std::size_t i = 0; i < keyed.size(); ++i) {
-            const Keyed& k = keyed[i];
-            if (i > 0 && k.key == keyed[i - 1].key) {
-                obs.back().count += k.count; // at most the data's units: no overflow
-                continue;
-            }
-            const std::uint64_t bits = k.key >> 1;
-            double t = 0;
-            std::memcpy(&t, &bits, sizeof t);
-            const bool right = (k.key & 1U) != 0;
-            obs.push_back(Observation{t, right ? inf : t, k.count, right ? Censoring::right : Censoring::exact});
-        }
+        obs = sorted_and_merged(
+            keys, [](std::uint64_t k) { return k; }, [](std::uint64_t) { return std::int64_t{1}; });
     }
-    keyed = std::vector<Keyed>();
     LifeDataAccess::assign(out, std::move(obs), units);
     return true;
 }
