@@ -174,13 +174,22 @@ dravik3_fit_result c_fit(const char* model, const std::vector<double>& t, const 
     return r;
 }
 
+std::uint64_t bits(double v)
+{
+    std::uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+#define EXPECT_SAME_BITS(a, b) EXPECT_EQ(bits(a), bits(b)) << #a << " = " << (a) << ", " << #b << " = " << (b)
+
 void expect_same_fit(const dravik3_fit_result& a, const dravik3::Fit& b)
 {
     ASSERT_EQ(a.n_parameters, b.parameters.size());
     for (std::size_t i = 0; i < a.n_parameters; ++i)
-        EXPECT_EQ(std::memcmp(&a.parameters[i].value, &b.parameters[i].value, sizeof(double)), 0) << i;
-    EXPECT_EQ(std::memcmp(&a.loglik, &b.loglik, sizeof(double)), 0);
-    EXPECT_EQ(std::memcmp(&a.anderson_darling, &b.anderson_darling, sizeof(double)), 0);
+        EXPECT_SAME_BITS(a.parameters[i].value, b.parameters[i].value);
+    EXPECT_SAME_BITS(a.loglik, b.loglik);
+    EXPECT_SAME_BITS(a.anderson_darling, b.anderson_darling);
     EXPECT_EQ(a.has_anderson_darling != 0, b.has_anderson_darling);
 }
 
