@@ -350,7 +350,9 @@ BoundSetup setup_of(const FitOptions& o)
 Covariance covariance_of(const Core& c)
 {
     Evaluation e;
-    if (!evaluate(c.prob(), c.th, c.free, true, e))
+    if (c.have_at)
+        e = c.at;
+    else if (!evaluate(c.prob(), c.th, c.free, true, e))
         throw NotEstimable("the log-likelihood cannot be evaluated at the estimate", Reason{ErrorCode::not_finite, {}});
     double a[3][3];
     for (int i = 0; i < 3; ++i)

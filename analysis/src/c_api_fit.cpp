@@ -1,6 +1,7 @@
 // The C interface to the analysis library's life-data fits: plain arrays in,
 // fixed-size structs out.
 #include "c_api_data.h"
+#include "canonical_times.h"
 #include "c_api_fit.h"
 #include "c_api_status.h"
 #include "c_api_text.h"
@@ -286,7 +287,16 @@ int dravik3_fit_times(const char* model, const double* times, const unsigned cha
                       const dravik3_int64* counts, size_t n, const dravik3_fit_options* options,
                       dravik3_fit_result* result, dravik3_status* status)
 {
-    return guarded(status, [&] { fit_into(model, times_data(times, failed, counts, n), options, result); });
+    return guarded(status, [&] {
+        // The fit puts the data in its canonical order: made so at once
+        // from the arrays when every entry is accepted, else entry by entry
+        // for the message of the one refused.
+        require_array(times, n, "times");
+        dravik3::LifeData data;
+        if (!dravik3::detail::canonical_times(times, failed, counts, n, data))
+            data = times_data(times, failed, counts, n);
+        fit_into(model, data, options, result);
+    });
 }
 
 int dravik3_unreliability_bounds(const double* times, const unsigned char* failed, const dravik3_int64* counts,

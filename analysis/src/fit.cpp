@@ -33,8 +33,14 @@ Core core_of(Prepared& raw, Prepared& work, int exponent, Model model, const Fit
     c.t1 = work.first_failure();
     // Rank regression asks the likelihood once, at its estimate, and reads
     // the data for it directly.
-    if (o.method == Method::likelihood)
-        c.problem = &work.problem(c.info.family, c.info.log_time);
+    // The exponential likelihood of exact failures and suspensions is a
+    // closed form of the times: its groups (a logarithm of each time) are
+    // made only if something asks for them.
+    if (o.method == Method::likelihood) {
+        c.source = &work;
+        if (!(model == Model::exponential && work.data().right_censored_only()))
+            c.problem = &work.problem(c.info.family, c.info.log_time);
+    }
     switch (o.method) {
     case Method::rank_regression: rr_core(work, c, o.regression, r); break;
     case Method::likelihood: mle_core(c); break;

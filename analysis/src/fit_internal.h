@@ -248,7 +248,15 @@ struct ThresholdSums {
 struct Core {
     Model model = Model::weibull2;
     ModelTerms info{};
-    const Problem* problem = nullptr; // owned by the caller (a Prepared, or a local)
+    // Owned by the caller (a Prepared, or a local); when null, made from
+    // `source` the first time it is asked for.
+    mutable const Problem* problem = nullptr;
+    Prepared* source = nullptr;
+    // The log-likelihood's gradient and Hessian at th (the first `free`
+    // parameters), when the fit had them from its sums: the Fisher matrix
+    // then needs no pass over the data.
+    bool have_at = false;
+    Evaluation at;
     double th[3] = {0, 0, 0};
     int free = 2;     // parameters varied by the likelihood at this estimate
     double ll = 0;
@@ -263,7 +271,12 @@ struct Core {
     ProfileWork* logs = nullptr;
     ThresholdSums threshold;
 
-    const Problem& prob() const { return *problem; }
+    const Problem& prob() const
+    {
+        if (problem == nullptr)
+            problem = &source->problem(info.family, info.log_time);
+        return *problem;
+    }
     // A time of the working scale in the data's units, for messages.
     double in_data_units(double t) const;
 };
@@ -277,7 +290,9 @@ Model without_location(Model m);
 // Maximum likelihood (likelihood_fit.cpp).
 
 // Two-parameter (or one-parameter) maximum at a fixed location.
-bool fit_at(const Core& c, double loc, double th[3], double& ll);
+// With `at`, the derivatives at the estimate when the fit has them from its
+// sums (closed forms, the Weibull shape equation): `*have_at` says so.
+bool fit_at(const Core& c, double loc, double th[3], double& ll, Evaluation* at = nullptr, bool* have_at = nullptr);
 void mle_core(Core& c);
 // The largest log-likelihood with the location held where the fit holds it:
 // the two-parameter exponential's bounds other than its location's hold the

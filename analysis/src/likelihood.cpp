@@ -690,27 +690,49 @@ bool maximise(const Problem& p, double theta[3], int free, Evaluation& at)
     return cholesky(a, free, l);
 }
 
-bool weibull_profile_fit(const Problem& p, double location, double theta[3], ProfileWork* workspace)
+namespace {
+
+// The sums of the Weibull shape equation at a shape beta over every
+// stride-th group (each standing for stride groups): B = sum w e^(beta x),
+// A, C and D the same with x, x^2 and x^3, x = ln(t - location) - xmax.
+struct ShapeSums {
+    double B = 0, A = 0, C = 0, D = 0;
+};
+
+} // namespace
+
+bool weibull_profile_fit(const Problem& p, double location, double theta[3], ProfileWork* workspace,
+                         Evaluation* at)
 {
-    // ln(t - location) of each group, taken once (NaN where t <= location,
-    // a group that counts for nothing here).
+    const std::size_t n = p.groups.size();
+    // ln(t - location) of each group: the groups' own at location 0, else
+    // taken once (NaN where t <= location, a group that counts for nothing
+    // here).
+    const double* y = location == 0 ? p.groups.transforms() : nullptr;
     std::vector<double> own;
-    std::vector<double>& logs = workspace != nullptr ? workspace->logs : own;
-    logs.resize(p.groups.size());
-    for (std::size_t i = 0; i < p.groups.size(); ++i) {
-        const Group& g = p.groups[i];
-        double t = g.a - location;
-        logs[i] = t <= 0 ? std::nan("") : location == 0 ? g.ya : std::log(t);
+    if (y == nullptr) {
+        std::vector<double>& logs = workspace != nullptr ? workspace->logs : own;
+        logs.clear();
+        logs.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Group g = p.groups[i];
+            const double t = g.a - location;
+            logs.push_back(t <= 0 ? std::nan("") : location == 0 ? g.ya : std::log(t));
+        }
+        y = logs.data();
     }
     // x = ln(t - location) - xmax keeps every e^(beta x) at most 1.
     double xmax = -inf;
     double r = 0;
     double sumx = 0, sumx2 = 0;
-    for (std::size_t i = 0; i < p.groups.size(); ++i) {
-        const Group& g = p.groups[i];
-        if (std::isnan(logs[i]))
+    bool lost_failure = false; // an exact failure at or below the location
+    for (std::size_t i = 0; i < n; ++i) {
+        const Group g = p.groups[i];
+        const double x = y[i];
+        if (std::isnan(x)) {
+            lost_failure = lost_failure || g.c == Censoring::exact;
             continue;
-        double x = logs[i];
+        }
         xmax = std::max(xmax, x);
         if (g.c == Censoring::exact) {
             r += g.w;
@@ -720,62 +742,126 @@ bool weibull_profile_fit(const Problem& p, double location, double theta[3], Pro
     }
     if (!(r > 0) || !std::isfinite(xmax))
         return false;
-    double lbar = sumx / r - xmax;
-    double var = std::max(sumx2 / r - (sumx / r) * (sumx / r), 0.0);
-    auto sums = [&](double beta, double& B, double& A, double& C) {
-        B = A = C = 0;
-        for (std::size_t i = 0; i < p.groups.size(); ++i) {
-            const Group& g = p.groups[i];
-            if (std::isnan(logs[i]))
+    const double lbar = sumx / r - xmax;
+    const double var = std::max(sumx2 / r - (sumx / r) * (sumx / r), 0.0);
+    auto sums = [&](double beta, std::size_t stride, double& failures, double& mean) {
+        ShapeSums s;
+        double rs = 0, xs = 0;
+        for (std::size_t i = 0; i < n; i += stride) {
+            const double x = y[i] - xmax;
+            if (std::isnan(x))
                 continue;
-            double x = logs[i] - xmax;
-            double e = g.w * std::exp(beta * x);
-            B += e;
-            A += e * x;
-            C += e * x * x;
+            const Group g = p.groups[i];
+            const double w = stride == 1 ? g.w : g.w * static_cast<double>(std::min(stride, n - i));
+            const double e = w * std::exp(beta * x);
+            s.B += e;
+            s.A += e * x;
+            s.C += e * x * x;
+            s.D += e * x * x * x;
+            if (stride != 1 && g.c == Censoring::exact) {
+                rs += w;
+                xs += w * x;
+            }
         }
+        failures = stride == 1 ? r : rs;
+        mean = stride == 1 ? lbar : xs / rs;
+        return s;
     };
-    auto shape_equation = [&](double beta) {
-        double B, A, C;
-        sums(beta, B, A, C);
-        double m = A / B;
-        return std::make_pair(m - 1 / beta - lbar, C / B - m * m + 1 / (beta * beta));
+    const double lo = 1e-3, hi = 1e3;
+    // The shape equation g(beta) = A/B - 1/beta - mean x of the failures
+    // rises through its root (g' = C/B - (A/B)^2 + 1/beta^2 > 0): Halley's
+    // steps from the start, kept inside the bracket of the signs seen so far
+    // (halved geometrically when a step leaves it). Returns the root, or NaN.
+    auto solve = [&](double start, std::size_t stride, double tolerance, ShapeSums& last) {
+        double below = lo, above = hi;
+        double beta = start;
+        for (int iteration = 0; iteration < 200; ++iteration) {
+            double rs = 0, mean = 0;
+            last = sums(beta, stride, rs, mean);
+            if (!(rs > 0) || !(last.B > 0))
+                return std::nan("");
+            const double m = last.A / last.B;
+            const double v = last.C / last.B - m * m;
+            const double g = m - 1 / beta - mean;
+            const double dg = v + 1 / (beta * beta);
+            const double d2g = last.D / last.B - 3 * m * (last.C / last.B) + 2 * m * m * m - 2 / (beta * beta * beta);
+            if (g < 0)
+                below = beta;
+            else
+                above = beta;
+            const double denominator = 2 * dg * dg - g * d2g;
+            double step = denominator > 0 ? 2 * g * dg / denominator : g / dg;
+            double next = beta - step;
+            if (!(next > below && next < above))
+                next = std::sqrt(below * above);
+            if (std::fabs(next - beta) <= tolerance * beta)
+                return next;
+            beta = next;
+        }
+        return std::nan("");
     };
-    double lo = 1e-3, hi = 1e3;
     // From the shape at the last location of a search (it moves little from
-    // one to the next), else from the spread of the failures; the bracket is
-    // checked when Newton's method from there does not settle inside it.
-    double beta = 0;
-    bool settled = false;
+    // one to the next); else, on many groups, from the root of a spread-out
+    // subsample of some 4096 of them (within a few percent), else from the
+    // spread of the failures. Halley's steps converge cubically: from a few
+    // percent, two steps and the pass at the root.
     const double spread_guess = var > 0 ? std::clamp(1.28 / std::sqrt(var), 2 * lo, hi / 2) : 1.0;
-    const double start =
-        workspace != nullptr && workspace->shape > 2 * lo && workspace->shape < hi / 2 ? workspace->shape : spread_guess;
-    {
-        // The shape equation rises through its root: a Newton iterate that
-        // settles strictly inside the bracket with the equation at 0 is the
-        // root, and the bracket's two ends need not be evaluated.
-        std::uintmax_t iterations = 200;
-        beta = boost::math::tools::newton_raphson_iterate(shape_equation, start, lo, hi, 50, iterations);
-        settled = iterations < 200 && std::isfinite(beta) && beta > 2 * lo && beta < hi / 2 &&
-                  std::fabs(shape_equation(beta).first) < 1e-9 * (1 + std::fabs(lbar));
+    const bool warm = workspace != nullptr && workspace->shape > 2 * lo && workspace->shape < hi / 2;
+    double start = warm ? workspace->shape : spread_guess;
+    ShapeSums s;
+    constexpr std::size_t sampled = 4096;
+    if (!warm && n > 8 * sampled) {
+        const double guess = solve(spread_guess, n / sampled, 1e-6, s);
+        if (guess > 2 * lo && guess < hi / 2)
+            start = guess;
     }
-    if (!settled) {
-        if (!(shape_equation(lo).first < 0) || !(shape_equation(hi).first > 0))
+    double beta = solve(start, 1, 1e-6, s);
+    if (!(beta > 2 * lo && beta < hi / 2)) {
+        double rs = 0, mean = 0;
+        auto equation = [&](double b) {
+            const ShapeSums e = sums(b, 1, rs, mean);
+            return e.A / e.B - 1 / b - lbar;
+        };
+        if (!(equation(lo) < 0) || !(equation(hi) > 0))
             return false;
-        double guess = var > 0 ? std::clamp(1.28 / std::sqrt(var), 2 * lo, hi / 2) : 1.0;
-        std::uintmax_t iterations = 200;
-        beta = boost::math::tools::newton_raphson_iterate(shape_equation, guess, lo, hi, 50, iterations);
-        if (iterations >= 200 || !std::isfinite(beta))
+        beta = solve(spread_guess, 1, 1e-6, s);
+        if (!std::isfinite(beta))
             return false;
     }
     if (workspace != nullptr)
         workspace->shape = beta;
-    double B, A, C;
-    sums(beta, B, A, C);
-    theta[0] = xmax + std::log(B / r) / beta;
+    double rs = 0, mean = 0;
+    s = sums(beta, 1, rs, mean);
+    // mu puts sum w e^z at r; c = beta (mu - xmax) = ln(B / r).
+    const double c = std::log(s.B / r);
+    theta[0] = xmax + c / beta;
     theta[1] = -std::log(beta);
     theta[2] = location;
-    return std::isfinite(theta[0]);
+    if (!std::isfinite(theta[0]))
+        return false;
+    if (at != nullptr) {
+        // The log-likelihood and its derivatives in (mu, s) at the estimate,
+        // from the sums: z = beta x - c, so sum w e^z = e^-c B, sum w z e^z =
+        // e^-c (beta A - c B), sum w z^2 e^z = e^-c (beta^2 C - 2 beta c A +
+        // c^2 B), and the failures' sum of z is beta (sum of x) - c r.
+        *at = Evaluation{};
+        if (lost_failure) {
+            at->loglik = -inf;
+            return true;
+        }
+        const double e = std::exp(-c);
+        const double s0 = e * s.B;
+        const double s1 = e * (beta * s.A - c * s.B);
+        const double s2 = e * (beta * beta * s.C - 2 * beta * c * s.A + c * c * s.B);
+        const double zx = beta * lbar * r - c * r;
+        at->loglik = zx - r * theta[1] - (sumx) - s0;
+        at->g[0] = -beta * (r - s0);
+        at->g[1] = -r - (zx - s1);
+        at->h[0][0] = -beta * beta * s0;
+        at->h[0][1] = at->h[1][0] = beta * (r - s0 - s1);
+        at->h[1][1] = -s2 + zx - s1;
+    }
+    return true;
 }
 
 } // namespace dravik3::detail

@@ -53,6 +53,9 @@ public:
     void reserve(std::size_t n) { own_.reserve(n); }
     void push_back(const Group& g) { own_.push_back(g); }
     const std::vector<Group>& records() const { return own_; }
+    // The transforms of the viewed observations' times, one a group; null
+    // for records of their own.
+    const double* transforms() const { return viewed_ != nullptr ? y_.data() : nullptr; }
 
     // Calls term(group) on each group in order while it returns true; false
     // when a term stopped it.
@@ -146,9 +149,6 @@ double loglik(const LifeData& data, Family family, bool log_time, const double t
 // parameters from theta; false when it does not converge.
 bool maximise(const Problem& p, double theta[3], int free, Evaluation& at);
 
-// Weibull maximum likelihood for exact failures and suspensions at location
-// 0: the shape equation with the scale profiled out, solved by Newton's
-// method. Writes mu and s; false when there is no root.
 // What a search that fits at many locations keeps between the fits: room
 // for the logarithms (no allocation at each), and the last shape, from
 // which the next fit's Newton steps start.
@@ -156,7 +156,15 @@ struct ProfileWork {
     std::vector<double> logs;
     double shape = 0;
 };
-bool weibull_profile_fit(const Problem& p, double location, double theta[3], ProfileWork* workspace = nullptr);
+// Weibull maximum likelihood for exact failures and suspensions at a held
+// location: the shape equation with the scale profiled out, solved by
+// Halley's method on sums taken in one pass an iteration. Writes mu and s;
+// false when there is no root.
+// With `at`, also the log-likelihood and its gradient and Hessian in (mu, s)
+// at the estimate, from the sums of the last pass (loglik -inf when an
+// exact failure lies at or below the location).
+bool weibull_profile_fit(const Problem& p, double location, double theta[3], ProfileWork* workspace = nullptr,
+                         Evaluation* at = nullptr);
 
 
 } // namespace dravik3::detail

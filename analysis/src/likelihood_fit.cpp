@@ -108,6 +108,32 @@ bool subsample(const Problem& p, Problem& sub)
     return true;
 }
 
+// ln sqrt(2 pi)
+constexpr double ln_sqrt_2pi = 0.91893853320467274178;
+
+// The exponential of exact failures and suspensions at location 0: mu =
+// ln(T / r), T the time of all units and r the failures; the log-likelihood
+// -r mu - T e^-mu and its derivatives in mu (no logarithm of a time: those
+// of the density cancel).
+bool exponential_closed_form(double total, double r, double th[3], double& ll, Evaluation* at, bool* have_at)
+{
+    if (!(r > 0) || !(total > 0))
+        return false;
+    th[0] = std::log(total / r);
+    th[1] = 0;
+    th[2] = 0;
+    const double scaled = total * std::exp(-th[0]); // T / theta, about r
+    ll = -r * th[0] - scaled;
+    if (at != nullptr) {
+        *at = Evaluation{};
+        at->loglik = ll;
+        at->g[0] = scaled - r;
+        at->h[0][0] = -scaled;
+        *have_at = true;
+    }
+    return std::isfinite(ll);
+}
+
 [[noreturn]] void unbounded(const Core& c)
 {
     const double t1 = c.in_data_units(c.t1);
@@ -120,8 +146,10 @@ bool subsample(const Problem& p, Problem& sub)
 
 } // namespace
 
-bool fit_at(const Core& c, double loc, double th[3], double& ll)
+bool fit_at(const Core& c, double loc, double th[3], double& ll, Evaluation* at, bool* have_at)
 {
+    if (have_at != nullptr)
+        *have_at = false;
     const Problem& p = c.prob();
     th[2] = loc;
     if (c.info.free == 1) {
@@ -132,40 +160,61 @@ bool fit_at(const Core& c, double loc, double th[3], double& ll)
                 if (g.c == Censoring::exact)
                     r += g.w;
             }
-            if (!(r > 0) || !(total > 0))
-                return false;
-            th[0] = std::log(total / r);
-            th[1] = 0;
-        } else {
-            start_of(p, 0, th);
-            th[1] = 0;
-            Evaluation e;
-            if (!maximise(p, th, 1, e))
-                return false;
+            return exponential_closed_form(total, r, th, ll, at, have_at);
         }
-        ll = loglik(p, th);
-        return std::isfinite(ll);
-    }
-    if (c.info.family == Family::sev && c.info.log_time && exact_and_right(p)) {
-        if (!weibull_profile_fit(p, loc, th, c.logs))
+        start_of(p, 0, th);
+        th[1] = 0;
+        Evaluation e;
+        if (!maximise(p, th, 1, e))
             return false;
         ll = loglik(p, th);
         return std::isfinite(ll);
     }
+    if (c.info.family == Family::sev && c.info.log_time && exact_and_right(p)) {
+        Evaluation e;
+        if (!weibull_profile_fit(p, loc, th, c.logs, &e))
+            return false;
+        ll = e.loglik;
+        if (at != nullptr && loc == 0) {
+            *at = e;
+            *have_at = true;
+        }
+        return std::isfinite(ll);
+    }
     if (c.info.family == Family::normal && exact_only(p) && loc == 0) {
+        // The mean and variance of y (t, or ln t); the log-likelihood and
+        // its derivatives from the same sums (z sums to about 0 and its
+        // squares to the units).
         double sw = 0, s1 = 0;
         for (const Group& g : p.groups) {
             sw += g.w;
             s1 += g.w * g.ya;
         }
-        double m = s1 / sw, s2 = 0;
-        for (const Group& g : p.groups)
-            s2 += g.w * (g.ya - m) * (g.ya - m);
+        const double m = s1 / sw;
+        double s2 = 0, d1 = 0;
+        for (const Group& g : p.groups) {
+            const double d = g.ya - m;
+            d1 += g.w * d;
+            s2 += g.w * d * d;
+        }
         if (!(s2 > 0))
             return false;
         th[0] = m;
         th[1] = 0.5 * std::log(s2 / sw);
-        ll = loglik(p, th);
+        const double isig = std::exp(-th[1]);
+        const double sz = d1 * isig;           // sum of z
+        const double szz = s2 * isig * isig;   // sum of z^2
+        ll = -0.5 * szz - sw * (ln_sqrt_2pi + th[1]) - (c.info.log_time ? s1 : 0.0);
+        if (at != nullptr) {
+            *at = Evaluation{};
+            at->loglik = ll;
+            at->g[0] = isig * sz;
+            at->g[1] = szz - sw;
+            at->h[0][0] = -sw * isig * isig;
+            at->h[0][1] = at->h[1][0] = -2 * isig * sz;
+            at->h[1][1] = -2 * szz;
+            *have_at = true;
+        }
         return std::isfinite(ll);
     }
     start_of(p, loc, th);
@@ -241,9 +290,23 @@ void mle_core(Core& c)
         exponential2_core(c);
         return;
     }
+    if (c.model == Model::exponential && c.problem == nullptr) {
+        // The closed form straight from the data set (exact failures and
+        // suspensions; those at time 0 add nothing to T).
+        double total = 0, r = 0;
+        for (const Observation& o : c.source->data().observations()) {
+            total += static_cast<double>(o.count) * o.lower;
+            if (o.censoring == Censoring::exact)
+                r += static_cast<double>(o.count);
+        }
+        if (exponential_closed_form(total, r, c.th, c.ll, &c.at, &c.have_at)) {
+            c.free = 1;
+            return;
+        }
+    }
     if (!info_of(c.model).has_location) {
         double ll = 0;
-        if (!fit_at(c, 0, c.th, ll)) {
+        if (!fit_at(c, 0, c.th, ll, &c.at, &c.have_at)) {
             if ((c.model == Model::exponential || c.model == Model::normal) && sums_overflow(c))
                 throw NotEstimable(std::string("maximum likelihood for the ") + title_of(c.model) +
                                        " model: the times are too large, their sums overflow a double (give the "
