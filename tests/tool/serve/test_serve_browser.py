@@ -386,6 +386,13 @@ def test_mcf_page_the_valve_seats_pasted(page, server, tmp_path, hash_part, args
     # window, the fitted model and its MCF.
     assert set(numbers_of(report)) <= shown, sorted(set(numbers_of(report)) - shown)[:5]
     assert ("model.beta" in shown) == bool(args)
+    # The summaries show labels, not the report's keys; the model's
+    # parameters by the library's labels.
+    heads = page.execute_script(
+        "return [...document.querySelectorAll('#page-mcf table.flat tbody th')].map(t => t.textContent);")
+    assert heads[:3] == ["Sample", "Systems", "Events"] and "Latest end of observation" in heads
+    assert not [h for h in heads if "_" in h or h.startswith("model")], heads
+    assert ("shape \u03b2" in heads) == bool(args)
     assert css(page, "#page-mcf figure.plot svg")
     # The table export is the steps' table: a row per event age.
     csv = page.execute_script(
@@ -394,6 +401,9 @@ def test_mcf_page_the_valve_seats_pasted(page, server, tmp_path, hash_part, args
     screenshot(page, "mcf" + ("-model" if args else ""))
     page.execute_script("document.querySelector('#page-mcf figure.plot').scrollIntoView();")
     screenshot(page, "mcf-plot" + ("-model" if args else ""))
+    if args:
+        page.execute_script("document.querySelectorAll('#page-mcf table.flat')[1].scrollIntoView();")
+        screenshot(page, "mcf-model-table")
 
 
 def test_mcf_page_with_costs(page, server, tmp_path):

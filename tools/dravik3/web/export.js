@@ -76,8 +76,7 @@ export function exportBar(page, view, reply) {
       onclick: async () => {
         say('Drawing the PNG…');
         try {
-          const r = await analyse(page.analysis, {data: view.data.value, name: view.name.value.trim() || 'pasted data',
-                                                  options: page.options(view.values()), plots: [key], png: true});
+          const r = await analyse(page.analysis, {...reply.request, plots: [key], png: true});
           const bytes = Uint8Array.from(atob(r.png[key]), (c) => c.charCodeAt(0));
           download(name + '.png', 'image/png', bytes);
           say('PNG ready');
@@ -86,8 +85,22 @@ export function exportBar(page, view, reply) {
         }
       }}));
   }
-  bar.append(el('button', {type: 'button', class: 'export-json', text: 'JSON',
-                           onclick: () => download(stem(view) + '.json', 'application/json', reply.json)}));
+  // The report whole, as the command line prints it: asked for again when
+  // the page's reply left its listing out.
+  bar.append(el('button', {type: 'button', class: 'export-json', text: 'JSON', onclick: async () => {
+    if (!reply.without) {
+      download(stem(view) + '.json', 'application/json', reply.json);
+      return;
+    }
+    say('Preparing the JSON report…');
+    try {
+      const whole = await analyse(page.analysis, {...reply.request, plots: [], listing: true});
+      download(stem(view) + '.json', 'application/json', whole.json);
+      say('JSON report ready');
+    } catch (e) {
+      say('No JSON report: ' + e.message);
+    }
+  }}));
   bar.append(el('button', {type: 'button', class: 'export-csv', text: 'Table (CSV)', onclick: () => {
     const t = results().querySelector('table.main') || results().querySelector('table');
     if (t) download(stem(view) + '-table.csv', 'text/csv', tableCsv(t));
