@@ -385,16 +385,21 @@ def test_an_analysis_beyond_the_time_limit_is_stopped():
     s = Server(["--time-limit", "1"])
     try:
         slow = {}
+        body = slow_fit_body()
 
         def run_slow():
             t = time.monotonic()
-            slow["status"], _, slow["raw"] = s.request("/api/fit", slow_fit_body(), {"Content-Type": "application/json"})
+            slow["status"], _, slow["raw"] = s.request("/api/fit", body, {"Content-Type": "application/json"})
             slow["seconds"] = time.monotonic() - t
 
         thread = threading.Thread(target=run_slow)
         thread.start()
-        # While it runs the server answers another user.
-        time.sleep(0.3)
+        # While it runs (its child process started) the server answers
+        # another user.
+        end = time.monotonic() + 20
+        while not children_of(s.proc.pid) and time.monotonic() < end:
+            time.sleep(0.01)
+        assert children_of(s.proc.pid)
         status, _, raw = s.request("/api/fit", json.dumps({"data": "10\n20\n30\n45\n60\n"}),
                                    {"Content-Type": "application/json"})
         assert status == 200

@@ -211,6 +211,11 @@ def test_exports(page, server, tmp_path):
     page.execute_script("window.scrollTo(0, 0);")
     screenshot(page, "life-mle")
     cli = cli_json(["fit", "bearings.csv", "--method", "mle", "--dist", "weibull,lognormal", "--ci", "0.9"], tmp_path)
+    # Data and choices changed after the results are shown: the exports are
+    # still those of the results.
+    from selenium.webdriver.support.ui import Select
+    page.execute_script("document.getElementById('life-data').value = '1\\n2\\n3\\n';")
+    Select(by_id(page, "life-method")).select_by_value("rr")
     before = set(glob.glob(os.path.join(str(page.downloads), "*")))
     css(page, "#page-life .export-svg")[0].click()
     svg = downloaded(page, "bearings.svg", before)

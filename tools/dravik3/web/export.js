@@ -37,8 +37,9 @@ function escapeHtml(t) {
   return t.replace(/[&<>"]/g, (c) => ({'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;'}[c]));
 }
 
-// The results section as a standalone HTML page.
-export function reportHtml(page, view, results) {
+// The results section as a standalone HTML page, with the command line of
+// the request the results came from.
+export function reportHtml(page, view, results, request) {
   const copy = results.cloneNode(true);
   copy.querySelectorAll('.exports, .plot-controls').forEach((e) => e.remove());
   copy.querySelectorAll('h2').forEach((e) => e.remove());
@@ -57,10 +58,10 @@ export function reportHtml(page, view, results) {
   columns.className = 'columns2';
   columns.append(left, right);
   copy.append(columns);
-  const choices = Object.entries(page.options(view.values())).map(([k, v]) => '--' + k + (v === true ? '' : ' ' + v));
+  const choices = Object.entries(request.options).map(([k, v]) => '--' + k + (v === true ? '' : ' ' + v));
   return '<!DOCTYPE html>\n<html lang="en"><head><meta charset="utf-8"><title>' +
-    escapeHtml(page.title + ': ' + (view.name.value || 'data')) + '</title><style>' + reportStyle +
-    '</style></head><body><h1>' + escapeHtml(page.title + ': ' + (view.name.value || 'data')) + '</h1><p>dravik3 ' +
+    escapeHtml(page.title + ': ' + request.name) + '</title><style>' + reportStyle +
+    '</style></head><body><h1>' + escapeHtml(page.title + ': ' + request.name) + '</h1><p>dravik3 ' +
     escapeHtml(page.analysis + ' ' + choices.join(' ')) + '</p>' + copy.innerHTML + '</body></html>\n';
 }
 
@@ -106,7 +107,7 @@ export function exportBar(page, view, reply) {
     if (t) download(stem(view) + '-table.csv', 'text/csv', tableCsv(t));
   }}));
   bar.append(el('button', {type: 'button', class: 'export-html', text: 'Report (HTML)', onclick: () =>
-    download(stem(view) + '-report.html', 'text/html', reportHtml(page, view, results()))}));
+    download(stem(view) + '-report.html', 'text/html', reportHtml(page, view, results(), reply.request))}));
   bar.append(el('button', {type: 'button', text: 'Print', onclick: () => window.print()}));
   return bar;
 }
