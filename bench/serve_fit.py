@@ -7,7 +7,8 @@ timed in one run on the same data:
 * the API: one POST /api/fit with the file's text and the same options,
   from the request sent to the whole reply received (the report as the
   command line writes it, and the SVG); its reading by a client is the
-  page's figure;
+  page's figure; and the same as the page asks it, without the report's
+  per-unit listing ("listing": false);
 * the page (with --page, needs python3-selenium and chromium): the text set
   in the page, from the click on Analyse to the table and plot shown, as
   the page itself measures it (its status line says it).
@@ -70,18 +71,17 @@ def main():
         line = proc.stdout.readline()
         url = re.search(r"http://\S+", line).group(0)
         base, token = url.split("/?token=")
-        body = json.dumps({"data": text, "name": path, "options": options}).encode()
-
-        def api():
+        def api(listing=True):
+            body = json.dumps({"data": text, "name": path, "options": options, "listing": listing}).encode()
             req = urllib.request.Request(base + "/api/fit", data=body,
                                          headers={"X-Dravik3-Token": token, "Content-Type": "application/json"})
             with urllib.request.urlopen(req, timeout=600) as r:
                 raw = r.read()
-            assert r.status == 200 and len(raw) > len(text)
+            assert r.status == 200 and (len(raw) > len(text)) == listing
 
         first = 0
         for name in ["/", "/app.css", "/app.js", "/api.js", "/results.js", "/export.js", "/project.js", "/life.js",
-                     "/growth.js", "/alt.js"]:
+                     "/growth.js", "/alt.js", "/mcf.js"]:
             req = urllib.request.Request(base + name + ("?token=" + token if name == "/" else ""),
                                          headers={"X-Dravik3-Token": token})
             with urllib.request.urlopen(req, timeout=60) as r:
@@ -89,9 +89,11 @@ def main():
 
         t_cli = best(cli, a.repetitions)
         t_api = best(api, a.repetitions)
+        t_brief = best(lambda: api(False), a.repetitions)
         print("rows %d, options %s" % (a.rows, a.options))
         print("%-34s %8.3f s" % ("command line (fit --json --plot)", t_cli))
         print("%-34s %8.3f s  %.2fx" % ("API (POST /api/fit)", t_api, t_api / t_cli))
+        print("%-34s %8.3f s  %.2fx" % ("API without the listing", t_brief, t_brief / t_cli))
         if a.page:
             sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "tool", "serve"))
             from browser import chrome

@@ -38,6 +38,26 @@ const char* name_of(RecurrenceModel model)
     return model == RecurrenceModel::log_linear ? "loglinear" : "powerlaw";
 }
 
+const char* parameter_label(RecurrenceModel model, const std::string& name)
+{
+    struct Label {
+        RecurrenceModel model;
+        const char* name;
+        const char* label;
+    };
+    // The names are those the fit gives its parameters below.
+    static const Label labels[] = {
+        {RecurrenceModel::power_law, "lambda", "scale \xce\xbb"},
+        {RecurrenceModel::power_law, "beta", "shape \xce\xb2"},
+        {RecurrenceModel::log_linear, "a", "intercept a"},
+        {RecurrenceModel::log_linear, "b", "slope b"},
+    };
+    for (const Label& l : labels)
+        if (l.model == model && name == l.name)
+            return l.label;
+    return nullptr;
+}
+
 namespace nhpp_detail {
 
 using detail::text;

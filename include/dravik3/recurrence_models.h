@@ -21,6 +21,10 @@ enum class RecurrenceModel {
     log_linear  // intensity exp(a + b t)
 };
 DRAVIK3_ANALYSIS_API const char* name_of(RecurrenceModel model); // "powerlaw", "loglinear"
+// A parameter of the model in a table of estimates, by the name
+// NhppParameter gives it: "scale λ", "shape β" (power law), "intercept a",
+// "slope b" (log-linear), in UTF-8; nullptr for a name the model has not.
+DRAVIK3_ANALYSIS_API const char* parameter_label(RecurrenceModel model, const std::string& name);
 
 // How each system's observation ended. Time-truncated: at its end, chosen
 // beforehand (events may lie before it or at it). Failure-truncated: at its

@@ -1,18 +1,23 @@
-// dravik3 serve [--port P] [--bind ADDR] [--open]: prints the page's
-// address (with its token) and serves until SIGINT or SIGTERM.
+// dravik3 serve [--port P] [--bind ADDR] [--open] [--time-limit S]
+// [--memory-limit MIB]: prints the page's address (with its token) and
+// serves until SIGINT or SIGTERM. `serve --worker ANALYSIS` (not in the
+// help) is the child process that answers one request (serve_worker.h).
 #include "cmd_serve.h"
 
+#include "files.h"
 #include "tool_errors.h"
 
 #ifdef DRAVIK3_HAVE_SERVER
 #include "serve_api.h"
 #include "serve_http.h"
+#include "serve_worker.h"
 
 #include <arpa/inet.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #endif
 
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -29,6 +34,10 @@ struct ServeOptions {
     int port = 0;
     std::string bind = "127.0.0.1";
     bool open = false;
+    double time_limit = 60;
+    // MiB of address space for each analysis; -1: half of the machine's memory.
+    long long memory_limit = -1;
+    std::string worker; // the analysis of a child process answering one request
 };
 
 #ifdef DRAVIK3_HAVE_SERVER
@@ -54,8 +63,19 @@ void open_browser(const std::string& url)
         std::cerr << "dravik3 serve: xdg-open could not open the page: open the address above in a browser\n";
 }
 
+AnalysisLimits limits_of(const ServeOptions& o)
+{
+    AnalysisLimits limits;
+    limits.seconds = o.time_limit;
+    limits.memory_bytes = o.memory_limit >= 0 ? static_cast<std::uint64_t>(o.memory_limit) << 20U
+                                              : memory_limit() / 2;
+    return limits;
+}
+
 std::string run_serve(const ServeOptions& o)
 {
+    if (!o.worker.empty())
+        return worker_reply(o.worker, limits_of(o));
     if (!is_address(o.bind))
         throw UsageError("--bind " + o.bind + ": give an IP address of this machine, e.g. 127.0.0.1 or ::1 (not a "
                          "name)");
@@ -63,7 +83,8 @@ std::string run_serve(const ServeOptions& o)
     ServeSettings settings;
     settings.address = o.bind;
     settings.port = o.port;
-    set_api_limits(2, std::chrono::seconds(120));
+    const AnalysisLimits limits = limits_of(o);
+    set_api_limits(2, std::chrono::seconds(120), limits);
     serve(settings, [&](const ServeStarted& s) {
         std::cout << "dravik3 serve: the analyses at " << s.url << "\n";
         if (!loopback)
@@ -99,6 +120,16 @@ Command add_serve_command(CLI::App& app)
                     "other machines reach the server")
         ->capture_default_str();
     cmd->add_flag("--open", o.open, "open the page in the desktop's browser");
+    cmd->add_option("--time-limit", o.time_limit,
+                    "the seconds (wall clock) one analysis may take; beyond them it is stopped and its\n"
+                    "request answered 504")
+        ->check(CLI::Range(0.01, 86400.0))
+        ->capture_default_str();
+    cmd->add_option("--memory-limit", o.memory_limit,
+                    "the MiB of memory (address space) one analysis may take (default: half of this\n"
+                    "machine's memory); 0: no limit but the server's own")
+        ->check(CLI::Range(0LL, 1LL << 40U));
+    cmd->add_option("--worker", o.worker)->group("");
     return Command{cmd, [options] { return run_serve(*options); }};
 }
 

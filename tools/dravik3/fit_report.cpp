@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 namespace dravik3_tool {
 namespace {
@@ -438,6 +440,20 @@ std::string fit_json(const std::vector<SampleReport>& samples, const ReportSetti
         out += sample_json(samples[i], settings);
     }
     return out + "]}\n";
+}
+
+std::size_t fit_json_points_at(const std::string& report)
+{
+    // The points hold numbers and the keys of sample_json alone, so the
+    // last occurrence of the member's name is the member itself (a source
+    // named like it comes before it).
+    constexpr std::string_view member = ",\"points\":[";
+    constexpr std::string_view tail = "]}\n";
+    const std::string_view text(report);
+    if (text.substr(0, 10) != "{\"sample\":" || text.size() < tail.size() ||
+        text.substr(text.size() - tail.size()) != tail)
+        return std::string::npos;
+    return text.rfind(member);
 }
 
 } // namespace dravik3_tool

@@ -7,6 +7,7 @@
 
 #include <dravik3/fit.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ const char* criterion_name(dravik3::Criterion c); // "r", "loglik", "aicc", "bic
 std::string fit_table(const std::vector<SampleReport>& samples, const ReportSettings& settings);
 // One object as before for one sample; {"samples": [...]} for several.
 std::string fit_json(const std::vector<SampleReport>& samples, const ReportSettings& settings);
+
+// The per-unit listing of a one-sample JSON report, its "points" member,
+// which fit_json writes last: the report without it is
+// report.substr(0, at) + "}\n". npos for a report of several samples (or
+// of another form).
+std::size_t fit_json_points_at(const std::string& report);
 
 } // namespace dravik3_tool
 

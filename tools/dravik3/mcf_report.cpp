@@ -4,6 +4,8 @@
 #include "csv.h"
 #include "report_text.h"
 
+#include <dravik3/recurrence_models.h>
+
 #include <algorithm>
 #include <sstream>
 #include <string>
@@ -113,6 +115,29 @@ std::string mcf_json(const std::string& source, const dravik3::McfEstimate& e)
     if (!note.empty())
         j["note"] = note;
     return report_text::dump(j) + "\n";
+}
+
+std::vector<std::pair<std::string, std::string>> mcf_json_labels()
+{
+    std::vector<std::pair<std::string, std::string>> labels = {
+        {"sample", "Sample"},
+        {"systems", "Systems"},
+        {"events", "Events"},
+        {"level", "Confidence level"},
+        {"variance", "Variance"},
+        {"costs", "Costs"},
+        {"earliest_start", "Earliest start of observation"},
+        {"latest_end", "Latest end of observation"},
+        {"note", "Note"},
+        {"model.model", "Model"},
+        {"model.log_likelihood", "Log-likelihood"},
+        {"model.level", "Confidence level"},
+    };
+    for (dravik3::RecurrenceModel m : {dravik3::RecurrenceModel::power_law, dravik3::RecurrenceModel::log_linear})
+        for (const char* name : {"lambda", "beta", "a", "b"})
+            if (const char* label = dravik3::parameter_label(m, name))
+                labels.emplace_back(std::string("model.") + name, label);
+    return labels;
 }
 
 } // namespace dravik3_tool

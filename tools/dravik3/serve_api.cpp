@@ -11,8 +11,11 @@
 #include "cmd_mcf.h"
 #include "command.h"
 #include "failure.h"
+#include "fit_report.h"
+#include "mcf_report.h"
 #include "png.h"
 #include "serve_io.h"
+#include "serve_worker.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -23,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 
 namespace dravik3_tool {
@@ -48,6 +52,12 @@ struct Analysis {
     // Options whose form of the analysis has none of these plots: with one
     // of them given, no plot is drawn unless the request names it.
     std::vector<const char*> without_default_plots = {};
+    // The report's per-unit listing, which a request may leave out: its
+    // name and where it begins in the report (npos: the report has none).
+    const char* listing = nullptr;
+    std::size_t (*listing_at)(const std::string& report) = nullptr;
+    // The labels of the report's values by their places in it, for a page.
+    std::vector<std::pair<std::string, std::string>> (*labels)() = nullptr;
 };
 
 const std::vector<Analysis>& analyses()
@@ -57,7 +67,10 @@ const std::vector<Analysis>& analyses()
          {"method", "dist", "rr", "ci", "bounds", "sides", "b", "rank-by", "time", "state", "count", "lower", "upper"},
          {"km"},
          {{"probability", "--plot"}},
-         {"probability"}},
+         {"probability"},
+         {},
+         "points",
+         fit_json_points_at},
         {"growth", add_growth_command,
          {"method", "end", "at", "ci", "significance", "time", "state", "count", "system", "age", "start", "model"},
          {"intervals", "grouped", "failure-truncated"},
@@ -74,7 +87,11 @@ const std::vector<Analysis>& analyses()
          {"system", "age", "end", "start", "cost", "ci", "variance", "model"},
          {},
          {{"mcf", "--plot"}},
-         {"mcf"}},
+         {"mcf"},
+         {},
+         nullptr,
+         nullptr,
+         mcf_json_labels},
     };
     return table;
 }
@@ -84,6 +101,7 @@ std::condition_variable gate_free;
 int running = 0;
 int most_at_once = 2;
 std::chrono::seconds longest_wait{60};
+AnalysisLimits analysis_limits;
 
 // One analysis's turn among at most most_at_once.
 class Turn {
@@ -141,6 +159,48 @@ std::string base64(const std::string& bytes)
     return out;
 }
 
+// The request's JSON. A key given twice in one object is named in `twice`
+// (as JSON text, with the keys of the objects around it): a JSON reader
+// keeps one of the two values without a word.
+json parse_request(const std::string& body, std::string& twice)
+{
+    std::vector<std::set<std::string>> keys; // of each object open, the innermost last
+    std::vector<std::string> path;           // the key that opened each object ("" at the top or in a list)
+    std::string last_key;
+    const json::parser_callback_t check = [&](int, json::parse_event_t event, json& parsed) {
+        switch (event) {
+        case json::parse_event_t::object_start:
+            keys.emplace_back();
+            path.push_back(last_key);
+            last_key.clear();
+            break;
+        case json::parse_event_t::object_end:
+            if (!keys.empty()) {
+                keys.pop_back();
+                path.pop_back();
+            }
+            break;
+        case json::parse_event_t::array_start:
+            last_key.clear();
+            break;
+        case json::parse_event_t::key:
+            last_key = parsed.get<std::string>();
+            if (!keys.empty() && !keys.back().insert(last_key).second && twice.empty()) {
+                std::string where;
+                for (auto k = path.rbegin(); k != path.rend(); ++k)
+                    if (!k->empty())
+                        where += (where.empty() ? " (in " : " in ") + json(*k).dump();
+                twice = "the key " + json(last_key).dump() + where + (where.empty() ? "" : ")");
+            }
+            break;
+        default:
+            break;
+        }
+        return true;
+    };
+    return json::parse(body, check);
+}
+
 ApiReply usage(const std::string& message)
 {
     return ApiReply{400, api_error(message, 2)};
@@ -186,6 +246,12 @@ ApiReply run(const Analysis& a, const json& request)
         if (!p->is_boolean())
             return usage("\"png\" must be true or false");
         png = p->get<bool>();
+    }
+    bool listing = true;
+    if (auto l = request.find("listing"); l != request.end()) {
+        if (!l->is_boolean())
+            return usage("\"listing\" must be true or false: false leaves the report's per-unit listing out");
+        listing = l->get<bool>();
     }
 
     // The command line, in CLI11's reverse order: the options as
@@ -258,9 +324,6 @@ ApiReply run(const Analysis& a, const json& request)
     } catch (const CLI::ParseError& e) {
         return usage(e.what());
     }
-    Turn turn;
-    if (!turn.had())
-        return ApiReply{503, api_error("the server is busy: every analysis it runs at once is taken; try again", 1)};
     ServedIo io(std::map<std::string, std::string>{{name, data->get<std::string>()}});
     std::string report;
     json svg = json::object();
@@ -282,12 +345,32 @@ ApiReply run(const Analysis& a, const json& request)
         const Failure f = failure_of(std::current_exception());
         return ApiReply{f.status == 2 ? 400 : 422, api_error(f.message, f.status)};
     }
+    // Without its listing the report is the command's up to the listing,
+    // closed there: every other byte as the command wrote it.
+    std::string without;
+    if (!listing && a.listing_at) {
+        const std::size_t at = a.listing_at(report);
+        if (at != std::string::npos) {
+            report.resize(at);
+            report += "}\n";
+            without = a.listing;
+        }
+    }
     // The report goes in as the command wrote it (it is JSON): read once by
     // the page, and its bytes found by the range the reply states.
     ApiReply reply;
     const auto dump = [](const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); };
     reply.body = "{\"analysis\":" + dump(json(a.name)) + ",\"plots\":" + dump(svg) +
-                 (png ? ",\"png\":" + dump(pngs) : std::string()) + ",\"report\":";
+                 (png ? ",\"png\":" + dump(pngs) : std::string());
+    if (!without.empty())
+        reply.body += ",\"without\":" + dump(json::array({without}));
+    if (a.labels) {
+        json labels = json::object();
+        for (const auto& [place, label] : a.labels())
+            labels[place] = label;
+        reply.body += ",\"labels\":" + dump(labels);
+    }
+    reply.body += ",\"report\":";
     reply.report_offset = reply.body.size();
     reply.report_size = report.size();
     reply.body += report;
@@ -305,11 +388,12 @@ std::vector<std::string> api_analyses()
     return out;
 }
 
-void set_api_limits(int concurrent, std::chrono::seconds wait)
+void set_api_limits(int concurrent, std::chrono::seconds wait, const AnalysisLimits& limits)
 {
     std::lock_guard<std::mutex> lock(gate_mutex);
     most_at_once = std::max(1, concurrent);
     longest_wait = wait;
+    analysis_limits = limits;
 }
 
 std::string api_error(const std::string& message, int status)
@@ -321,6 +405,21 @@ std::string api_error(const std::string& message, int status)
 }
 
 ApiReply api_call(const std::string& analysis, const std::string& body)
+{
+    if (std::none_of(analyses().begin(), analyses().end(), [&analysis](const Analysis& a) { return analysis == a.name; }))
+        return api_answer(analysis, body);
+    Turn turn;
+    if (!turn.had())
+        return ApiReply{503, api_error("the server is busy: every analysis it runs at once is taken; try again", 1)};
+    AnalysisLimits limits;
+    {
+        std::lock_guard<std::mutex> lock(gate_mutex);
+        limits = analysis_limits;
+    }
+    return answer_in_worker(analysis, body, limits);
+}
+
+ApiReply api_answer(const std::string& analysis, const std::string& body)
 {
     auto it = std::find_if(analyses().begin(), analyses().end(),
                            [&analysis](const Analysis& a) { return analysis == a.name; });
@@ -334,11 +433,15 @@ ApiReply api_call(const std::string& analysis, const std::string& body)
                                            }(),
                                        2)};
     json request;
+    std::string twice;
     try {
-        request = json::parse(body);
+        request = parse_request(body, twice);
     } catch (const json::exception& e) {
         return usage(std::string("the request is not JSON: ") + e.what());
     }
+    if (!twice.empty())
+        return usage("the request gives " + twice +
+                     " twice in one object: give each once (which of the two would be meant is not known)");
     try {
         return run(*it, request);
     } catch (...) {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,12 +34,25 @@ std::vector<std::string> api_analyses();
 //       body[report_offset, report_offset + report_size)}.
 // 400 (a usage error, status 2) or 422 (a data error, status 1):
 //       {"error": the command line's message, "status": its exit status}.
+// "listing": false leaves the report's per-unit listing out (fit: its
+// "points"); the reply then names it in "without": ["points"].
 // At most `concurrent` analyses run at once; a request waits up to `wait`
-// for its turn, then gets 503.
+// for its turn, then gets 503. Each runs in a child process of the tool
+// within the AnalysisLimits (serve_worker.h): beyond its time, 504.
 ApiReply api_call(const std::string& analysis, const std::string& body);
 
+// The same request answered in this process, with no limit of time: what
+// the child process of api_call runs.
+ApiReply api_answer(const std::string& analysis, const std::string& body);
+
+// What one analysis may take.
+struct AnalysisLimits {
+    double seconds = 60;            // of wall-clock time, from its start
+    std::uint64_t memory_bytes = 0; // of address space; 0: as the server's own
+};
+
 // The limits of api_call, set once before the server starts.
-void set_api_limits(int concurrent, std::chrono::seconds wait);
+void set_api_limits(int concurrent, std::chrono::seconds wait, const AnalysisLimits& limits);
 
 // The bytes of a JSON error body with this message and status.
 std::string api_error(const std::string& message, int status);

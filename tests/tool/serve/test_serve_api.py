@@ -10,6 +10,7 @@ import signal
 import socket
 import subprocess
 import threading
+import time
 import xml.dom.minidom
 
 import pytest
@@ -300,3 +301,141 @@ def test_reports_are_not_compressed(server):
                                                            "Accept-Encoding": "gzip, deflate, br"})
     assert status == 200
     assert "Content-Encoding" not in headers
+
+
+def test_a_report_without_its_listing(server):
+    # The page asks for the report without the per-unit listing (megabytes
+    # for a large sample): every other byte is the command line's.
+    with open(os.path.join(DATA, "signed.csv"), encoding="utf-8") as f:
+        text = f.read()
+    code, out, err = cli(["fit", "signed.csv", "--json", "--method", "mle"], DATA)
+    assert code == 0, err
+    status, reply = api(server, "fit", text, "signed.csv", {"method": "mle"}, listing=False)
+    assert status == 200
+    assert reply["without"] == ["points"]
+    assert reply["json"] == out[:out.rindex(',"points":[')] + "}\n"
+    whole = json.loads(out)
+    del whole["points"]
+    assert reply["report"] == whole
+    # A source named like the listing is not taken for it.
+    status, reply = api(server, "fit", text, 'x,"points":[1]', {"method": "mle"}, listing=False)
+    assert status == 200 and reply["report"]["sample"]["source"] == 'x,"points":[1]'
+    assert "points" not in reply["report"] and reply["report"]["fits"] == whole["fits"]
+    # An analysis without a listing: the report whole, nothing said left out.
+    with open(os.path.join(DATA, "growth_cumulative.csv"), encoding="utf-8") as f:
+        growth = f.read()
+    code, out, _ = cli(["growth", "growth_cumulative.csv", "--json"], DATA)
+    status, reply = api(server, "growth", growth, "growth_cumulative.csv", {}, listing=False)
+    assert status == 200 and reply["json"] == out and "without" not in reply
+    status, _, raw = server.request("/api/fit", json.dumps({"data": text, "listing": "no"}),
+                                    {"Content-Type": "application/json"})
+    assert status == 400 and "\"listing\" must be true or false" in json.loads(raw)["error"]
+
+
+@pytest.mark.parametrize("body,twice", [
+    ('{"data": "1\\n2\\n3\\n", "data": "4\\n5\\n6\\n"}', 'the key "data" twice'),
+    ('{"data": "1\\n2\\n3\\n", "options": {"method": "mle", "method": "rr"}}', 'the key "method" (in "options") twice'),
+    ('{"data": "1\\n2\\n3\\n", "plots": [], "png": false, "png": true}', 'the key "png" twice'),
+])
+def test_a_key_given_twice_is_refused(server, body, twice):
+    status, _, raw = server.request("/api/fit", body, {"Content-Type": "application/json"})
+    assert status == 400
+    reply = json.loads(raw)
+    assert twice in reply["error"] and reply["status"] == 2
+
+
+def test_the_same_key_in_two_objects_is_taken(server):
+    body = '{"data": "10\\n20\\n30\\n", "options": {"method": "mle"}, "extra": {"options": {"method": "rr"}}}'
+    assert server.request("/api/fit", body, {"Content-Type": "application/json"})[0] == 200
+
+
+def test_mcf_labels_are_the_librarys(server):
+    with open(os.path.join(ROOT, "docs", "valve-seats.csv"), encoding="utf-8") as f:
+        text = f.read()
+    status, reply = api(server, "mcf", text, "valve-seats.csv", {"model": "powerlaw"})
+    assert status == 200
+    labels = reply["labels"]
+    assert labels["model.lambda"] == "scale \u03bb" and labels["model.beta"] == "shape \u03b2"
+    assert labels["model.a"] == "intercept a" and labels["model.b"] == "slope b"
+    # Every single value of the report has its label.
+    singles = [k for k, v in reply["report"].items() if not isinstance(v, (list, dict))]
+    singles += ["model." + k for k, v in reply["report"]["model"].items() if not isinstance(v, (list, dict))]
+    assert all(k in labels for k in singles), [k for k in singles if k not in labels]
+
+
+def children_of(pid):
+    out = set()
+    for task in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+            out.update(int(c) for c in f.read().split())
+    return out
+
+
+def slow_fit_body():
+    # A fit made slow by its data: a million times, three models of three
+    # parameters or more by likelihood (several seconds on any machine).
+    import random
+    r = random.Random(7)
+    text = "".join("%.6g\n" % (1000 * r.weibullvariate(1, 1.5)) for _ in range(1000000))
+    return json.dumps({"data": text, "options": {"method": "mle", "dist": "weibull_mixture,gamma,weibull3"},
+                       "plots": []})
+
+
+def test_an_analysis_beyond_the_time_limit_is_stopped():
+    s = Server(["--time-limit", "1"])
+    try:
+        slow = {}
+        body = slow_fit_body()
+
+        def run_slow():
+            t = time.monotonic()
+            slow["status"], _, slow["raw"] = s.request("/api/fit", body, {"Content-Type": "application/json"})
+            slow["seconds"] = time.monotonic() - t
+
+        thread = threading.Thread(target=run_slow)
+        thread.start()
+        # While it runs (its child process started) the server answers
+        # another user.
+        end = time.monotonic() + 20
+        while not children_of(s.proc.pid) and time.monotonic() < end:
+            time.sleep(0.01)
+        assert children_of(s.proc.pid)
+        status, _, raw = s.request("/api/fit", json.dumps({"data": "10\n20\n30\n45\n60\n"}),
+                                   {"Content-Type": "application/json"})
+        assert status == 200
+        thread.join(60)
+        assert slow["status"] == 504
+        reply = json.loads(slow["raw"])
+        assert reply["error"].startswith("the analysis took longer than the 1 seconds this server gives one")
+        assert "--time-limit" in reply["error"] and reply["status"] == 1
+        assert slow["seconds"] < 30
+        # Its work ended with the answer: no child of the server is left.
+        assert children_of(s.proc.pid) == set()
+        assert s.request("/api/fit", json.dumps({"data": "10\n20\n30\n"}), {"Content-Type": "application/json"})[0] == 200
+    finally:
+        assert s.stop() == 0
+
+
+def test_an_analysis_beyond_the_memory_limit_gets_the_command_lines_message():
+    s = Server(["--memory-limit", "150"])
+    try:
+        with open("/proc/%d/maps" % s.proc.pid) as f:
+            if "san.so" in f.read():
+                pytest.skip("a sanitizer's build sets no limit of address space")
+        status, _, raw = s.request("/api/fit", slow_fit_body(), {"Content-Type": "application/json"})
+        assert status == 422, raw[:300]
+        error = json.loads(raw)["error"]
+        assert "needs about" in error and "MB this process may use" in error, error
+        assert s.request("/api/fit", json.dumps({"data": "10\n20\n30\n"}), {"Content-Type": "application/json"})[0] == 200
+    finally:
+        assert s.stop() == 0
+
+
+@pytest.mark.parametrize("args,message", [
+    (["--time-limit", "0"], "--time-limit"),
+    (["--time-limit", "abc"], "--time-limit"),
+    (["--memory-limit", "-5"], "--memory-limit"),
+])
+def test_limits_must_be_given_right(args, message):
+    r = subprocess.run([tool(), "serve", *args], capture_output=True, text=True, timeout=30)
+    assert r.returncode == 2 and message in r.stderr

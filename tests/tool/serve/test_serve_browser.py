@@ -211,6 +211,11 @@ def test_exports(page, server, tmp_path):
     page.execute_script("window.scrollTo(0, 0);")
     screenshot(page, "life-mle")
     cli = cli_json(["fit", "bearings.csv", "--method", "mle", "--dist", "weibull,lognormal", "--ci", "0.9"], tmp_path)
+    # Data and choices changed after the results are shown: the exports are
+    # still those of the results.
+    from selenium.webdriver.support.ui import Select
+    page.execute_script("document.getElementById('life-data').value = '1\\n2\\n3\\n';")
+    Select(by_id(page, "life-method")).select_by_value("rr")
     before = set(glob.glob(os.path.join(str(page.downloads), "*")))
     css(page, "#page-life .export-svg")[0].click()
     svg = downloaded(page, "bearings.svg", before)
@@ -386,6 +391,13 @@ def test_mcf_page_the_valve_seats_pasted(page, server, tmp_path, hash_part, args
     # window, the fitted model and its MCF.
     assert set(numbers_of(report)) <= shown, sorted(set(numbers_of(report)) - shown)[:5]
     assert ("model.beta" in shown) == bool(args)
+    # The summaries show labels, not the report's keys; the model's
+    # parameters by the library's labels.
+    heads = page.execute_script(
+        "return [...document.querySelectorAll('#page-mcf table.flat tbody th')].map(t => t.textContent);")
+    assert heads[:3] == ["Sample", "Systems", "Events"] and "Latest end of observation" in heads
+    assert not [h for h in heads if "_" in h or h.startswith("model")], heads
+    assert ("shape \u03b2" in heads) == bool(args)
     assert css(page, "#page-mcf figure.plot svg")
     # The table export is the steps' table: a row per event age.
     csv = page.execute_script(
@@ -394,6 +406,9 @@ def test_mcf_page_the_valve_seats_pasted(page, server, tmp_path, hash_part, args
     screenshot(page, "mcf" + ("-model" if args else ""))
     page.execute_script("document.querySelector('#page-mcf figure.plot').scrollIntoView();")
     screenshot(page, "mcf-plot" + ("-model" if args else ""))
+    if args:
+        page.execute_script("document.querySelectorAll('#page-mcf table.flat')[1].scrollIntoView();")
+        screenshot(page, "mcf-model-table")
 
 
 def test_mcf_page_with_costs(page, server, tmp_path):

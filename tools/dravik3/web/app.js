@@ -193,8 +193,12 @@ function buildPage(page) {
     const values = valuesOf(page, view);
     const started = performance.now();
     try {
-      const reply = await analyse(page.analysis, {data: view.data.value, name: view.name.value.trim() || 'pasted data',
-                                                  options: page.options(values), plots: page.plots(values)});
+      // The report without its per-unit listing (megabytes for a large
+      // sample, shown nowhere): the JSON export asks for it whole.
+      const request = {data: view.data.value, name: view.name.value.trim() || 'pasted data',
+                       options: page.options(values), plots: page.plots(values), listing: false};
+      const reply = await analyse(page.analysis, request);
+      reply.request = request;
       view.reply = reply;
       results.replaceChildren(el('h2', {id: page.id + '-results-title', text: 'Results'}));
       page.render(reply, results, values);

@@ -37,8 +37,9 @@ function escapeHtml(t) {
   return t.replace(/[&<>"]/g, (c) => ({'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;'}[c]));
 }
 
-// The results section as a standalone HTML page.
-export function reportHtml(page, view, results) {
+// The results section as a standalone HTML page, with the command line of
+// the request the results came from.
+export function reportHtml(page, view, results, request) {
   const copy = results.cloneNode(true);
   copy.querySelectorAll('.exports, .plot-controls').forEach((e) => e.remove());
   copy.querySelectorAll('h2').forEach((e) => e.remove());
@@ -57,10 +58,10 @@ export function reportHtml(page, view, results) {
   columns.className = 'columns2';
   columns.append(left, right);
   copy.append(columns);
-  const choices = Object.entries(page.options(view.values())).map(([k, v]) => '--' + k + (v === true ? '' : ' ' + v));
+  const choices = Object.entries(request.options).map(([k, v]) => '--' + k + (v === true ? '' : ' ' + v));
   return '<!DOCTYPE html>\n<html lang="en"><head><meta charset="utf-8"><title>' +
-    escapeHtml(page.title + ': ' + (view.name.value || 'data')) + '</title><style>' + reportStyle +
-    '</style></head><body><h1>' + escapeHtml(page.title + ': ' + (view.name.value || 'data')) + '</h1><p>dravik3 ' +
+    escapeHtml(page.title + ': ' + request.name) + '</title><style>' + reportStyle +
+    '</style></head><body><h1>' + escapeHtml(page.title + ': ' + request.name) + '</h1><p>dravik3 ' +
     escapeHtml(page.analysis + ' ' + choices.join(' ')) + '</p>' + copy.innerHTML + '</body></html>\n';
 }
 
@@ -76,8 +77,7 @@ export function exportBar(page, view, reply) {
       onclick: async () => {
         say('Drawing the PNG…');
         try {
-          const r = await analyse(page.analysis, {data: view.data.value, name: view.name.value.trim() || 'pasted data',
-                                                  options: page.options(view.values()), plots: [key], png: true});
+          const r = await analyse(page.analysis, {...reply.request, plots: [key], png: true});
           const bytes = Uint8Array.from(atob(r.png[key]), (c) => c.charCodeAt(0));
           download(name + '.png', 'image/png', bytes);
           say('PNG ready');
@@ -86,14 +86,28 @@ export function exportBar(page, view, reply) {
         }
       }}));
   }
-  bar.append(el('button', {type: 'button', class: 'export-json', text: 'JSON',
-                           onclick: () => download(stem(view) + '.json', 'application/json', reply.json)}));
+  // The report whole, as the command line prints it: asked for again when
+  // the page's reply left its listing out.
+  bar.append(el('button', {type: 'button', class: 'export-json', text: 'JSON', onclick: async () => {
+    if (!reply.without) {
+      download(stem(view) + '.json', 'application/json', reply.json);
+      return;
+    }
+    say('Preparing the JSON report…');
+    try {
+      const whole = await analyse(page.analysis, {...reply.request, plots: [], listing: true});
+      download(stem(view) + '.json', 'application/json', whole.json);
+      say('JSON report ready');
+    } catch (e) {
+      say('No JSON report: ' + e.message);
+    }
+  }}));
   bar.append(el('button', {type: 'button', class: 'export-csv', text: 'Table (CSV)', onclick: () => {
     const t = results().querySelector('table.main') || results().querySelector('table');
     if (t) download(stem(view) + '-table.csv', 'text/csv', tableCsv(t));
   }}));
   bar.append(el('button', {type: 'button', class: 'export-html', text: 'Report (HTML)', onclick: () =>
-    download(stem(view) + '-report.html', 'text/html', reportHtml(page, view, results()))}));
+    download(stem(view) + '-report.html', 'text/html', reportHtml(page, view, results(), reply.request))}));
   bar.append(el('button', {type: 'button', text: 'Print', onclick: () => window.print()}));
   return bar;
 }

@@ -57,7 +57,8 @@ export default {
     const r = reply.report;
     const scalars = {};
     for (const [k, v] of Object.entries(r)) if (v === null || typeof v !== 'object') scalars[k] = v;
-    out.append(flat('Mean cumulative function', scalars, ''));
+    const labels = reply.labels || {};
+    out.append(flat('Mean cumulative function', scalars, '', 60, labels));
     if (reply.plots.mcf) out.append(plot(reply.plots.mcf, 'Mean cumulative function of ' + (r.sample || 'the data')));
     out.append(rows('The MCF at each event age', r.steps, 'steps', STEPS, 'main'));
     out.append(folded('The variances at each event age', rows('Variances', r.steps, 'steps', VARIANCES)));
@@ -68,7 +69,7 @@ export default {
     if (r.model) {
       const m = {};
       for (const [k, v] of Object.entries(r.model)) if (k !== 'fitted_mcf') m[k] = v;
-      out.append(flat('Fitted ' + r.model.model + ' model', {model: m}, ''));
+      out.append(flat('Fitted ' + r.model.model + ' model', {model: m}, '', 60, labels));
       if (r.model.fitted_mcf)
         out.append(folded('The fitted MCF (' + r.model.fitted_mcf.length + ' ages)',
           rows('Fitted MCF', r.model.fitted_mcf, 'model.fitted_mcf',

@@ -31,9 +31,10 @@ export function table(caption, head, rows, cls = '') {
                                                                                  : el('td', {}, c)))))));
 }
 
-// Every number and text of an object, one row each, by its place in it;
+// Every number and text of an object, one row each, by its place in it,
+// labelled by `labels` (the server's, by the place) where it has one;
 // lists longer than `longest` are left to the JSON export.
-export function flat(caption, report, root, longest = 60) {
+export function flat(caption, report, root, longest = 60, labels = {}) {
   const rows = [];
   const walk = (value, path, label) => {
     if (Array.isArray(value) && value.length > longest) {
@@ -43,8 +44,12 @@ export function flat(caption, report, root, longest = 60) {
     } else if (Array.isArray(value) && value.every((v) => typeof v !== 'object' || v === null)) {
       rows.push([label, el('span', {}, ...value.flatMap((v, k) => [k ? ', ' : '', num(v, path + '.' + k)]))]);
     } else if (value !== null && typeof value === 'object') {
-      for (const [k, v] of Object.entries(value))
-        walk(v, path ? path + '.' + k : k, label ? label + ' ' + k : k);
+      for (const [k, v] of Object.entries(value)) {
+        const place = path ? path + '.' + k : k;
+        walk(v, place, labels[place] ?? (label ? label + ' ' + k : k));
+      }
+    } else if (typeof value === 'boolean') {
+      rows.push([label, el('span', {text: value ? 'yes' : 'no'})]);
     } else {
       rows.push([label, num(value, path)]);
     }
