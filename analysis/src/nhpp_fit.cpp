@@ -411,8 +411,8 @@ namespace {
 {
     throw NotEstimable(std::string("the fitted ") + quantity + " at age " + text(age) +
                            " passes the largest double: the age lies too far beyond the data for the " +
-                           (model == RecurrenceModel::power_law ? "power law, whose MCF grows as lambda t^beta"
-                                                                : "log-linear model, whose MCF grows as exp(b t)"),
+                           (model == RecurrenceModel::power_law ? "power law (its MCF grows as lambda t^beta)"
+                                                                : "log-linear model (its intensity and MCF grow as exp(b t))"),
                        Reason{ErrorCode::not_finite, {{"quantity", std::nan(""), quantity}, {"age", age, ""}}});
 }
 

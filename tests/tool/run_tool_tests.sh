@@ -2004,12 +2004,76 @@ printf 'system,age,end\na,3,10\na,7,10\nb,4,9\n' >"$work/fleet_ft.csv"
 expect_error "growth --system: failure-truncated end not the last event" 1 'is failure-truncated but its end (10) is not its last event (7)' \
     growth "$work/fleet_ft.csv" --system system --failure-truncated
 expect_error "growth --system: one system's options" 2 "are for the failures of one system" \
-    growth "$work/fleet_ft.csv" --system system --at 5
+    growth "$work/fleet_ft.csv" --system system --method duane
 expect_error "growth --system: no events" 1 "none of the 2 systems has an event" growth "$work/mcf_none.csv" --system system
 expect_error "growth: --end not a time" 2 "--end: a time must be positive and finite, not end" growth "$work/growth_short.csv" --end end
 "$tool" mcf "$mcf_reference/valveseat.csv" --model powerlaw --plot "$work/mcf_model.svg" >/dev/null 2>&1 &&
     grep -q "fitted power-law MCF (lambda 0.000144755, beta 1.39958)" "$work/mcf_model.svg" &&
     pass || fail "mcf --model: the fitted MCF in the plot"
+
+# Each system's own truncation (--truncation COL): a mixed fleet against
+# tests/reference/nhpp/mixed.tsv (direct maximisation in R).
+out=$("$tool" growth "$nhpp_reference/mixed.csv" --system system --truncation truncation --json 2>&1)
+printf '%s' "$out" | python3 -c '
+import csv, json, sys
+want = {r["model"] + " " + r["quantity"]: float(r["value"]) for r in csv.DictReader(open(sys.argv[1]), delimiter="\t")}
+d = json.load(sys.stdin)
+p = {q["name"]: q["estimate"] for q in d["parameters"]}
+t = {q["name"]: q for q in d["trend_tests"]}
+close = lambda a, b, tol: abs(a / b - 1) < tol
+ok = d["terminations"] == ["time", "time", "failure", "time", "time", "failure", "time", "failure"]
+ok = ok and close(p["lambda"], want["powerlaw lambda"], 1e-10) and close(p["beta"], want["powerlaw beta"], 1e-10)
+ok = ok and close(t["mil-hdbk-189"]["statistic"], want["trend mil_statistic"], 1e-13)
+ok = ok and t["mil-hdbk-189"]["distribution"] == "chi-square(210)"
+ok = ok and close(t["laplace"]["statistic"], want["trend laplace_statistic"], 1e-13)
+ok = ok and close(t["lewis-robinson"]["p_value"], want["trend lewis_robinson_p"], 1e-12)
+sys.exit(0 if ok else 1)' "$nhpp_reference/mixed.tsv" && pass || fail "growth --truncation: the mixed fleet against R: $out"
+# The words in any case; a row may leave it to the system's other rows.
+printf 'system,age,end,how\nA,20,100,time\nA,50,100,TIME\nB,15,58,Failure\nB,58,58,\nC,30,90,\nC,88,90,tImE\n' >"$work/trunc.csv"
+out=$("$tool" growth "$work/trunc.csv" --system system --truncation how 2>&1)
+printf '%s' "$out" | grep -q "2 time-truncated at their ends, 1 failure-truncated at their last events" &&
+    printf '%s' "$out" | grep -q "chi-square(10)" && pass || fail "growth --truncation: words in any case: $out"
+"$tool" mcf "$work/trunc.csv" --model loglinear --truncation 4 >/dev/null 2>&1 && pass ||
+    fail "mcf --model --truncation: a column by its number"
+printf 'system,age,end,how\nA,20,100,time\nA,50,100,failure\nB,15,58,failure\nB,58,58,failure\n' >"$work/trunc_differ.csv"
+expect_error "growth --truncation: a system's rows differ" 1 \
+    'line 3 gives system "A" the truncation failure, an earlier row time' \
+    growth "$work/trunc_differ.csv" --system system --truncation how
+expect_error "mcf --truncation: a system's rows differ" 1 'line 3 gives system "A" the truncation failure' \
+    mcf "$work/trunc_differ.csv" --model powerlaw --truncation how
+printf 'system,age,end,how\nA,20,100,time\nA,50,100,sometimes\n' >"$work/trunc_word.csv"
+expect_error "growth --truncation: not a word it knows" 1 "line 3: 'sometimes' in column 'how' is not a truncation" \
+    growth "$work/trunc_word.csv" --system system --truncation how
+printf 'system,age,end,how\nA,20,100,time\nA,50,100,time\nB,15,60,failure\nB,58,60,failure\n' >"$work/trunc_end.csv"
+expect_error "growth --truncation: failure-truncated, its end not its last event" 1 \
+    'system "B" is failure-truncated but its end (60) is not its last event (58)' \
+    growth "$work/trunc_end.csv" --system system --truncation how
+printf 'system,age,end,how\nA,20,100,time\nA,50,100,time\nB,15,58,\nB,58,58,\n' >"$work/trunc_none.csv"
+expect_error "growth --truncation: a system with none" 1 'system "B" has no truncation on any of its rows' \
+    growth "$work/trunc_none.csv" --system system --truncation how
+expect_error "mcf --truncation without --model" 2 "give --model powerlaw or loglinear with it" \
+    mcf "$work/trunc.csv" --truncation how
+expect_error "growth --truncation and --failure-truncated" 2 "--failure-truncated and --truncation: give one" \
+    growth "$work/trunc.csv" --system system --truncation how --failure-truncated
+expect_error "growth --truncation: no such column" 1 "--truncation 'nosuch' is neither a column's name" \
+    growth "$work/trunc.csv" --system system --truncation nosuch
+# --at with --system: the fitted MCF at an age; far beyond the data, where
+# the log-linear exp(b t) and the power law's t^beta pass the largest double,
+# refused (it would have been inf).
+out=$("$tool" growth "$nhpp_reference/fleet.csv" --system system --at 1000 --json 2>&1)
+printf '%s' "$out" | python3 -c '
+import json, math, sys
+a = json.load(sys.stdin)["at"]
+sys.exit(0 if a["age"] == 1000 and all(math.isfinite(a[k]) and a[k] > 0 for k in ("mcf", "lower", "upper", "intensity")) and a["lower"] < a["mcf"] < a["upper"] else 1)' &&
+    pass || fail "growth --system --at: the fitted MCF at an age: $out"
+"$tool" growth "$nhpp_reference/fleet.csv" --system system --at 1000 | grep -q "fitted MCF at 1000 (beyond the data): " &&
+    pass || fail "growth --system --at: the table says the age is beyond the data"
+expect_error "growth --system --at far beyond the data, log-linear" 1 \
+    "--at 1e+06: the fitted intensity at age 1e+06 passes the largest double" \
+    growth "$nhpp_reference/fleet.csv" --system system --model loglinear --at 1e6
+expect_error "growth --system --at far beyond the data, power law" 1 \
+    "--at 1e+300: the fitted MCF at age 1e+300 passes the largest double" \
+    growth "$nhpp_reference/fleet.csv" --system system --at 1e300 --json
 
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

@@ -60,6 +60,11 @@ Command add_mcf_command(CLI::App& app)
                     "also fit a recurrence model to the fleet, powerlaw or loglinear (pooled maximum\n"
                     "likelihood), and draw its fitted MCF over the estimate in the plot")
         ->check(CLI::IsMember({"powerlaw", "loglinear"}));
+    cmd->add_option("--truncation", o.columns.truncation,
+                    "with --model: the column saying how each system's observation ended, time (at its end)\n"
+                    "or failure (at its last event, which must be its end), in any case; a system's rows\n"
+                    "must agree (an empty field leaves it to the system's other rows); without it every\n"
+                    "system is time-truncated");
     cmd->add_flag("--json", o.json, "print the estimate as one JSON object");
     add_group_options(cmd, o.by, o.summary, o.plot_dir, o.plot_format);
     return Command{cmd, [options] { return run_mcf(*options); }};
@@ -71,6 +76,9 @@ std::string run_mcf(const McfOptions& o)
         throw UsageError("FILE is empty: give the name of a recurrence table, or - for standard input");
     if (!(o.level > 0 && o.level < 1))
         throw UsageError("--ci: the confidence level must lie strictly between 0 and 1, e.g. 0.9");
+    if (!o.columns.truncation.empty() && o.model.empty())
+        throw UsageError("--truncation says how each system's observation ended for the recurrence model: give "
+                         "--model powerlaw or loglinear with it");
     if (!o.by.empty())
         return run_mcf_groups(o);
     if (!o.summary.empty() || !o.plot_dir.empty())
@@ -105,6 +113,7 @@ std::string run_mcf(const McfOptions& o)
         dravik3::NhppOptions fit_options;
         fit_options.model = recurrence_model(o.model);
         fit_options.level = o.level;
+        fit_options.terminations = fleet_truncation(input, where);
         fitted = fleet_fit(systems, fit_options, where);
     }
     if (!o.plot.empty()) {
