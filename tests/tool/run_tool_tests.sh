@@ -2075,5 +2075,43 @@ expect_error "growth --system --at far beyond the data, power law" 1 \
     "--at 1e+300: the fitted MCF at age 1e+300 passes the largest double" \
     growth "$nhpp_reference/fleet.csv" --system system --at 1e300 --json
 
+# mcf --plot-cost: the cost MCF with its bounds over each system's events.
+fleet_doc="$here/../../docs/fleet.csv"
+"$tool" mcf "$fleet_doc" --cost cost --plot "$work/count.svg" --plot-cost "$work/cost.svg" >"$work/cost.out" 2>&1 &&
+    grep -q "Cost MCF plot written to" "$work/cost.out" && grep -q "Mean cumulative cost per system" "$work/cost.svg" &&
+    grep -q "Nelson&apos;s cost MCF of 5 systems, 11 events costing 1185 in all" "$work/cost.svg" &&
+    grep -q "Events of each system" "$work/cost.svg" && grep -q ">400</text>" "$work/cost.svg" &&
+    ! grep -q "Mean cumulative cost" "$work/count.svg" && pass || fail "mcf --plot-cost: the cost MCF's plot: $(cat "$work/cost.out")"
+# The cost MCF's steps: its last level is the cost MCF at the last event age.
+python3 - "$work/cost.svg" "$tool" "$fleet_doc" <<'PY' && pass || fail "mcf --plot-cost: the step path ends at the table's cost MCF"
+import json, re, subprocess, sys
+svg = open(sys.argv[1]).read()
+doc = json.loads(subprocess.run([sys.argv[2], "mcf", sys.argv[3], "--cost", "cost", "--json"], capture_output=True, text=True, check=True).stdout)
+last = doc["steps"][-1]["cost_mcf"]
+# The y axis: labels at 0 and 100; the solid path's last point at the last level.
+ys = {float(m.group(2)): float(m.group(1)) for m in re.finditer(r'<text x="[\d.]+" y="([\d.]+)" font-size="11" text-anchor="end">([\d.]+)</text>', svg)}
+y0, y100 = ys[0.0] - 4, ys[100.0] - 4
+path = re.findall(r'<path d="([^"]+)" fill="none" stroke="[^"]+" stroke-width="2"/>', svg)[0]
+y_end = float(path.split()[-1].split(",")[1])
+sys.exit(0 if abs((y0 - y_end) / (y0 - y100) * 100 - last) < 0.05 else 1)
+PY
+# Costs in the millions keep their axis steps (two labels were left, 0 and 5000000).
+awk -F, 'BEGIN{OFS=","} NR==1{print;next}{ if($5!="") $5=$5*12345.678; print}' "$fleet_doc" >"$work/bigcost.csv"
+"$tool" mcf "$work/bigcost.csv" --cost cost --plot-cost "$work/bigcost.svg" >/dev/null 2>&1 &&
+    [ "$(grep -cE '>[1-4]000000</text>' "$work/bigcost.svg")" -eq 4 ] && pass ||
+    fail "mcf --plot-cost: costs in the millions, a label at each million"
+if "$tool" mcf "$fleet_doc" --cost cost --plot-cost "$work/cost.png" >/dev/null 2>&1; then
+    [ "$(head -c 8 "$work/cost.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] && pass || fail "mcf --plot-cost: PNG"
+fi
+expect_error "mcf --plot-cost without --cost" 2 "--plot-cost draws the cost MCF: give the column of each event's cost with --cost" \
+    mcf "$fleet_doc" --plot-cost "$work/x.svg"
+expect_error "mcf --plot-cost and --plot on one file" 2 "name the same file" \
+    mcf "$fleet_doc" --cost cost --plot "$work/x.svg" --plot-cost "$work/x.svg"
+printf 'system,age,end,cost\na,3,10,0\na,5,10,0\nb,4,9,0\n' >"$work/zerocost.csv"
+rm -f "$work/zc_count.svg"
+expect_error "mcf --plot-cost: every cost 0" 1 "every event's cost is 0" \
+    mcf "$work/zerocost.csv" --cost cost --plot "$work/zc_count.svg" --plot-cost "$work/zc_cost.svg"
+[ ! -e "$work/zc_count.svg" ] && [ ! -e "$work/zc_cost.svg" ] && pass || fail "mcf --plot-cost: a refused plot leaves no file"
+
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

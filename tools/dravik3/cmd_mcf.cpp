@@ -56,6 +56,10 @@ Command add_mcf_command(CLI::App& app)
                     "write the MCF with its bounds over each system's events to this file: SVG, or PNG for a\n"
                     "name ending in .png")
         ->check(plot_file_name());
+    cmd->add_option("--plot-cost", o.plot_cost,
+                    "with --cost: write the cost MCF with its bounds over each system's events to this file\n"
+                    "(SVG, or PNG for a name ending in .png), as --plot draws the MCF of the events' number")
+        ->check(plot_file_name());
     cmd->add_option("--model", o.model,
                     "also fit a recurrence model to the fleet, powerlaw or loglinear (pooled maximum\n"
                     "likelihood), and draw its fitted MCF over the estimate in the plot")
@@ -79,6 +83,12 @@ std::string run_mcf(const McfOptions& o)
     if (!o.columns.truncation.empty() && o.model.empty())
         throw UsageError("--truncation says how each system's observation ended for the recurrence model: give "
                          "--model powerlaw or loglinear with it");
+    if (!o.plot_cost.empty() && o.columns.cost.empty())
+        throw UsageError("--plot-cost draws the cost MCF: give the column of each event's cost with --cost");
+    if (!o.plot_cost.empty() && !o.plot.empty() && o.plot_cost == o.plot)
+        throw UsageError("--plot and --plot-cost name the same file: give each plot its own");
+    if (!o.plot_cost.empty() && !o.by.empty())
+        throw UsageError("--plot-cost draws one fleet's cost MCF; with --by give --plot-dir");
     if (!o.by.empty())
         return run_mcf_groups(o);
     if (!o.summary.empty() || !o.plot_dir.empty())
@@ -116,12 +126,18 @@ std::string run_mcf(const McfOptions& o)
         fit_options.terminations = fleet_truncation(input, where);
         fitted = fleet_fit(systems, fit_options, where);
     }
-    if (!o.plot.empty()) {
-        const std::string& name = input.age_name;
-        const std::string age_label = name.empty() || name == "age" || name == "Age" ? "Age" : "Age (" + name + ")";
-        write_plot(o.plot, mcf_plot_svg(source, estimate, systems, age_label, fitted ? &*fitted : nullptr),
-                   std::vector<FileId>{input_id});
-    }
+    const std::string& name = input.age_name;
+    const std::string age_label = name.empty() || name == "age" || name == "Age" ? "Age" : "Age (" + name + ")";
+    // Both plots drawn before either is written: a plot that cannot be
+    // drawn leaves no file of the other behind.
+    const std::string count_svg =
+        o.plot.empty() ? std::string() : mcf_plot_svg(source, estimate, systems, age_label, fitted ? &*fitted : nullptr);
+    const std::string cost_svg =
+        o.plot_cost.empty() ? std::string() : mcf_cost_plot_svg(source, estimate, systems, age_label);
+    if (!o.plot.empty())
+        write_plot(o.plot, count_svg, std::vector<FileId>{input_id});
+    if (!o.plot_cost.empty())
+        write_plot(o.plot_cost, cost_svg, std::vector<FileId>{input_id});
     std::string out = o.json ? mcf_json(source, estimate) : mcf_table(source, estimate);
     if (fitted) {
         // The fitted MCF beside the estimate: in the JSON as a member, in
@@ -138,6 +154,8 @@ std::string run_mcf(const McfOptions& o)
     }
     if (!o.plot.empty() && !o.json)
         out += "\nMCF plot written to " + printable(o.plot) + "\n";
+    if (!o.plot_cost.empty() && !o.json)
+        out += (o.plot.empty() ? "\n" : "") + std::string("Cost MCF plot written to ") + printable(o.plot_cost) + "\n";
     return out;
 }
 

@@ -59,7 +59,8 @@ const std::vector<Analysis>& analyses()
          {{"probability", "--plot"}},
          {"probability"}},
         {"growth", add_growth_command,
-         {"method", "end", "at", "ci", "significance", "time", "state", "count", "system", "age", "start", "model"},
+         {"method", "end", "at", "ci", "significance", "time", "state", "count", "system", "age", "start", "model",
+          "truncation"},
          {"intervals", "grouped", "failure-truncated"},
          {{"duane", "--plot"}},
          {"duane"},
@@ -71,9 +72,9 @@ const std::vector<Analysis>& analyses()
          {{"probability", "--probability-plot"}, {"life-stress", "--plot"}},
          {"probability"}},
         {"mcf", add_mcf_command,
-         {"system", "age", "end", "start", "cost", "ci", "variance", "model"},
+         {"system", "age", "end", "start", "cost", "ci", "variance", "model", "truncation"},
          {},
-         {{"mcf", "--plot"}},
+         {{"mcf", "--plot"}, {"cost", "--plot-cost"}},
          {"mcf"}},
     };
     return table;
