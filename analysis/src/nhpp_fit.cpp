@@ -423,11 +423,30 @@ static NhppFit nhpp_fit_unguarded(const std::vector<RecurrenceSystem>& systems, 
     return fit;
 }
 
+namespace {
+
+// A fitted value far beyond the data that passes the largest double (or is
+// lost to NaN): refused, never given as inf or NaN.
+[[noreturn]] void beyond_double(const char* quantity, double age, RecurrenceModel model)
+{
+    throw NotEstimable(std::string("the fitted ") + quantity + " at age " + text(age) +
+                           " passes the largest double: the age lies too far beyond the data for the " +
+                           (model == RecurrenceModel::power_law ? "power law (its MCF grows as lambda t^beta)"
+                                                                : "log-linear model (its intensity and MCF grow as exp(b t))"),
+                       Reason{ErrorCode::not_finite, {{"quantity", std::nan(""), quantity}, {"age", age, ""}}});
+}
+
+} // namespace
+
 double NhppFit::intensity_at(double age) const
 {
-    if (model == RecurrenceModel::power_law)
-        return std::exp(std::log(first.estimate) + std::log(second.estimate) + (second.estimate - 1) * std::log(age));
-    return std::exp(first.estimate + second.estimate * age);
+    const double rho =
+        model == RecurrenceModel::power_law
+            ? std::exp(std::log(first.estimate) + std::log(second.estimate) + (second.estimate - 1) * std::log(age))
+            : std::exp(first.estimate + second.estimate * age);
+    if (!std::isfinite(rho))
+        beyond_double("intensity", age, model);
+    return rho;
 }
 
 static NhppMcfPoint mcf_at_unguarded(const NhppFit& fit, double age)
@@ -467,8 +486,12 @@ static NhppMcfPoint mcf_at_unguarded(const NhppFit& fit, double age)
     const double z = boost::math::quantile(boost::math::complement(boost::math::normal(), (1 - fit.level) / 2));
     const double sd = std::sqrt(std::max(var, 0.0));
     p.mcf = std::exp(log_m);
+    if (!std::isfinite(p.mcf))
+        beyond_double("MCF", age, fit.model);
     p.se = p.mcf * sd;
     p.bounds = {std::exp(log_m - z * sd), std::exp(log_m + z * sd)};
+    if (!std::isfinite(p.se) || !std::isfinite(p.bounds.upper))
+        beyond_double("MCF's upper bound", age, fit.model);
     return p;
 }
 

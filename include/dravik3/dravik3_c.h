@@ -1095,6 +1095,32 @@ DRAVIK3_ANALYSIS_API size_t dravik3_groups_mcf_steps(const dravik3_groups* group
 DRAVIK3_ANALYSIS_API int dravik3_groups_mcf(const dravik3_groups* groups, dravik3_group_mcf* per_group,
                                             dravik3_mcf_step* steps, dravik3_status* status);
 
+/* ---- Recurrence models with each system's own truncation ---------------
+
+   As dravik3_nhpp and dravik3_fleet_trend_tests, with the truncation of each
+   system from a column beside the rows: truncation[k] is row k's,
+   DRAVIK3_TRUNCATION_TIME (time-truncated at its end),
+   DRAVIK3_TRUNCATION_FAILURE (failure-truncated: its end must be its last
+   event) or DRAVIK3_TRUNCATION_UNSTATED (left to the system's other rows).
+   Two rows of a system that differ, or a system none of whose rows states
+   it, are DRAVIK3_INVALID_DATA (DRAVIK3_REASON_INVALID_OBSERVATION). */
+
+#define DRAVIK3_TRUNCATION_UNSTATED (-1)
+#define DRAVIK3_TRUNCATION_TIME 0
+#define DRAVIK3_TRUNCATION_FAILURE 1
+
+DRAVIK3_ANALYSIS_API int dravik3_nhpp_truncated(const char* const* system, const double* age, const double* end,
+                                                const double* start, const int* truncation, size_t n_rows,
+                                                int model, double level, const double* ages, size_t n_ages,
+                                                dravik3_nhpp_mcf_point* mcf, dravik3_nhpp_fit* fit,
+                                                dravik3_status* status);
+
+DRAVIK3_ANALYSIS_API int dravik3_fleet_trend_tests_truncated(const char* const* system, const double* age,
+                                                             const double* end, const double* start,
+                                                             const int* truncation, size_t n_rows,
+                                                             double significance, dravik3_trend_test* tests,
+                                                             double* gap_cv, dravik3_status* status);
+
 #ifdef __cplusplus
 }
 #endif

@@ -88,7 +88,8 @@ struct NhppFit {
     std::vector<Interval> observed;
 
     // The fitted intensity at an age > 0 (any age >= 0 for the log-linear
-    // model).
+    // model). Throws NotEstimable (not_finite, "quantity" "intensity" and
+    // "age") when it passes the largest double, at an age far beyond the data.
     DRAVIK3_ANALYSIS_API double intensity_at(double age) const;
     // The fitted MCF at an age, as the non-parametric MCF defines it: the
     // expected number of events per system by that age, adding the fitted
@@ -97,7 +98,11 @@ struct NhppFit {
     // beyond the latest end over every age (an extrapolation). Bounds by the
     // delta method on ln MCF at the fit's level. Throws InvalidArgument
     // (option_out_of_range "age") for an age that is negative or not finite;
-    // at or before the earliest start the MCF is 0 with bounds (0, 0).
+    // at or before the earliest start the MCF is 0 with bounds (0, 0). An age
+    // so far beyond the data that the intensity, the MCF or its upper bound
+    // passes the largest double is refused, never given as inf or NaN:
+    // NotEstimable (not_finite, "quantity" "intensity", "MCF" or "MCF's
+    // upper bound", and "age").
     DRAVIK3_ANALYSIS_API NhppMcfPoint mcf_at(double age) const;
 };
 

@@ -463,6 +463,15 @@ _SIGNATURES.update({
     "dravik3_fleet_trend_tests": [ctypes.POINTER(ctypes.c_char_p), _double_p, _double_p, _double_p, ctypes.c_size_t,
                                   ctypes.c_double, ctypes.c_int, ctypes.POINTER(TrendTest), _double_p, _status_p],
 })
+# The same with each system's own truncation, a column beside the rows (nhpp.py).
+_SIGNATURES.update({
+    "dravik3_nhpp_truncated": [ctypes.POINTER(ctypes.c_char_p), _double_p, _double_p, _double_p,
+                               ctypes.POINTER(ctypes.c_int), ctypes.c_size_t, ctypes.c_int, ctypes.c_double, _double_p,
+                               ctypes.c_size_t, ctypes.POINTER(NhppMcfPoint), ctypes.POINTER(NhppFit), _status_p],
+    "dravik3_fleet_trend_tests_truncated": [ctypes.POINTER(ctypes.c_char_p), _double_p, _double_p, _double_p,
+                                            ctypes.POINTER(ctypes.c_int), ctypes.c_size_t, ctypes.c_double,
+                                            ctypes.POINTER(TrendTest), _double_p, _status_p],
+})
 _RESULT_TYPES = {
     "dravik3_version": ctypes.c_char_p,
     "dravik3_status_name": ctypes.c_char_p,

@@ -9,7 +9,7 @@ import ctypes
 import math
 from collections.abc import Mapping
 from dataclasses import dataclass
-from typing import Dict, Optional, Tuple, Union
+from typing import Dict, Optional, Sequence, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -93,24 +93,75 @@ def _rows(system: npt.ArrayLike, age: npt.ArrayLike, end: Union[npt.ArrayLike, M
     return names, a, e, s
 
 
+TRUNCATIONS = {"time": 0, "failure": 1}
+_UNSTATED = -1
+
+
+def _is_unstated(value: object) -> bool:
+    return value is None or (isinstance(value, float) and math.isnan(value)) or (isinstance(value, str) and not value)
+
+
+def _truncation_code(value: object, where: str) -> int:
+    if _is_unstated(value):
+        return _UNSTATED
+    word = str(value).lower() if isinstance(value, str) else None
+    if word not in TRUNCATIONS:
+        raise _library.Dravik3Error(f"{where}: {value!r} is not a truncation: 'time' (the system observed to its end) "
+                                    "or 'failure' (to its last event), in any case", 1, "not_an_enumerator")
+    return TRUNCATIONS[word]
+
+
+def _truncation_rows(truncation: Union[Sequence[object], Mapping], system: npt.ArrayLike, n: int):
+    """The truncation of each row as the C interface takes it: a column beside
+    the rows (None, NaN or "" leave a row to its system's other rows) or a
+    mapping from each system to its truncation."""
+    labels = [str(v) for v in np.asarray(system, dtype=object).ravel()]
+    if isinstance(truncation, Mapping):
+        keyed = {str(k): _truncation_code(v, f"truncation[{k!r}]") for k, v in truncation.items()}
+        codes = [keyed.get(s, _UNSTATED) for s in labels]
+    else:
+        values = list(np.asarray(truncation, dtype=object).ravel())
+        if len(values) != n:
+            raise _library.Dravik3Error(f"truncation has {len(values)} values and age {n}", 1, "lengths_differ")
+        codes = [_truncation_code(v, f"truncation[{k}]") for k, v in enumerate(values)]
+    return (ctypes.c_int * max(n, 1))(*codes)
+
+
+def _one_truncation(failure_truncated: bool, truncation: object) -> None:
+    if failure_truncated and truncation is not None:
+        raise _library.Dravik3Error("failure_truncated and truncation: give one (truncation says it for each system)",
+                                    1, "none")
+
+
 def nhpp_fit(system: npt.ArrayLike, age: npt.ArrayLike, end: Union[npt.ArrayLike, Mapping],
              start: Union[None, npt.ArrayLike, Mapping] = None, model: str = "powerlaw", level: float = 0.90,
-             failure_truncated: bool = False, ages: Optional[npt.ArrayLike] = None) -> NhppFit:
+             failure_truncated: bool = False, ages: Optional[npt.ArrayLike] = None,
+             truncation: Union[None, Sequence[object], Mapping] = None) -> NhppFit:
     """Fits the power-law or log-linear NHPP to a fleet given as rows (as for
     ``mcf``: ``system[k]`` had an event at ``age[k]``, none where it is NaN;
     ``end`` and ``start`` beside the rows or as mappings from system).
     ``failure_truncated``: every system's observation ended at its last
-    event (its end must be that age). ``ages``: where to give the fitted MCF."""
+    event (its end must be that age). ``truncation``: each system's own,
+    ``"time"`` or ``"failure"`` (any case), as a column beside the rows (a
+    system's rows must agree; None, NaN or "" leave a row to the others) or
+    as a mapping from system; not with ``failure_truncated``. ``ages``: where
+    to give the fitted MCF."""
     if model not in MODELS:
         raise _library.Dravik3Error(f"model must be 'powerlaw' or 'loglinear', not {model!r}", 1, "unknown_name")
+    _one_truncation(failure_truncated, truncation)
     names, a, e, s = _rows(system, age, end, start)
     at = np.zeros(0) if ages is None else float_array(ages, "ages", ndim=1)
     points = (_library.NhppMcfPoint * max(at.size, 1))()
     c = _library.NhppFit()
-    _library.call(_library.require("dravik3_nhpp"), names, _library.doubles(a), _library.doubles(e),
-                  None if s is None else _library.doubles(s), a.size, MODELS[model], float(level),
-                  1 if failure_truncated else 0, _library.doubles(at) if at.size else None, at.size,
-                  points if at.size else None, ctypes.byref(c))
+    tail = (MODELS[model], float(level))
+    rest = (_library.doubles(at) if at.size else None, at.size, points if at.size else None, ctypes.byref(c))
+    if truncation is None:
+        _library.call(_library.require("dravik3_nhpp"), names, _library.doubles(a), _library.doubles(e),
+                      None if s is None else _library.doubles(s), a.size, *tail, 1 if failure_truncated else 0, *rest)
+    else:
+        _library.call(_library.require("dravik3_nhpp_truncated"), names, _library.doubles(a), _library.doubles(e),
+                      None if s is None else _library.doubles(s), _truncation_rows(truncation, system, a.size),
+                      a.size, *tail, *rest)
 
     def parameter(p: _library.NhppParameter) -> NhppParameter:
         return NhppParameter(p.name.decode(), p.estimate, p.se, (p.lower, p.upper))
@@ -137,14 +188,23 @@ class FleetTrendTests:
 
 def fleet_trend_tests(system: npt.ArrayLike, age: npt.ArrayLike, end: Union[npt.ArrayLike, Mapping],
                       start: Union[None, npt.ArrayLike, Mapping] = None, significance: float = 0.10,
-                      failure_truncated: bool = False) -> FleetTrendTests:
+                      failure_truncated: bool = False,
+                      truncation: Union[None, Sequence[object], Mapping] = None) -> FleetTrendTests:
     """The MIL-HDBK-189, Laplace and Lewis-Robinson tests of the fleet,
-    pooled over its systems, two-sided at ``significance``."""
+    pooled over its systems, two-sided at ``significance``; ``truncation``
+    as for ``nhpp_fit``."""
+    _one_truncation(failure_truncated, truncation)
     names, a, e, s = _rows(system, age, end, start)
     tests = (_library.TrendTest * 3)()
     cv = ctypes.c_double(0)
-    _library.call(_library.require("dravik3_fleet_trend_tests"), names, _library.doubles(a), _library.doubles(e),
-                  None if s is None else _library.doubles(s), a.size, float(significance),
-                  1 if failure_truncated else 0, tests, ctypes.byref(cv))
+    if truncation is None:
+        _library.call(_library.require("dravik3_fleet_trend_tests"), names, _library.doubles(a), _library.doubles(e),
+                      None if s is None else _library.doubles(s), a.size, float(significance),
+                      1 if failure_truncated else 0, tests, ctypes.byref(cv))
+    else:
+        _library.call(_library.require("dravik3_fleet_trend_tests_truncated"), names, _library.doubles(a),
+                      _library.doubles(e), None if s is None else _library.doubles(s),
+                      _truncation_rows(truncation, system, a.size), a.size, float(significance), tests,
+                      ctypes.byref(cv))
     out = {t.name: t for t in (TrendTest._from(c) for c in tests)}
     return FleetTrendTests(tests=out, gap_cv=cv.value)

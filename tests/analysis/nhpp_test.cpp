@@ -353,3 +353,52 @@ TEST(Nhpp, Refusals)
 }
 
 } // namespace
+
+namespace {
+
+// Far beyond the data the fitted MCF grows past the largest double (exp(b t)
+// for the log-linear model, lambda t^beta for the power law): it is refused
+// as not_finite with the quantity and the age, never given as inf or NaN
+// (it used to be).
+TEST(Nhpp, FittedMcfFarBeyondTheDataIsRefusedNotInfinite)
+{
+    const auto fleet = read_fleet("nhpp/fleet.csv");
+    for (const RecurrenceModel model : {RecurrenceModel::log_linear, RecurrenceModel::power_law}) {
+        NhppOptions options;
+        options.model = model;
+        const auto fit = dravik3::nhpp_fit(fleet, options);
+        const std::string m = dravik3::name_of(model);
+        // Up from the latest end by 1 % steps: each age gives finite values
+        // until the first refusal, and each refusal names its quantity.
+        bool refused = false;
+        for (int k = 0; k < 80000 && !refused; ++k) {
+            const double age = fit.latest_end * std::pow(1.01, k);
+            try {
+                const auto p = fit.mcf_at(age);
+                ASSERT_TRUE(std::isfinite(p.mcf) && std::isfinite(p.se) && std::isfinite(p.bounds.upper) &&
+                            std::isfinite(p.intensity))
+                    << m << " at " << age;
+            } catch (const dravik3::NotEstimable& e) {
+                refused = true;
+                EXPECT_EQ(ErrorCode::not_finite, e.code()) << e.what();
+                const std::string q = e.reason().text("quantity");
+                EXPECT_TRUE(q == "MCF" || q == "MCF's upper bound" || q == "intensity") << q;
+                EXPECT_EQ(age, e.reason().number("age"));
+                EXPECT_NE(std::string::npos, std::string(e.what()).find("too far beyond the data")) << e.what();
+            }
+        }
+        EXPECT_TRUE(refused) << m;
+        expect_refusal([&] { fit.mcf_at(1e300); }, ErrorCode::not_finite, "passes the largest double");
+    }
+    // The log-linear intensity itself, and the power law's MCF at an age where
+    // its intensity is still finite.
+    NhppOptions loglinear;
+    loglinear.model = RecurrenceModel::log_linear;
+    const auto ll = dravik3::nhpp_fit(fleet, loglinear);
+    expect_refusal([&] { ll.intensity_at(1e300); }, ErrorCode::not_finite, "fitted intensity at age 1e+300");
+    const auto pl = dravik3::nhpp_fit(fleet);
+    EXPECT_TRUE(std::isfinite(pl.intensity_at(1e300)));
+    expect_refusal([&] { pl.mcf_at(1e300); }, ErrorCode::not_finite, "fitted MCF at age 1e+300");
+}
+
+} // namespace

@@ -2004,12 +2004,114 @@ printf 'system,age,end\na,3,10\na,7,10\nb,4,9\n' >"$work/fleet_ft.csv"
 expect_error "growth --system: failure-truncated end not the last event" 1 'is failure-truncated but its end (10) is not its last event (7)' \
     growth "$work/fleet_ft.csv" --system system --failure-truncated
 expect_error "growth --system: one system's options" 2 "are for the failures of one system" \
-    growth "$work/fleet_ft.csv" --system system --at 5
+    growth "$work/fleet_ft.csv" --system system --method duane
 expect_error "growth --system: no events" 1 "none of the 2 systems has an event" growth "$work/mcf_none.csv" --system system
 expect_error "growth: --end not a time" 2 "--end: a time must be positive and finite, not end" growth "$work/growth_short.csv" --end end
 "$tool" mcf "$mcf_reference/valveseat.csv" --model powerlaw --plot "$work/mcf_model.svg" >/dev/null 2>&1 &&
     grep -q "fitted power-law MCF (lambda 0.000144755, beta 1.39958)" "$work/mcf_model.svg" &&
     pass || fail "mcf --model: the fitted MCF in the plot"
+
+# Each system's own truncation (--truncation COL): a mixed fleet against
+# tests/reference/nhpp/mixed.tsv (direct maximisation in R).
+out=$("$tool" growth "$nhpp_reference/mixed.csv" --system system --truncation truncation --json 2>&1)
+printf '%s' "$out" | python3 -c '
+import csv, json, sys
+want = {r["model"] + " " + r["quantity"]: float(r["value"]) for r in csv.DictReader(open(sys.argv[1]), delimiter="\t")}
+d = json.load(sys.stdin)
+p = {q["name"]: q["estimate"] for q in d["parameters"]}
+t = {q["name"]: q for q in d["trend_tests"]}
+close = lambda a, b, tol: abs(a / b - 1) < tol
+ok = d["terminations"] == ["time", "time", "failure", "time", "time", "failure", "time", "failure"]
+ok = ok and close(p["lambda"], want["powerlaw lambda"], 1e-10) and close(p["beta"], want["powerlaw beta"], 1e-10)
+ok = ok and close(t["mil-hdbk-189"]["statistic"], want["trend mil_statistic"], 1e-13)
+ok = ok and t["mil-hdbk-189"]["distribution"] == "chi-square(210)"
+ok = ok and close(t["laplace"]["statistic"], want["trend laplace_statistic"], 1e-13)
+ok = ok and close(t["lewis-robinson"]["p_value"], want["trend lewis_robinson_p"], 1e-12)
+sys.exit(0 if ok else 1)' "$nhpp_reference/mixed.tsv" && pass || fail "growth --truncation: the mixed fleet against R: $out"
+# The words in any case; a row may leave it to the system's other rows.
+printf 'system,age,end,how\nA,20,100,time\nA,50,100,TIME\nB,15,58,Failure\nB,58,58,\nC,30,90,\nC,88,90,tImE\n' >"$work/trunc.csv"
+out=$("$tool" growth "$work/trunc.csv" --system system --truncation how 2>&1)
+printf '%s' "$out" | grep -q "2 time-truncated at their ends, 1 failure-truncated at their last events" &&
+    printf '%s' "$out" | grep -q "chi-square(10)" && pass || fail "growth --truncation: words in any case: $out"
+"$tool" mcf "$work/trunc.csv" --model loglinear --truncation 4 >/dev/null 2>&1 && pass ||
+    fail "mcf --model --truncation: a column by its number"
+printf 'system,age,end,how\nA,20,100,time\nA,50,100,failure\nB,15,58,failure\nB,58,58,failure\n' >"$work/trunc_differ.csv"
+expect_error "growth --truncation: a system's rows differ" 1 \
+    'line 3 gives system "A" the truncation failure, an earlier row time' \
+    growth "$work/trunc_differ.csv" --system system --truncation how
+expect_error "mcf --truncation: a system's rows differ" 1 'line 3 gives system "A" the truncation failure' \
+    mcf "$work/trunc_differ.csv" --model powerlaw --truncation how
+printf 'system,age,end,how\nA,20,100,time\nA,50,100,sometimes\n' >"$work/trunc_word.csv"
+expect_error "growth --truncation: not a word it knows" 1 "line 3: 'sometimes' in column 'how' is not a truncation" \
+    growth "$work/trunc_word.csv" --system system --truncation how
+printf 'system,age,end,how\nA,20,100,time\nA,50,100,time\nB,15,60,failure\nB,58,60,failure\n' >"$work/trunc_end.csv"
+expect_error "growth --truncation: failure-truncated, its end not its last event" 1 \
+    'system "B" is failure-truncated but its end (60) is not its last event (58)' \
+    growth "$work/trunc_end.csv" --system system --truncation how
+printf 'system,age,end,how\nA,20,100,time\nA,50,100,time\nB,15,58,\nB,58,58,\n' >"$work/trunc_none.csv"
+expect_error "growth --truncation: a system with none" 1 'system "B" has no truncation on any of its rows' \
+    growth "$work/trunc_none.csv" --system system --truncation how
+expect_error "mcf --truncation without --model" 2 "give --model powerlaw or loglinear with it" \
+    mcf "$work/trunc.csv" --truncation how
+expect_error "growth --truncation and --failure-truncated" 2 "--failure-truncated and --truncation: give one" \
+    growth "$work/trunc.csv" --system system --truncation how --failure-truncated
+expect_error "growth --truncation: no such column" 1 "--truncation 'nosuch' is neither a column's name" \
+    growth "$work/trunc.csv" --system system --truncation nosuch
+# --at with --system: the fitted MCF at an age; far beyond the data, where
+# the log-linear exp(b t) and the power law's t^beta pass the largest double,
+# refused (it would have been inf).
+out=$("$tool" growth "$nhpp_reference/fleet.csv" --system system --at 1000 --json 2>&1)
+printf '%s' "$out" | python3 -c '
+import json, math, sys
+a = json.load(sys.stdin)["at"]
+sys.exit(0 if a["age"] == 1000 and all(math.isfinite(a[k]) and a[k] > 0 for k in ("mcf", "lower", "upper", "intensity")) and a["lower"] < a["mcf"] < a["upper"] else 1)' &&
+    pass || fail "growth --system --at: the fitted MCF at an age: $out"
+"$tool" growth "$nhpp_reference/fleet.csv" --system system --at 1000 | grep -q "fitted MCF at 1000 (beyond the data): " &&
+    pass || fail "growth --system --at: the table says the age is beyond the data"
+expect_error "growth --system --at far beyond the data, log-linear" 1 \
+    "--at 1e+06: the fitted intensity at age 1e+06 passes the largest double" \
+    growth "$nhpp_reference/fleet.csv" --system system --model loglinear --at 1e6
+expect_error "growth --system --at far beyond the data, power law" 1 \
+    "--at 1e+300: the fitted MCF at age 1e+300 passes the largest double" \
+    growth "$nhpp_reference/fleet.csv" --system system --at 1e300 --json
+
+# mcf --plot-cost: the cost MCF with its bounds over each system's events.
+fleet_doc="$here/../../docs/fleet.csv"
+"$tool" mcf "$fleet_doc" --cost cost --plot "$work/count.svg" --plot-cost "$work/cost.svg" >"$work/cost.out" 2>&1 &&
+    grep -q "Cost MCF plot written to" "$work/cost.out" && grep -q "Mean cumulative cost per system" "$work/cost.svg" &&
+    grep -q "Nelson&apos;s cost MCF of 5 systems, 11 events costing 1185 in all" "$work/cost.svg" &&
+    grep -q "Events of each system" "$work/cost.svg" && grep -q ">400</text>" "$work/cost.svg" &&
+    ! grep -q "Mean cumulative cost" "$work/count.svg" && pass || fail "mcf --plot-cost: the cost MCF's plot: $(cat "$work/cost.out")"
+# The cost MCF's steps: its last level is the cost MCF at the last event age.
+python3 - "$work/cost.svg" "$tool" "$fleet_doc" <<'PY' && pass || fail "mcf --plot-cost: the step path ends at the table's cost MCF"
+import json, re, subprocess, sys
+svg = open(sys.argv[1]).read()
+doc = json.loads(subprocess.run([sys.argv[2], "mcf", sys.argv[3], "--cost", "cost", "--json"], capture_output=True, text=True, check=True).stdout)
+last = doc["steps"][-1]["cost_mcf"]
+# The y axis: labels at 0 and 100; the solid path's last point at the last level.
+ys = {float(m.group(2)): float(m.group(1)) for m in re.finditer(r'<text x="[\d.]+" y="([\d.]+)" font-size="11" text-anchor="end">([\d.]+)</text>', svg)}
+y0, y100 = ys[0.0] - 4, ys[100.0] - 4
+path = re.findall(r'<path d="([^"]+)" fill="none" stroke="[^"]+" stroke-width="2"/>', svg)[0]
+y_end = float(path.split()[-1].split(",")[1])
+sys.exit(0 if abs((y0 - y_end) / (y0 - y100) * 100 - last) < 0.05 else 1)
+PY
+# Costs in the millions keep their axis steps (two labels were left, 0 and 5000000).
+awk -F, 'BEGIN{OFS=","} NR==1{print;next}{ if($5!="") $5=$5*12345.678; print}' "$fleet_doc" >"$work/bigcost.csv"
+"$tool" mcf "$work/bigcost.csv" --cost cost --plot-cost "$work/bigcost.svg" >/dev/null 2>&1 &&
+    [ "$(grep -cE '>[1-4]000000</text>' "$work/bigcost.svg")" -eq 4 ] && pass ||
+    fail "mcf --plot-cost: costs in the millions, a label at each million"
+if "$tool" mcf "$fleet_doc" --cost cost --plot-cost "$work/cost.png" >/dev/null 2>&1; then
+    [ "$(head -c 8 "$work/cost.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] && pass || fail "mcf --plot-cost: PNG"
+fi
+expect_error "mcf --plot-cost without --cost" 2 "--plot-cost draws the cost MCF: give the column of each event's cost with --cost" \
+    mcf "$fleet_doc" --plot-cost "$work/x.svg"
+expect_error "mcf --plot-cost and --plot on one file" 2 "name the same file" \
+    mcf "$fleet_doc" --cost cost --plot "$work/x.svg" --plot-cost "$work/x.svg"
+printf 'system,age,end,cost\na,3,10,0\na,5,10,0\nb,4,9,0\n' >"$work/zerocost.csv"
+rm -f "$work/zc_count.svg"
+expect_error "mcf --plot-cost: every cost 0" 1 "every event's cost is 0" \
+    mcf "$work/zerocost.csv" --cost cost --plot "$work/zc_count.svg" --plot-cost "$work/zc_cost.svg"
+[ ! -e "$work/zc_count.svg" ] && [ ! -e "$work/zc_cost.svg" ] && pass || fail "mcf --plot-cost: a refused plot leaves no file"
 
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

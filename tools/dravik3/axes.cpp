@@ -363,7 +363,7 @@ AxisLayout log_time_axis(double data_lo, double data_hi, double want_lo, double 
 }
 
 AxisLayout linear_time_axis(double data_lo, double data_hi, double want_lo, double want_hi, double pixels,
-                            double font_size)
+                            double font_size, bool vertical)
 {
     require_finite(data_lo, "a time");
     require_finite(data_hi, "a time");
@@ -397,7 +397,7 @@ AxisLayout linear_time_axis(double data_lo, double data_hi, double want_lo, doub
         std::vector<Box> boxes;
         boxes.reserve(values.size());
         for (double v : values)
-            boxes.push_back({px(v), label_width(tick_label(v, step), font_size)});
+            boxes.push_back({px(v), vertical ? font_size * 1.15 : label_width(tick_label(v, step), font_size)});
         if (!values.empty() && level_fits({}, boxes, label_gap))
             break;
         step = nice_next(step);

@@ -42,8 +42,10 @@ double label_width(const std::string& text, double font_size);
 // With `vertical`, labels are thinned by their height instead of their width.
 AxisLayout log_time_axis(double data_lo, double data_hi, double want_lo, double want_hi, double pixels,
                          double font_size, bool vertical = false);
+// With `vertical` (a value axis up the side), labels are thinned by their
+// height, so that wide numbers (costs in the millions) keep their steps.
 AxisLayout linear_time_axis(double data_lo, double data_hi, double want_lo, double want_hi, double pixels,
-                            double font_size);
+                            double font_size, bool vertical = false);
 
 // The unreliability axis of a probability paper: the standard series
 // 0.01 ... 99.99 % (and further decades when the ranks reach them) between

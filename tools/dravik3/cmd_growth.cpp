@@ -88,7 +88,8 @@ Command add_growth_command(CLI::App& app)
         "the test ended at this time, at or after the last failure (time-terminated);\n"
         "without it the test ended at the last failure (failure-terminated). With --system: the\n"
         "column of each system's end of observation (default: the column named end)");
-    growth_cmd->add_option("--at", o.at, "also give the MTBF and the failure intensity at this time")
+    growth_cmd->add_option("--at", o.at, "also give the MTBF and the failure intensity at this time\n"
+                           "(with --system: the fitted MCF with its bounds and the intensity at this age)")
         ->check(positive_time());
     o.level_option = growth_cmd->add_option("--ci", o.level, "two-sided confidence level of the bounds")
         ->check(open_unit())

@@ -36,6 +36,7 @@ struct GrowthOptions {
     // each system's observation ended; --end names the end column then.
     std::string system, age_column, start_column, end_text, model = "powerlaw";
     bool failure_truncated = false;
+    std::string truncation_column; // --truncation COL: each system's own
 };
 
 // Adds the subcommand growth, with FILE and its options, to the app.

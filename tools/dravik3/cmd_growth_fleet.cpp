@@ -24,23 +24,29 @@ void add_fleet_growth_options(CLI::App* growth, GrowthOptions& o)
     growth->add_flag("--failure-truncated", o.failure_truncated,
                      "with --system: each system's observation ended at its last event (its end must be that\n"
                      "age); without it each was time-truncated at its end");
+    growth->add_option("--truncation", o.truncation_column,
+                       "with --system: the column saying how each system's observation ended, time (at its end)\n"
+                       "or failure (at its last event, which must be its end), in any case; a system's rows\n"
+                       "must agree (an empty field leaves it to the system's other rows)");
 }
 
 std::string run_growth_of_fleet(const GrowthOptions& o)
 {
     if (o.file_option == nullptr || o.file_option->count() == 0)
         throw UsageError("--system reads a recurrence table: give its FILE, or - for standard input");
-    if (o.intervals || o.grouped || o.columns.any() || o.at || !o.plot.empty() || o.method != "crow")
-        throw UsageError("--intervals, --grouped, --time, --state, --count, --at, --plot and --method are for the "
-                         "failures of one system; with --system give the table's columns (--age, --end, --start), "
-                         "--model, --failure-truncated, --ci, --significance and --json (dravik3 mcf --model draws "
-                         "the fitted MCF)");
+    if (o.intervals || o.grouped || o.columns.any() || !o.plot.empty() || o.method != "crow")
+        throw UsageError("--intervals, --grouped, --time, --state, --count, --plot and --method are for the "
+                         "failures of one system; with --system give the table's columns (--age, --end, --start, "
+                         "--truncation), --model, --failure-truncated, --at, --ci, --significance and --json "
+                         "(dravik3 mcf --model draws the fitted MCF)");
     FleetGrowthRequest r;
     r.file = o.file;
     r.columns.system = o.system;
     r.columns.age = o.age_column;
     r.columns.end = o.end_text;
     r.columns.start = o.start_column;
+    r.columns.truncation = o.truncation_column;
+    r.at = o.at;
     r.model = o.model;
     r.failure_truncated = o.failure_truncated;
     r.level = o.level;

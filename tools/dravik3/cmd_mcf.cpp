@@ -56,10 +56,19 @@ Command add_mcf_command(CLI::App& app)
                     "write the MCF with its bounds over each system's events to this file: SVG, or PNG for a\n"
                     "name ending in .png")
         ->check(plot_file_name());
+    cmd->add_option("--plot-cost", o.plot_cost,
+                    "with --cost: write the cost MCF with its bounds over each system's events to this file\n"
+                    "(SVG, or PNG for a name ending in .png), as --plot draws the MCF of the events' number")
+        ->check(plot_file_name());
     cmd->add_option("--model", o.model,
                     "also fit a recurrence model to the fleet, powerlaw or loglinear (pooled maximum\n"
                     "likelihood), and draw its fitted MCF over the estimate in the plot")
         ->check(CLI::IsMember({"powerlaw", "loglinear"}));
+    cmd->add_option("--truncation", o.columns.truncation,
+                    "with --model: the column saying how each system's observation ended, time (at its end)\n"
+                    "or failure (at its last event, which must be its end), in any case; a system's rows\n"
+                    "must agree (an empty field leaves it to the system's other rows); without it every\n"
+                    "system is time-truncated");
     cmd->add_flag("--json", o.json, "print the estimate as one JSON object");
     add_group_options(cmd, o.by, o.summary, o.plot_dir, o.plot_format);
     return Command{cmd, [options] { return run_mcf(*options); }};
@@ -71,6 +80,15 @@ std::string run_mcf(const McfOptions& o)
         throw UsageError("FILE is empty: give the name of a recurrence table, or - for standard input");
     if (!(o.level > 0 && o.level < 1))
         throw UsageError("--ci: the confidence level must lie strictly between 0 and 1, e.g. 0.9");
+    if (!o.columns.truncation.empty() && o.model.empty())
+        throw UsageError("--truncation says how each system's observation ended for the recurrence model: give "
+                         "--model powerlaw or loglinear with it");
+    if (!o.plot_cost.empty() && o.columns.cost.empty())
+        throw UsageError("--plot-cost draws the cost MCF: give the column of each event's cost with --cost");
+    if (!o.plot_cost.empty() && !o.plot.empty() && o.plot_cost == o.plot)
+        throw UsageError("--plot and --plot-cost name the same file: give each plot its own");
+    if (!o.plot_cost.empty() && !o.by.empty())
+        throw UsageError("--plot-cost draws one fleet's cost MCF; with --by give --plot-dir");
     if (!o.by.empty())
         return run_mcf_groups(o);
     if (!o.summary.empty() || !o.plot_dir.empty())
@@ -105,14 +123,21 @@ std::string run_mcf(const McfOptions& o)
         dravik3::NhppOptions fit_options;
         fit_options.model = recurrence_model(o.model);
         fit_options.level = o.level;
+        fit_options.terminations = fleet_truncation(input, where);
         fitted = fleet_fit(systems, fit_options, where);
     }
-    if (!o.plot.empty()) {
-        const std::string& name = input.age_name;
-        const std::string age_label = name.empty() || name == "age" || name == "Age" ? "Age" : "Age (" + name + ")";
-        write_plot(o.plot, mcf_plot_svg(source, estimate, systems, age_label, fitted ? &*fitted : nullptr),
-                   std::vector<FileId>{input_id});
-    }
+    const std::string& name = input.age_name;
+    const std::string age_label = name.empty() || name == "age" || name == "Age" ? "Age" : "Age (" + name + ")";
+    // Both plots drawn before either is written: a plot that cannot be
+    // drawn leaves no file of the other behind.
+    const std::string count_svg =
+        o.plot.empty() ? std::string() : mcf_plot_svg(source, estimate, systems, age_label, fitted ? &*fitted : nullptr);
+    const std::string cost_svg =
+        o.plot_cost.empty() ? std::string() : mcf_cost_plot_svg(source, estimate, systems, age_label);
+    if (!o.plot.empty())
+        write_plot(o.plot, count_svg, std::vector<FileId>{input_id});
+    if (!o.plot_cost.empty())
+        write_plot(o.plot_cost, cost_svg, std::vector<FileId>{input_id});
     std::string out = o.json ? mcf_json(source, estimate) : mcf_table(source, estimate);
     if (fitted) {
         // The fitted MCF beside the estimate: in the JSON as a member, in
@@ -129,6 +154,8 @@ std::string run_mcf(const McfOptions& o)
     }
     if (!o.plot.empty() && !o.json)
         out += "\nMCF plot written to " + printable(o.plot) + "\n";
+    if (!o.plot_cost.empty() && !o.json)
+        out += (o.plot.empty() ? "\n" : "") + std::string("Cost MCF plot written to ") + printable(o.plot_cost) + "\n";
     return out;
 }
 

@@ -16,6 +16,7 @@ struct McfOptions {
     double level = 0.90;
     std::string variance = "robust";
     std::string plot;
+    std::string plot_cost; // --plot-cost FILE: the cost MCF's plot (with --cost)
     bool json = false;
     std::string model; // empty, or the recurrence model whose fitted MCF is drawn too
     std::string by;       // --by COL[,COL]: one MCF per group (cmd_groups.h)

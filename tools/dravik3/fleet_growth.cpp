@@ -8,7 +8,10 @@
 
 #include <dravik3/error.h>
 #include <dravik3/recurrence.h>
+#include <dravik3/recurrence_terminations.h>
 
+#include <cmath>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,17 +29,22 @@ const dravik3::FleetTrendTest* tests_of(const dravik3::FleetTrendTests& t, int k
 }
 
 std::string table(const std::string& source, const FleetGrowthRequest& r, const dravik3::NhppFit& f,
-                  const dravik3::FleetTrendTests& t)
+                  const dravik3::FleetTrendTests& t, const std::optional<dravik3::NhppMcfPoint>& at)
 {
     std::ostringstream out;
     const bool power = f.model == dravik3::RecurrenceModel::power_law;
     std::int64_t failure = 0;
     for (dravik3::Termination k : f.terminations)
         failure += k == dravik3::Termination::failure ? 1 : 0;
+    const std::int64_t time = static_cast<std::int64_t>(f.terminations.size()) - failure;
     out << "Sample:   " << printable(source) << "\n";
     out << "Systems:  " << f.systems << " (" << f.systems_with_events << " with events, " << f.events
         << " events), observed from age " << g(f.earliest_start) << " to " << g(f.latest_end) << ", "
-        << (failure == 0 ? "time-truncated at their ends" : "failure-truncated at their last events") << "\n";
+        << (failure == 0  ? std::string("time-truncated at their ends")
+            : time == 0   ? std::string("failure-truncated at their last events")
+                          : std::to_string(time) + " time-truncated at their ends, " + std::to_string(failure) +
+                              " failure-truncated at their last events")
+        << "\n";
     out << "Model:    " << (power ? "power-law NHPP, intensity lambda beta t^(beta-1)" : "log-linear NHPP, intensity exp(a + b t)")
         << ", pooled maximum likelihood" << (f.closed_form ? " (closed form: all from 0 to one end)" : "") << "\n";
     out << "Bounds:   " << g(100 * f.level, 4) << " % two-sided, Fisher matrix"
@@ -51,7 +59,12 @@ std::string table(const std::string& source, const FleetGrowthRequest& r, const 
     out << "\n  log-likelihood " << g(f.log_likelihood, 10) << "\n";
     const auto end = f.mcf_at(f.latest_end);
     out << "  fitted MCF at the latest end (" << g(f.latest_end) << "): " << g(end.mcf) << " ("
-        << g(end.bounds.lower) << ", " << g(end.bounds.upper) << "), intensity " << g(end.intensity) << "\n\n";
+        << g(end.bounds.lower) << ", " << g(end.bounds.upper) << "), intensity " << g(end.intensity) << "\n";
+    if (at)
+        out << "  fitted MCF at " << g(at->age) << (at->age > f.latest_end ? " (beyond the data)" : "") << ": "
+            << g(at->mcf) << " (" << g(at->bounds.lower) << ", " << g(at->bounds.upper) << "), intensity "
+            << g(at->intensity) << "\n";
+    out << "\n";
     out << "Trend tests (significance " << g(r.significance) << ", pooled over the systems):\n";
     for (int k = 0; k < 3; ++k) {
         const dravik3::FleetTrendTest& x = *tests_of(t, k);
@@ -68,7 +81,8 @@ std::string table(const std::string& source, const FleetGrowthRequest& r, const 
     return out.str();
 }
 
-std::string json(const std::string& source, const dravik3::NhppFit& f, const dravik3::FleetTrendTests& t)
+std::string json(const std::string& source, const dravik3::NhppFit& f, const dravik3::FleetTrendTests& t,
+                 const std::optional<dravik3::NhppMcfPoint>& at)
 {
     auto parameter = [](const dravik3::NhppParameter& p) {
         return Json{{"name", p.name}, {"estimate", number(p.estimate)}, {"se", number(p.se)},
@@ -106,24 +120,36 @@ std::string json(const std::string& source, const dravik3::NhppFit& f, const dra
         if (!x.missing.empty())
             tests.back()["missing"] = x.missing;
     }
+    if (at)
+        j["at"] = Json{{"age", number(at->age)}, {"mcf", number(at->mcf)}, {"se", number(at->se)},
+                       {"lower", number(at->bounds.lower)}, {"upper", number(at->bounds.upper)},
+                       {"intensity", number(at->intensity)}};
     j["trend_tests"] = tests;
     j["gap_cv"] = number(t.gap_cv);
     return report_text::dump(j) + "\n";
 }
 
-std::vector<dravik3::RecurrenceSystem> read_systems(const FleetGrowthRequest& r, const std::string& where)
+struct FleetTable {
+    std::vector<dravik3::RecurrenceSystem> systems;
+    std::vector<dravik3::Termination> truncation; // empty: no truncation column
+};
+
+FleetTable read_systems(const FleetGrowthRequest& r, const std::string& where)
 {
     FileId id;
     const std::string text = read_input(r.file, id);
     McfInput input;
+    FleetTable out;
     try {
         input = parse_mcf_input(text, r.columns);
-        return dravik3::recurrence_systems(input.rows);
+        out.systems = dravik3::recurrence_systems(input.rows);
     } catch (const dravik3::Error& e) {
         throw DataError(where + message_with_line(e, input));
     } catch (const DataError& e) {
         throw DataError(where + e.what());
     }
+    out.truncation = fleet_truncation(input, where);
+    return out;
 }
 
 } // namespace
@@ -135,6 +161,17 @@ dravik3::RecurrenceModel recurrence_model(const std::string& name)
     if (name == "loglinear")
         return dravik3::RecurrenceModel::log_linear;
     throw UsageError("--model " + name + " is not a recurrence model: powerlaw or loglinear");
+}
+
+std::vector<dravik3::Termination> fleet_truncation(const McfInput& input, const std::string& where)
+{
+    if (input.truncation.empty())
+        return {};
+    try {
+        return dravik3::recurrence_terminations(input.rows.system, input.truncation);
+    } catch (const dravik3::Error& e) {
+        throw DataError(where + message_with_line(e, input));
+    }
 }
 
 dravik3::NhppFit fleet_fit(const std::vector<dravik3::RecurrenceSystem>& systems, const dravik3::NhppOptions& options,
@@ -173,21 +210,36 @@ std::string run_fleet_growth(const FleetGrowthRequest& r)
         throw UsageError("--system reads a recurrence table: give its FILE, or - for standard input");
     const std::string source = r.file == "-" ? "standard input" : r.file;
     const std::string where = printable(source) + ": ";
-    const auto systems = read_systems(r, where);
+    if (r.failure_truncated && !r.columns.truncation.empty())
+        throw UsageError("--failure-truncated and --truncation: give one (--truncation says it for each system)");
+    if (r.at && !(std::isfinite(*r.at) && *r.at >= 0))
+        throw UsageError("--at: the age must be a finite age of at least 0");
+    const FleetTable table_read = read_systems(r, where);
+    const auto& systems = table_read.systems;
     dravik3::NhppOptions options;
     options.model = recurrence_model(r.model);
     options.level = r.level;
     options.significance = r.significance;
     if (r.failure_truncated)
         options.terminations = {dravik3::Termination::failure};
+    else
+        options.terminations = table_read.truncation;
     const dravik3::NhppFit fit = fleet_fit(systems, options, where);
+    std::optional<dravik3::NhppMcfPoint> at;
     dravik3::FleetTrendTests tests;
+    if (r.at) {
+        try {
+            at = fit.mcf_at(*r.at);
+        } catch (const dravik3::Error& e) {
+            throw DataError(where + "--at " + g(*r.at) + ": " + e.what());
+        }
+    }
     try {
         tests = dravik3::fleet_trend_tests(systems, options);
     } catch (const dravik3::Error& e) {
         throw DataError(where + e.what());
     }
-    return r.json ? json(source, fit, tests) : table(source, r, fit, tests);
+    return r.json ? json(source, fit, tests, at) : table(source, r, fit, tests, at);
 }
 
 } // namespace dravik3_tool

@@ -8,6 +8,7 @@
 
 #include <dravik3/recurrence_models.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,10 @@ namespace dravik3_tool {
 
 struct FleetGrowthRequest {
     std::string file;
-    McfColumns columns;        // system, age, end, start (cost unused)
+    McfColumns columns;        // system, age, end, start, truncation (cost unused)
     std::string model = "powerlaw";
     bool failure_truncated = false;
+    std::optional<double> at;  // also the fitted MCF and intensity at this age
     double level = 0.90;
     double significance = 0.10;
     bool json = false;
@@ -34,6 +36,11 @@ std::string run_fleet_growth(const FleetGrowthRequest& request);
 // any other failure a DataError prefixed with `where`.
 dravik3::NhppFit fleet_fit(const std::vector<dravik3::RecurrenceSystem>& systems,
                            const dravik3::NhppOptions& options, const std::string& where);
+
+// Each system's truncation from the table's truncation column (empty when
+// it has none), in the order of the systems; a DataError prefixed with
+// `where` (the row named by its line) when the column cannot be read so.
+std::vector<dravik3::Termination> fleet_truncation(const McfInput& input, const std::string& where);
 
 // The fitted model and its MCF at 101 ages from the earliest start to the
 // latest end, as a JSON object.

@@ -69,10 +69,12 @@ McfInput parse_mcf_input(std::string_view text, const McfColumns& columns)
             if (lower(header[c]) == "start")
                 start = c;
     const std::size_t cost = column_of(header, columns.cost, "--cost");
+    const std::size_t truncation = column_of(header, columns.truncation, "--truncation");
     McfInput input;
     input.age_name = header[age];
     const std::size_t needed = std::max({system, age, end, start == std::string::npos ? 0 : start,
-                                         cost == std::string::npos ? 0 : cost}) + 1;
+                                         cost == std::string::npos ? 0 : cost,
+                                         truncation == std::string::npos ? 0 : truncation}) + 1;
     while (reader.next(fields)) {
         const std::string line = "line " + std::to_string(reader.line());
         if (fields.size() < needed)
@@ -101,6 +103,19 @@ McfInput parse_mcf_input(std::string_view text, const McfColumns& columns)
             input.rows.start.push_back(value(start));
         if (cost != std::string::npos)
             input.rows.cost.push_back(value(cost));
+        if (truncation != std::string::npos) {
+            const std::string word = lower(fields[truncation]);
+            if (word.empty())
+                input.truncation.emplace_back();
+            else if (word == "time")
+                input.truncation.emplace_back(dravik3::Termination::time);
+            else if (word == "failure")
+                input.truncation.emplace_back(dravik3::Termination::failure);
+            else
+                throw DataError(line + ": " + shown(fields[truncation]) + " in column " + shown(header[truncation]) +
+                                " is not a truncation: time (the system observed to its end) or failure (to its "
+                                "last event), in any case; an empty field leaves it to the system's other rows");
+        }
     }
     if (input.rows.system.empty())
         throw DataError("the table has a header and no rows: give a row per event");

@@ -60,18 +60,32 @@ std::string at_risk_path(const std::vector<std::pair<double, int>>& changes, dou
     return d;
 }
 
-} // namespace
+double total_cost(const dravik3::McfEstimate& e)
+{
+    double sum = 0;
+    for (const dravik3::McfSystemSummary& s : e.systems)
+        sum += s.cost;
+    return sum;
+}
 
-std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e,
-                         const std::vector<dravik3::RecurrenceSystem>& systems, const std::string& age_label,
-                         const dravik3::NhppFit* fitted)
+// The count MCF's figures of a step, or the cost MCF's.
+struct Figures {
+    bool cost = false;
+    double value(const dravik3::McfStep& s) const { return cost ? s.cost_mcf : s.mcf; }
+    double lower(const dravik3::McfStep& s) const { return cost ? s.cost_bounds.lower : s.bounds.lower; }
+    double upper(const dravik3::McfStep& s) const { return cost ? s.cost_bounds.upper : s.bounds.upper; }
+};
+
+std::string plot_svg(const std::string& title, const dravik3::McfEstimate& e,
+                     const std::vector<dravik3::RecurrenceSystem>& systems, const std::string& age_label,
+                     const dravik3::NhppFit* fitted, const Figures& fig)
 {
     const double age_lo = std::min(0.0, e.earliest_start), age_hi = e.latest_end;
     if (!std::isfinite(age_hi) || !(age_hi > age_lo))
         throw PlotError("the ages cannot be placed on an axis");
     double top_value = 0;
     for (const dravik3::McfStep& s : e.steps)
-        top_value = std::max({top_value, s.mcf, std::isfinite(s.bounds.upper) ? s.bounds.upper : 0.0});
+        top_value = std::max({top_value, fig.value(s), std::isfinite(fig.upper(s)) ? fig.upper(s) : 0.0});
     // The fitted MCF at 241 ages over the axis.
     std::vector<dravik3::NhppMcfPoint> curve;
     if (fitted != nullptr) {
@@ -82,10 +96,14 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
                 top_value = std::max(top_value, u);
         }
     }
+    if (fig.cost && top_value == 0)
+        throw PlotError("every event's cost is 0: the cost MCF is 0 at every age, with nothing to draw");
     if (!(top_value > 0) || !std::isfinite(top_value))
         throw PlotError("the MCF's bounds cannot be placed on an axis");
     const AxisLayout xaxis = linear_time_axis(age_lo, age_hi, age_lo, age_hi, frame_w * 0.6, tick_font);
-    const AxisLayout yaxis = linear_time_axis(0, top_value, 0, top_value, frame_h * 0.45, tick_font);
+    // The cost MCF's numbers can be wide: its labels are thinned by their
+    // height (the count MCF's small numbers keep their layout).
+    const AxisLayout yaxis = linear_time_axis(0, top_value, 0, top_value, frame_h * 0.45, tick_font, fig.cost);
     const double xlo = std::min(xaxis.lo, age_lo), xhi = std::max(xaxis.hi, age_hi);
     const double ylo = 0, yhi = std::max(yaxis.hi, top_value);
     auto X = [&](double a) { return frame_x + (a - xlo) / (xhi - xlo) * frame_w; };
@@ -112,7 +130,7 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
         << "<text x=\"12\" y=\"22\" font-size=\"13\" fill=\"#333\">" << xml_text(title) << "</text>\n"
         << "<text x=\"" << fixed_px(frame_x + frame_w / 2) << "\" y=\"46\" font-size=\"14\" font-weight=\"bold\" "
-        << "text-anchor=\"middle\">Mean cumulative function</text>\n"
+        << "text-anchor=\"middle\">" << (fig.cost ? "Mean cumulative cost" : "Mean cumulative function") << "</text>\n"
         << "<g transform=\"translate(0," << fixed_px(top) << ")\">\n";
     for (const Tick& tk : yaxis.ticks) {
         if (tk.value > yhi + 1e-12 * yhi || !tk.major)
@@ -142,7 +160,8 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
     svg << "<text x=\"" << fixed_px(frame_x + frame_w / 2) << "\" y=\"" << fixed_px(frame_h + 36)
         << "\" font-size=\"13\" text-anchor=\"middle\">" << xml_text(age_label) << "</text>\n"
         << "<text transform=\"translate(22," << fixed_px(frame_h / 2) << ") rotate(-90)\" text-anchor=\"middle\" "
-        << "font-size=\"13\">Mean cumulative number of events</text>\n";
+        << "font-size=\"13\">" << (fig.cost ? "Mean cumulative cost per system" : "Mean cumulative number of events")
+        << "</text>\n";
     // The step functions: right-continuous, each value from its age to the
     // next, the last to the latest end.
     auto steps_path = [&](auto value) {
@@ -157,11 +176,11 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
     };
     const char* colour = plot_colour(0);
     const char* band = plot_colour(1);
-    svg << "<path d=\"" << steps_path([](const dravik3::McfStep& s) { return s.bounds.lower; }) << "\" fill=\"none\" stroke=\""
+    svg << "<path d=\"" << steps_path([&](const dravik3::McfStep& s) { return fig.lower(s); }) << "\" fill=\"none\" stroke=\""
         << band << "\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\"/>\n"
-        << "<path d=\"" << steps_path([](const dravik3::McfStep& s) { return s.bounds.upper; }) << "\" fill=\"none\" stroke=\""
+        << "<path d=\"" << steps_path([&](const dravik3::McfStep& s) { return fig.upper(s); }) << "\" fill=\"none\" stroke=\""
         << band << "\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\"/>\n"
-        << "<path d=\"" << steps_path([](const dravik3::McfStep& s) { return s.mcf; }) << "\" fill=\"none\" stroke=\""
+        << "<path d=\"" << steps_path([&](const dravik3::McfStep& s) { return fig.value(s); }) << "\" fill=\"none\" stroke=\""
         << colour << "\" stroke-width=\"2\"/>\n";
     const char* model_colour = plot_colour(2);
     if (!curve.empty()) {
@@ -264,7 +283,10 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
     };
     row("<line x1=\"14\" y1=\"" + fixed_px(y) + "\" x2=\"36\" y2=\"" + fixed_px(y) + "\" stroke=\"" + colour +
             "\" stroke-width=\"2\"/>",
-        "Nelson's MCF of " + std::to_string(e.systems.size()) + " systems, " + std::to_string(e.events) + " events");
+        fig.cost ? "Nelson's cost MCF of " + std::to_string(e.systems.size()) + " systems, " +
+                       std::to_string(e.events) + " events costing " + label_number(total_cost(e)) + " in all"
+                 : "Nelson's MCF of " + std::to_string(e.systems.size()) + " systems, " + std::to_string(e.events) +
+                       " events");
     row("<line x1=\"14\" y1=\"" + fixed_px(y) + "\" x2=\"36\" y2=\"" + fixed_px(y) + "\" stroke=\"" + band +
             "\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\"/>",
         label_number(100 * e.level) + " % pointwise bounds, " + dravik3::name_of(e.variance) + " variance, log scale");
@@ -293,6 +315,23 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
     }
     svg << "</svg>\n";
     return svg.str();
+}
+
+} // namespace
+
+std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e,
+                         const std::vector<dravik3::RecurrenceSystem>& systems, const std::string& age_label,
+                         const dravik3::NhppFit* fitted)
+{
+    return plot_svg(title, e, systems, age_label, fitted, Figures{false});
+}
+
+std::string mcf_cost_plot_svg(const std::string& title, const dravik3::McfEstimate& e,
+                              const std::vector<dravik3::RecurrenceSystem>& systems, const std::string& age_label)
+{
+    if (!e.has_costs)
+        throw PlotError("the estimate has no costs: the cost MCF needs a cost column");
+    return plot_svg(title, e, systems, age_label, nullptr, Figures{true});
 }
 
 } // namespace dravik3_tool

@@ -20,6 +20,11 @@ std::string mcf_plot_svg(const std::string& title, const dravik3::McfEstimate& e
                          const std::vector<dravik3::RecurrenceSystem>& systems, const std::string& age_label,
                          const dravik3::NhppFit* fitted = nullptr);
 
+// The same plot of the cost MCF: its step function with its bounds over age
+// above the same event plot. Throws PlotError for an estimate without costs.
+std::string mcf_cost_plot_svg(const std::string& title, const dravik3::McfEstimate& e,
+                              const std::vector<dravik3::RecurrenceSystem>& systems, const std::string& age_label);
+
 } // namespace dravik3_tool
 
 #endif
