@@ -300,7 +300,7 @@ std::string plot_svg(const std::string& title, const dravik3::McfEstimate& e,
     } else {
         row("<path d=\"M21," + fixed_px(y - 3) + " L27," + fixed_px(y + 3) + " M21," + fixed_px(y + 3) + " L27," + fixed_px(y - 3) + "\" stroke=\"" +
                 colour + "\" stroke-width=\"1.4\"/>",
-            "an event (a number beside it: events at one age); each line a system's observation to its end, the bar");
+            "an event (a number beside it: events at one age); each line a system's observation, a bar at its end");
     }
     if (fitted != nullptr) {
         const bool power = fitted->model == dravik3::RecurrenceModel::power_law;
