@@ -790,12 +790,15 @@ bool weibull_profile_fit(const Problem& p, double location, double theta[3], Pro
             else
                 above = beta;
             const double denominator = 2 * dg * dg - g * d2g;
-            double step = denominator > 0 ? 2 * g * dg / denominator : g / dg;
+            const double step = denominator > 0 ? 2 * g * dg / denominator : g / dg;
+            // Converged: the step is the last correction (at the root it
+            // rounds to nothing, and beta is then an end of the bracket, so
+            // it must not be taken for a step that left it).
+            if (std::fabs(step) <= tolerance * beta)
+                return beta - step;
             double next = beta - step;
             if (!(next > below && next < above))
                 next = std::sqrt(below * above);
-            if (std::fabs(next - beta) <= tolerance * beta)
-                return next;
             beta = next;
         }
         return std::nan("");

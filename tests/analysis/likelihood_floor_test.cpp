@@ -12,7 +12,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,46 @@ TEST(LikelihoodFloor, LogLikelihoodAndFisherMatrixAreTheDensitys)
             for (int j = 0; j < 2; ++j)
                 EXPECT_NEAR(f.covariance.v[i][j], v[i][j], 1e-5 * std::sqrt(v[i][i] * v[j][j])) << i << j;
     }
+}
+
+// Small samples whose shape equation was solved in R (uniroot, then
+// Newton's steps: tests/reference/life/weibull_small_mle.R): the solver's
+// last step is kept when it rounds to nothing at the root (it once returned
+// the middle of its bracket there, up to 1e-6 from the root, as a success).
+TEST(LikelihoodFloor, WeibullShapeOfSmallSamplesIsTheRoot)
+{
+    std::ifstream in(std::string(DRAVIK3_LIFE_REFERENCE_DIR) + "/life/weibull_small_mle.tsv");
+    ASSERT_TRUE(in) << "the reference file";
+    std::string line;
+    std::getline(in, line); // header
+    int cases = 0;
+    const auto numbers = [](const std::string& text) {
+        std::vector<double> out;
+        std::stringstream items(text);
+        std::string item;
+        while (std::getline(items, item, ';'))
+            out.push_back(std::stod(item));
+        return out;
+    };
+    while (std::getline(in, line)) {
+        std::stringstream row(line);
+        std::string sample, times, failed, scale, shape;
+        std::getline(row, sample, '\t');
+        std::getline(row, times, '\t');
+        std::getline(row, failed, '\t');
+        std::getline(row, scale, '\t');
+        std::getline(row, shape, '\t');
+        SCOPED_TRACE("sample " + sample);
+        Sample s;
+        s.t = numbers(times);
+        for (double f : numbers(failed))
+            s.failed.push_back(f != 0 ? 1 : 0);
+        const dravik3::Fit f = dravik3::fit(data_of(s), Model::weibull2, mle());
+        EXPECT_NEAR(f.parameter("shape"), std::stod(shape), 1e-12 * std::stod(shape));
+        EXPECT_NEAR(f.parameter("scale"), std::stod(scale), 1e-12 * std::stod(scale));
+        ++cases;
+    }
+    EXPECT_GT(cases, 0);
 }
 
 // A^2 = -n - (1/n) sum (2i - 1) [ln F(t_i) + ln(1 - F(t_(n+1-i)))], F the
