@@ -13,6 +13,7 @@
 #include "fit_modes.h"
 #include "fit_report.h"
 #include "fitting.h"
+#include "input_text.h"
 #include "output.h"
 #include "plot.h"
 #include "plot_model.h"
@@ -241,9 +242,9 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
         data = parse_life_data(bearings_csv);
     } else {
         report.source = file == "-" ? "standard input" : file;
-        std::string text = read_input(file, input);
+        const InputText text = map_input(file, input);
         try {
-            data = parse_life_data(text, o.columns);
+            data = parse_life_data(text.view(), o.columns);
         } catch (const DataError& e) {
             // The reader's messages give the line and column: the file too.
             throw DataError(printable(report.source) + ": " + e.what());

@@ -644,26 +644,38 @@ void run_side_by_side(std::size_t count, Job& job)
         thread.join();
 }
 
+// The parts in which the rest of a text, from start, is read side by side:
+// their bounds (part k is [bounds[k], bounds[k + 1]), each starting at a
+// line), one part per usable processor up to eight. Empty when the rest is
+// read in one piece: under 4 MB, one processor, or quotes anywhere (a quoted
+// field may hold a line end, so a line is not sure to start a record).
+std::vector<std::size_t> parts_of(std::string_view text, std::size_t start)
+{
+    const std::size_t size = text.size();
+    const unsigned parts = std::min(8U, dravik3::detail::usable_processors());
+    if (parts < 2 || start > size || size - start < (std::size_t{1} << 22) ||
+        std::memchr(text.data() + start, '"', size - start) != nullptr)
+        return {};
+    std::vector<std::size_t> bounds{start};
+    for (unsigned t = 1; t < parts; ++t) {
+        const std::size_t at = std::max(start + (size - start) / parts * t, bounds.back());
+        const std::size_t end = text.find('\n', at);
+        bounds.push_back(end == std::string_view::npos ? size : end + 1);
+    }
+    bounds.push_back(size);
+    return bounds;
+}
+
 // Reads the rest of a large text of unquoted rows in parallel parts, each
 // giving its own keys. Returns false, having read nothing, when the text
 // does not qualify; throws the sequential reader's own message for an
 // error in any part, so that line numbers are those of the whole text.
 bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoice& choice, LifeData& data)
 {
-    const std::size_t start = rows.position();
-    const std::size_t size = text.size();
-    unsigned parts = std::min(8U, dravik3::detail::usable_processors());
-    if (parts < 2 || size - start < (std::size_t{1} << 22) ||
-        std::memchr(text.data() + start, '"', size - start) != nullptr)
+    const std::vector<std::size_t> bounds = parts_of(text, rows.position());
+    if (bounds.empty())
         return false;
-    std::vector<std::size_t> bounds{start};
-    for (unsigned t = 1; t < parts; ++t) {
-        std::size_t at = start + (size - start) / parts * t;
-        at = std::max(at, bounds.back());
-        std::size_t end = text.find('\n', at);
-        bounds.push_back(end == std::string_view::npos ? size : end + 1);
-    }
-    bounds.push_back(size);
+    const std::size_t parts = bounds.size() - 1;
     struct Part {
         std::vector<LifeKey> keys;
         std::int64_t failures = 0, suspensions = 0;
@@ -753,19 +765,10 @@ bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoi
 bool read_keyed_in_parts(std::string_view text, const RowReader& rows, const std::vector<std::size_t>& key_columns,
                          KeyedLifeRows& out)
 {
-    const std::size_t start = rows.position();
-    const std::size_t size = text.size();
-    const unsigned parts = std::min(8U, dravik3::detail::usable_processors());
-    if (parts < 2 || size - start < (std::size_t{1} << 22) ||
-        std::memchr(text.data() + start, '"', size - start) != nullptr)
+    const std::vector<std::size_t> bounds = parts_of(text, rows.position());
+    if (bounds.empty())
         return false;
-    std::vector<std::size_t> bounds{start};
-    for (unsigned t = 1; t < parts; ++t) {
-        std::size_t at = std::max(start + (size - start) / parts * t, bounds.back());
-        const std::size_t end = text.find('\n', at);
-        bounds.push_back(end == std::string_view::npos ? size : end + 1);
-    }
-    bounds.push_back(size);
+    const std::size_t parts = bounds.size() - 1;
     const std::size_t keys = key_columns.size();
     struct Part {
         std::vector<double> times, lower, upper;
@@ -946,6 +949,89 @@ std::string shown_number(double v)
 
 } // namespace
 
+namespace {
+
+// The cumulative failure times of the rest of a large text, read in
+// parallel parts: each part's rows checked as the sequential reading checks
+// them (positive, not decreasing, suspension rows of a state column left
+// out and counted), and each part's first time against the last before it.
+// Returns false, having changed nothing, when the text does not qualify or
+// any row is refused: the sequential reading then gives the message with
+// the lines of the whole text.
+bool read_growth_in_parts(std::string_view text, const RowReader& rows, GrowthData& g)
+{
+    const std::vector<std::size_t> bounds = parts_of(text, rows.position());
+    if (bounds.empty())
+        return false;
+    const std::size_t parts = bounds.size() - 1;
+    struct Part {
+        std::vector<double> times;
+        std::int64_t suspensions = 0;
+        bool refused = false;
+        std::exception_ptr error;
+    };
+    std::vector<Part> results(parts);
+    const Layout& layout = rows.layout();
+    const char separator = rows.separator();
+    const bool state = layout.state >= 0;
+    auto work = [&](std::size_t k) {
+        Part& part = results[k];
+        try {
+            const std::string_view piece = text.substr(bounds[k], bounds[k + 1] - bounds[k]);
+            part.times.reserve(static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n')) + 1);
+            RowReader reader(piece, layout, separator);
+            Row row{};
+            double previous = 0.0;
+            for (;;) {
+                try {
+                    if (!reader.next(row))
+                        break;
+                } catch (const DataError&) {
+                    part.refused = true;
+                    return;
+                }
+                if (state && !row.failed) {
+                    ++part.suspensions;
+                    continue;
+                }
+                const double t = state || row.failed ? row.time : -row.time;
+                if (!(t > 0.0) || t < previous) {
+                    part.refused = true;
+                    return;
+                }
+                part.times.push_back(t);
+                previous = t;
+            }
+        } catch (...) {
+            part.error = std::current_exception();
+        }
+    };
+    run_side_by_side(parts, work);
+    std::size_t total = g.times.size();
+    double last = g.times.empty() ? 0.0 : g.times.back();
+    for (const Part& part : results) {
+        if (part.error)
+            std::rethrow_exception(part.error);
+        if (part.refused || (!part.times.empty() && part.times.front() < last))
+            return false;
+        if (!part.times.empty())
+            last = part.times.back();
+        total += part.times.size();
+    }
+    if (total > static_cast<std::size_t>(max_units) - 1)
+        return false;
+    g.times.reserve(total);
+    dravik3::detail::advise_large_pages(g.times);
+    for (Part& part : results) {
+        g.times.insert(g.times.end(), part.times.begin(), part.times.end());
+        std::vector<double>().swap(part.times);
+        g.suspensions += part.suspensions;
+    }
+    return true;
+}
+
+} // namespace
+
 GrowthData parse_growth_data(std::string_view text, bool intervals, const ColumnChoice& choice)
 {
     RowReader rows(text, choice);
@@ -960,10 +1046,10 @@ GrowthData parse_growth_data(std::string_view text, bool intervals, const Column
     GrowthData g;
     double previous = 0.0;
     Row row{};
-    while (rows.next(row)) {
+    auto take = [&]() {
         if (L.state >= 0 && !row.failed) {
             ++g.suspensions;
-            continue;
+            return;
         }
         double t = L.state >= 0 ? row.time : (row.failed ? row.time : -row.time);
         if (intervals) {
@@ -989,7 +1075,17 @@ GrowthData parse_growth_data(std::string_view text, bool intervals, const Column
         }
         if (g.times.size() > static_cast<std::size_t>(max_units) - 1)
             throw DataError("too many failures for one analysis");
+    };
+    // Cumulative times of a large file are read in parts, after the first
+    // row here when it is data.
+    bool done = false;
+    if (!intervals) {
+        if (!L.header && rows.next(row))
+            take();
+        done = read_growth_in_parts(text, rows, g);
     }
+    while (!done && rows.next(row))
+        take();
     if (g.times.empty())
         throw DataError("the input holds no failures");
     return g;
