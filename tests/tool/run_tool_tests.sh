@@ -2049,5 +2049,23 @@ b=$(taskset -c 0 "$tool" growth --json "$work/growth_parts_state.csv" 2>&1); sta
 [ $status_a -eq 0 ] && [ "$a" = "$b" ] && grep -q '"suspensions_left_out": *57143' <<<"$a" && pass \
     || fail "growth: suspensions read in parts: $status_a ${a:0:300} against $status_b ${b:0:300}"
 
+# --- fit --dist all: the same JSON on one processor and on all ----------------
+# Over 4 MB, so read in parts and merged, the data set and the fits' sample
+# made in parts: times of few distinct values (runs of equal keys across
+# the parts' ends), suspensions at 0 and between, every model's fit.
+python3 -c '
+import random, sys
+r = random.Random(28)
+out = ["time,state"]
+for j in range(700000):
+    u = r.random()
+    out.append("0,S" if u < 0.01 else "%.1f,%s" % (r.weibullvariate(300, 1.7) // 5 * 5 + 5, "S" if u < 0.3 else "F"))
+sys.stdout.write("\n".join(out) + "\n")' >"$work/fit_parts.csv"
+"$tool" fit --dist all --json "$work/fit_parts.csv" >"$work/fit_parts_all.json" 2>&1; status_a=$?
+taskset -c 0 "$tool" fit --dist all --json "$work/fit_parts.csv" >"$work/fit_parts_one.json" 2>&1; status_b=$?
+[ $status_a -eq 0 ] && [ $status_b -eq 0 ] && cmp -s "$work/fit_parts_all.json" "$work/fit_parts_one.json" &&
+    grep -q '"suspensions": *2[0-9][0-9][0-9][0-9][0-9]' "$work/fit_parts_all.json" && pass ||
+    fail "fit --dist all: the JSON on all processors differs from one processor's ($status_a, $status_b): $(head -c 300 "$work/fit_parts_all.json")"
+
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

@@ -666,6 +666,78 @@ std::vector<std::size_t> parts_of(std::string_view text, std::size_t start)
     return bounds;
 }
 
+// Sorted runs merged into one, side by side: the keys are cut into as many
+// ranges of values as there are runs, at keys of the longest run, and each
+// range is merged on a thread of its own from the runs' pieces in it,
+// written at its place. Equal keys fall in one range; the result is the one
+// sorted sequence of the keys whatever the threads. The runs are freed.
+std::vector<LifeKey> merged_runs(std::vector<std::vector<LifeKey>>& runs)
+{
+    const std::size_t count = runs.size();
+    std::size_t total = 0, longest = 0;
+    for (std::size_t r = 0; r < count; ++r) {
+        total += runs[r].size();
+        if (runs[r].size() > runs[longest].size())
+            longest = r;
+    }
+    if (count == 1)
+        return std::move(runs.front());
+    // cut[j][r]: where range j starts in run r (range j holds the keys from
+    // the j-th splitter to the next).
+    std::vector<std::vector<std::size_t>> cut(count + 1, std::vector<std::size_t>(count, 0));
+    for (std::size_t r = 0; r < count; ++r)
+        cut[count][r] = runs[r].size();
+    const std::vector<LifeKey>& model = runs[longest];
+    for (std::size_t j = 1; j < count; ++j) {
+        const LifeKey splitter = model.empty() ? 0 : model[model.size() / count * j];
+        for (std::size_t r = 0; r < count; ++r)
+            cut[j][r] = static_cast<std::size_t>(
+                std::lower_bound(runs[r].begin(), runs[r].end(), splitter) - runs[r].begin());
+    }
+    std::vector<std::size_t> at(count + 1, 0);
+    for (std::size_t j = 0; j < count; ++j) {
+        at[j + 1] = at[j];
+        for (std::size_t r = 0; r < count; ++r)
+            at[j + 1] += cut[j + 1][r] - cut[j][r];
+    }
+    std::vector<LifeKey> out;
+    out.reserve(total);
+    dravik3::detail::make_pages_present(out);
+    out.resize(total);
+    auto merge_range = [&](std::size_t j) {
+        // The heads of the runs' pieces; the smallest is written next.
+        std::vector<std::size_t> next(cut[j]);
+        const std::vector<std::size_t>& end = cut[j + 1];
+        LifeKey* to = out.data() + at[j];
+        for (;;) {
+            std::size_t pick = count;
+            for (std::size_t r = 0; r < count; ++r)
+                if (next[r] < end[r] && (pick == count || runs[r][next[r]] < runs[pick][next[pick]]))
+                    pick = r;
+            if (pick == count)
+                break;
+            *to++ = runs[pick][next[pick]++];
+        }
+    };
+    // A range whose thread cannot start (or whose heads find no memory) is
+    // merged here once the others are done.
+    std::vector<unsigned char> done(count, 0);
+    auto job = [&](std::size_t j) {
+        try {
+            merge_range(j);
+            done[j] = 1;
+        } catch (const std::bad_alloc&) {
+        }
+    };
+    run_side_by_side(count, job);
+    for (std::size_t j = 0; j < count; ++j)
+        if (done[j] == 0)
+            merge_range(j);
+    for (std::vector<LifeKey>& run : runs)
+        std::vector<LifeKey>().swap(run);
+    return out;
+}
+
 // Reads the rest of a large text of unquoted rows in parallel parts, each
 // giving its own keys. Returns false, having read nothing, when the text
 // does not qualify; throws the sequential reader's own message for an
@@ -719,40 +791,11 @@ bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoi
     }
     if (data.failures + data.suspensions > max_units)
         add_units(data.failures, data.suspensions, true, 0);
-    // The sorted parts are merged in pairs, the pairs of a round side by
-    // side, into one sorted run.
     std::vector<std::vector<LifeKey>> runs;
     runs.reserve(results.size());
     for (Part& part : results)
         runs.push_back(std::move(part.keys));
-    while (runs.size() > 1) {
-        std::vector<std::vector<LifeKey>> merged((runs.size() + 1) / 2);
-        // A merge that runs out of memory leaves its error here, to be
-        // thrown once every thread of the round has finished.
-        std::vector<std::exception_ptr> errors(merged.size());
-        auto merge_pair = [&](std::size_t k) {
-            try {
-                if (2 * k + 1 == runs.size()) {
-                    merged[k] = std::move(runs[2 * k]);
-                    return;
-                }
-                std::vector<LifeKey>& a = runs[2 * k];
-                std::vector<LifeKey>& b = runs[2 * k + 1];
-                merged[k] = dravik3::detail::large_vector<LifeKey>(a.size() + b.size());
-                std::merge(a.begin(), a.end(), b.begin(), b.end(), merged[k].begin());
-                std::vector<LifeKey>().swap(a);
-                std::vector<LifeKey>().swap(b);
-            } catch (...) {
-                errors[k] = std::current_exception();
-            }
-        };
-        run_side_by_side(merged.size(), merge_pair);
-        for (const std::exception_ptr& e : errors)
-            if (e)
-                std::rethrow_exception(e);
-        runs.swap(merged);
-    }
-    data.keys = std::move(runs.front());
+    data.keys = merged_runs(runs);
     return true;
 }
 
