@@ -209,20 +209,27 @@ void rr_core(Prepared& prepared, Core& c, Regression regression, double& r)
         case Model::exponential: {
             std::lock_guard<std::mutex> hold(prepared.rank_arrays());
             // A line through the origin of -ln(1 - F) against t.
-            auto ranks = large_vector<double>(static_cast<std::size_t>(s.failures));
-            auto times = large_vector<double>(static_cast<std::size_t>(s.failures));
-            Dravik3MathFuncs::calcBarnerdsRanks(s.values.data(), s.n, ranks.data());
-            Dravik3MathFuncs::GetPositiveElement(s.values.data(), s.n, times.data());
+            // Written whole by Dravik3DLL: left uninitialised.
+            const auto failures = static_cast<std::size_t>(s.failures);
+            const std::unique_ptr<double[]> ranks(new double[failures]), times(new double[failures]);
+            Dravik3MathFuncs::calcBarnerdsRanks(s.values.data(), s.n, ranks.get());
+            Dravik3MathFuncs::GetPositiveElement(s.values.data(), s.n, times.get());
+            // The rank axis side by side for many failures; the sums in order.
+            auto axis = [&](std::size_t i) { ranks[i] = -std::log1p(-ranks[i]); };
+            if (failures < ordered_terms_from)
+                for (std::size_t i = 0; i < failures; ++i)
+                    axis(i);
+            else
+                for_each_index(failures, axis);
             double sty = 0, syy = 0, stt = 0;
-            for (std::size_t i = 0; i < ranks.size(); ++i) {
-                ranks[i] = -std::log1p(-ranks[i]);
+            for (std::size_t i = 0; i < failures; ++i) {
                 sty += times[i] * ranks[i];
                 syy += ranks[i] * ranks[i];
                 stt += times[i] * times[i];
             }
             double mean = regression == Regression::on_x ? sty / syy : stt / sty;
             double a = 0, b = 0;
-            Dravik3MathFuncs::calcLeastSquaresAndCorrelation(1, times.data(), ranks.data(), s.failures, &a, &b, &r);
+            Dravik3MathFuncs::calcLeastSquaresAndCorrelation(1, times.get(), ranks.get(), s.failures, &a, &b, &r);
             if (!std::isfinite(mean) || !(mean > 0) || !std::isfinite(r) || !(r > 0))
                 falling(c.model);
             c.raw_first = mean;

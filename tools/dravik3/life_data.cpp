@@ -705,18 +705,25 @@ std::vector<LifeKey> merged_runs(std::vector<std::vector<LifeKey>>& runs)
     dravik3::detail::make_pages_present(out);
     out.resize(total);
     auto merge_range = [&](std::size_t j) {
-        // The heads of the runs' pieces; the smallest is written next.
-        std::vector<std::size_t> next(cut[j]);
-        const std::vector<std::size_t>& end = cut[j + 1];
+        // The heads of the runs' pieces that are left; the smallest is
+        // written next, and a piece used up leaves the list.
+        std::vector<const LifeKey*> head, end;
+        for (std::size_t r = 0; r < count; ++r)
+            if (cut[j][r] < cut[j + 1][r]) {
+                head.push_back(runs[r].data() + cut[j][r]);
+                end.push_back(runs[r].data() + cut[j + 1][r]);
+            }
         LifeKey* to = out.data() + at[j];
-        for (;;) {
-            std::size_t pick = count;
-            for (std::size_t r = 0; r < count; ++r)
-                if (next[r] < end[r] && (pick == count || runs[r][next[r]] < runs[pick][next[pick]]))
+        while (!head.empty()) {
+            std::size_t pick = 0;
+            for (std::size_t r = 1; r < head.size(); ++r)
+                if (*head[r] < *head[pick])
                     pick = r;
-            if (pick == count)
-                break;
-            *to++ = runs[pick][next[pick]++];
+            *to++ = *head[pick]++;
+            if (head[pick] == end[pick]) {
+                head.erase(head.begin() + static_cast<std::ptrdiff_t>(pick));
+                end.erase(end.begin() + static_cast<std::ptrdiff_t>(pick));
+            }
         }
     };
     // A range whose thread cannot start (or whose heads find no memory) is
@@ -935,10 +942,11 @@ LifeData parse_life_data(std::string_view text, const ColumnChoice& choice)
     const Layout& L = rows.layout();
     LifeData data;
     data.layout = L.description;
-    auto expected_rows = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    // Rows to make room for, when read in one piece (counted only then).
+    auto expected_rows = [&text] { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1; };
     Row row{};
     if (L.lower >= 0) {
-        data.intervals.reserve(expected_rows);
+        data.intervals.reserve(expected_rows());
         while (rows.next(row)) {
             if (row.count == 0)
                 continue;
@@ -953,7 +961,7 @@ LifeData parse_life_data(std::string_view text, const ColumnChoice& choice)
             data.keys.push_back(life_key(row.time, row.failed));
         }
         if (!read_keys_in_parts(text, rows, choice, data)) {
-            data.keys.reserve(expected_rows);
+            data.keys.reserve(expected_rows());
             while (rows.next(row)) {
                 add_units(data.failures, data.suspensions, row.failed, 1);
                 data.keys.push_back(life_key(row.time, row.failed));
@@ -961,7 +969,7 @@ LifeData parse_life_data(std::string_view text, const ColumnChoice& choice)
         }
         sort_keys(data.keys);
     } else {
-        data.groups.reserve(expected_rows);
+        data.groups.reserve(expected_rows());
         while (rows.next(row)) {
             if (row.count == 0)
                 continue;
