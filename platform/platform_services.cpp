@@ -88,16 +88,18 @@ void make_pages_present(const void* start, std::size_t bytes)
     const unsigned lanes = std::min(8U, usable_processors());
     if (bytes < (std::size_t{8} << 20) || lanes < 2)
         return;
+    // The whole pages of the range (madvise takes a page-aligned start); the
+    // range belongs to the caller's buffer, and madvise only reads its address.
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
-    const auto end = (reinterpret_cast<std::uintptr_t>(start) + bytes) / page * page;
-    if (end <= first)
+    const std::size_t skip = (page - reinterpret_cast<std::uintptr_t>(start) % page) % page;
+    if (bytes <= skip + page)
         return;
-    const std::size_t pages = (end - first) / page;
+    char* first = const_cast<char*>(static_cast<const char*>(start)) + skip;
+    const std::size_t pages = (bytes - skip) / page;
     auto populate = [&](std::size_t k) {
         const std::size_t from = pages * k / lanes, to = pages * (k + 1) / lanes;
         if (to > from) // a refusal (an older kernel) changes nothing
-            ::madvise(reinterpret_cast<void*>(first + from * page), (to - from) * page, populate_write);
+            ::madvise(first + from * page, (to - from) * page, populate_write);
     };
     // A share whose thread cannot be started is done here. The room for
     // the threads is taken first, so that nothing but a start can fail

@@ -47,6 +47,13 @@ LifeData one_by_one(const LifeData& start, const std::vector<Observation>& obs)
     return d;
 }
 
+std::uint64_t bits(double v)
+{
+    std::uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
 void expect_same(const LifeData& a, const LifeData& b)
 {
     ASSERT_EQ(a.observations().size(), b.observations().size());
@@ -54,8 +61,8 @@ void expect_same(const LifeData& a, const LifeData& b)
     for (std::size_t i = 0; i < a.observations().size(); ++i) {
         const Observation& x = a.observations()[i];
         const Observation& y = b.observations()[i];
-        ASSERT_EQ(std::memcmp(&x.lower, &y.lower, sizeof x.lower), 0) << i;
-        ASSERT_EQ(std::memcmp(&x.upper, &y.upper, sizeof x.upper), 0) << i;
+        ASSERT_EQ(bits(x.lower), bits(y.lower)) << i;
+        ASSERT_EQ(bits(x.upper), bits(y.upper)) << i;
         ASSERT_EQ(x.count, y.count) << i;
         ASSERT_EQ(x.censoring, y.censoring) << i;
     }
