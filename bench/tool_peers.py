@@ -14,8 +14,15 @@ pandas, numpy and scipy instead, timed in one run on the same files:
 
 Prints seconds (best of the repetitions, the whole process for the tool,
 the script's own work after its imports for the peer) and peer / ours.
+With --tool-cpus the tool runs on those processors (taskset -c), wherever
+the script runs: the scripts use one processor, the tool all it is given.
 
-    bench/tool_peers.py TOOL [--rows 1000000] [--repetitions 3] [--jobs fit,growth]
+The job "cores" times the tool's fit --dist all (rank regression, five
+models) on --cores-rows rows on one processor (taskset -c FIRST) and on
+the --tool-cpus processors (default 0-7), and prints one / many.
+
+    bench/tool_peers.py TOOL [--rows 1000000] [--repetitions 3] [--jobs fit,growth,cores]
+                             [--tool-cpus 0-7] [--cores-rows 10000000]
 """
 from __future__ import annotations
 
@@ -115,15 +122,18 @@ def main():
     parser.add_argument("tool")
     parser.add_argument("--rows", type=int, default=1000000)
     parser.add_argument("--repetitions", type=int, default=3)
-    parser.add_argument("--jobs", default="fit,growth", help="which jobs, comma-separated: fit, growth")
+    parser.add_argument("--jobs", default="fit,growth", help="which jobs, comma-separated: fit, growth, cores")
+    parser.add_argument("--tool-cpus", default="", help="run the tool on these processors (taskset -c LIST)")
+    parser.add_argument("--cores-rows", type=int, default=10000000)
     a = parser.parse_args()
     jobs = set(a.jobs.split(","))
+    pinned = ["taskset", "-c", a.tool_cpus] if a.tool_cpus else []
     with tempfile.TemporaryDirectory() as folder:
         life = os.path.join(folder, "life.csv")
         growth = os.path.join(folder, "growth.csv")
         write_life(life, a.rows)
         write_growth(growth, a.rows)
-        run = lambda *args: subprocess.run([a.tool, *args], check=True, stdout=subprocess.DEVNULL)
+        run = lambda *args: subprocess.run([*pinned, a.tool, *args], check=True, stdout=subprocess.DEVNULL)
         rows = [
             ("fit --method mle --dist all", lambda: run("fit", "--method", "mle", "--dist", "all", life),
              lambda: peer_fit(life)),
@@ -136,6 +146,19 @@ def main():
             o = best(a.repetitions, ours)
             p = best(a.repetitions, peer)
             print("%-30s %9d %10.3f %12.3f %8.2f" % (name, a.rows, o, p, p / o))
+        if "cores" in jobs:
+            many = a.tool_cpus or "0-7"
+            one = many.split(",")[0].split("-")[0]
+            big = os.path.join(folder, "cores.csv")
+            write_life(big, a.cores_rows)
+            times = {}
+            for cpus in (one, many):
+                times[cpus] = best(a.repetitions, lambda: subprocess.run(
+                    ["taskset", "-c", cpus, a.tool, "fit", "--dist", "all", big], check=True,
+                    stdout=subprocess.DEVNULL))
+            print("%-30s %9d %10.3f %12.3f %8.2f   (processor %s / processors %s)" % (
+                "fit --dist all, 1 : many", a.cores_rows, times[many], times[one], times[one] / times[many],
+                one, many))
     sys.stdout.flush()
 
 

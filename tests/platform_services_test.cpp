@@ -65,4 +65,23 @@ TEST(LargePages, AdviceLeavesTheBufferAsItWas)
     EXPECT_EQ(v.back(), 0.0);
 }
 
+TEST(PresentPages, TheBufferKeepsItsContents)
+{
+    // A vector partly filled, its whole capacity made present from an
+    // unaligned start: what it holds stays, and the rest takes elements.
+    std::vector<std::uint8_t> buffer;
+    buffer.reserve(std::size_t{24} << 20);
+    buffer.resize(std::size_t{9} << 20);
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+        buffer[i] = static_cast<std::uint8_t>(i * 131 + 7);
+    dravik3::detail::make_pages_present(buffer);
+    dravik3::detail::make_pages_present(buffer.data() + 5, buffer.capacity() - 5);
+    dravik3::detail::make_pages_present(nullptr, 0);
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+        ASSERT_EQ(buffer[i], static_cast<std::uint8_t>(i * 131 + 7)) << i;
+    buffer.resize(buffer.capacity(), 3);
+    EXPECT_EQ(buffer.back(), 3);
+    EXPECT_EQ(buffer[std::size_t{9} << 20], 3);
+}
+
 } // namespace

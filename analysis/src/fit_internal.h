@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -137,7 +138,10 @@ public:
     double smallest_time() const { return smallest_; }
     double largest_time() const { return largest_; }
     // fingerprint() of the data.
-    std::uint64_t fingerprint() const { return fingerprint_; }
+    // For a large data set it is taken on a thread of its own beside the
+    // fits (a digest is one chain through every observation) and waited
+    // for here.
+    std::uint64_t fingerprint() const { return fingerprint_.get(); }
 
     Sample& sample(); // Dravik3DLL only reads it, through non-const pointers
     const Problem& problem(Family family, bool log_time);
@@ -171,7 +175,7 @@ private:
     double t1_ = inf;
     double exact_low_ = inf, exact_high_ = -inf;
     double smallest_ = 0, largest_ = 0;
-    std::uint64_t fingerprint_ = 0;
+    std::shared_future<std::uint64_t> fingerprint_;
     bool zero_failure_ = false;
     Sample sample_;
     bool have_sample_ = false;

@@ -2,7 +2,9 @@
 
 #include "dravik3/error.h"
 #include "number_text.h"
+#include "ordered_terms.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -22,9 +24,23 @@ void check_cumulative_times(const std::vector<double>& times, std::size_t needed
                           Reason{ErrorCode::too_few_failures,
                                  {{"needed", static_cast<double>(needed), ""},
                                   {"had", static_cast<double>(times.size()), ""}}});
+    auto good = [&times](std::size_t i) {
+        const double t = times[i];
+        return std::isfinite(t) && t > 0 && (i == 0 || t >= times[i - 1]);
+    };
+    if (times.size() >= detail::ordered_terms_from) {
+        // Checked side by side; the message, when one is refused, below.
+        std::atomic<bool> refused{false};
+        detail::for_each_index(times.size(), [&](std::size_t i) {
+            if (!good(i))
+                refused.store(true, std::memory_order_relaxed);
+        });
+        if (!refused.load())
+            return;
+    }
     for (std::size_t i = 0; i < times.size(); ++i) {
         const double t = times[i];
-        if (std::isfinite(t) && t > 0 && (i == 0 || t >= times[i - 1]))
+        if (good(i))
             continue;
         // The reason, made only for the time refused.
         const std::string where = "cumulative failure time " + std::to_string(i + 1);

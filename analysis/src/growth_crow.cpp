@@ -7,6 +7,7 @@
 #include "entry_guard.h"
 #include "dravik3/growth.h"
 #include "growth_common.h"
+#include "ordered_terms.h"
 
 #include <boost/math/distributions/chi_squared.hpp>
 #include <boost/math/distributions/normal.hpp>
@@ -269,10 +270,28 @@ static CrowAmsaaFit crow_amsaa_fit_unguarded(const std::vector<double>& t, const
     // last (whose ln(t_n / t_n) is 0 and which fixes the end) otherwise.
     const std::size_t terms = timed ? n : n - 1;
     double log_sum = 0, sum_log_t = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        sum_log_t += std::log(t[i]);
-        if (i < terms)
-            log_sum += log_ratio(f.end, t[i]);
+    if (n < detail::ordered_terms_from) {
+        for (std::size_t i = 0; i < n; ++i) {
+            sum_log_t += std::log(t[i]);
+            if (i < terms)
+                log_sum += log_ratio(f.end, t[i]);
+        }
+    } else {
+        // The logarithms side by side, the sums in the loop's order.
+        auto log_t = detail::term_buffer(detail::ordered_block), ratio = detail::term_buffer(detail::ordered_block);
+        detail::in_ordered_blocks(
+            n,
+            [&](std::size_t i, std::size_t slot) {
+                log_t[slot] = std::log(t[i]);
+                ratio[slot] = i < terms ? log_ratio(f.end, t[i]) : 0.0;
+            },
+            [&](std::size_t b, std::size_t e) {
+                for (std::size_t i = b; i < e; ++i) {
+                    sum_log_t += log_t[i - b];
+                    if (i < terms)
+                        log_sum += ratio[i - b];
+                }
+            });
     }
     if (!(log_sum > 0))
         throw NotEstimable("beta cannot be estimated: every failure lies at the end of the test (ln(T / t_i) sums to 0)",
@@ -332,9 +351,24 @@ static CrowAmsaaFit crow_amsaa_fit_unguarded(const std::vector<double>& t, const
     cvm.m = static_cast<std::int64_t>(terms);
     const double m = static_cast<double>(terms);
     double c2 = 1 / (12 * m);
-    for (std::size_t i = 0; i < terms; ++i) {
-        const double d = power_of_ratio(t[i], f.end, f.beta_unbiased) - (2 * static_cast<double>(i) + 1) / (2 * m);
-        c2 += d * d;
+    auto cvm_term = [&](std::size_t i) {
+        return power_of_ratio(t[i], f.end, f.beta_unbiased) - (2 * static_cast<double>(i) + 1) / (2 * m);
+    };
+    if (terms < detail::ordered_terms_from) {
+        for (std::size_t i = 0; i < terms; ++i) {
+            const double d = cvm_term(i);
+            c2 += d * d;
+        }
+    } else {
+        auto term = detail::term_buffer(detail::ordered_block);
+        detail::in_ordered_blocks(
+            terms, [&](std::size_t i, std::size_t slot) { term[slot] = cvm_term(i); },
+            [&](std::size_t b, std::size_t e) {
+                for (std::size_t i = b; i < e; ++i) {
+                    const double d = term[i - b];
+                    c2 += d * d;
+                }
+            });
     }
     cvm.statistic = c2;
     cvm.significance = options.significance;

@@ -2,6 +2,7 @@
 // damped Newton maximiser and the Weibull shape equation.
 #include "likelihood.h"
 
+#include "ordered_terms.h"
 #include "platform_services.h"
 #include "small_matrix.h"
 
@@ -10,6 +11,7 @@
 #include <boost/math/tools/roots.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -597,8 +599,51 @@ bool evaluate(const Problem& p, const double theta[3], int free, bool derivative
     return evaluate_over(StoredGroups{p.groups}, p.family, p.log_time, theta, free, derivatives, out);
 }
 
+namespace {
+
+// One observation's group, for its term alone.
+struct OneGroup {
+    const Observation& o;
+    bool log_time;
+    template <class Term>
+    bool each(Term&& term) const
+    {
+        Group g;
+        return !group_of(o, log_time, g) || term(g);
+    }
+};
+
+// The log-likelihood of many observations: each one's term made side by
+// side (a sum of one term is the term), the terms added in their order, so
+// that the sum is the one pass's bit for bit (its running sum, never -0,
+// takes a term of +0 or -0 alike).
+double loglik_side_by_side(const std::vector<Observation>& obs, Family family, bool log_time,
+                           const double theta[3])
+{
+    const auto term = term_buffer(ordered_block);
+    std::atomic<bool> refused{false};
+    double ll = 0;
+    in_ordered_blocks(
+        obs.size(),
+        [&](std::size_t i, std::size_t slot) {
+            Evaluation e;
+            if (!evaluate_over(OneGroup{obs[i], log_time}, family, log_time, theta, 0, false, e))
+                refused.store(true, std::memory_order_relaxed);
+            term[slot] = e.loglik;
+        },
+        [&](std::size_t b, std::size_t e) {
+            for (std::size_t i = b; i < e; ++i)
+                ll += term[i - b];
+        });
+    return refused.load() || !std::isfinite(ll) ? -inf : ll;
+}
+
+} // namespace
+
 double loglik(const LifeData& data, Family family, bool log_time, const double theta[3])
 {
+    if (data.observations().size() >= ordered_terms_from && usable_processors() > 1)
+        return loglik_side_by_side(data.observations(), family, log_time, theta);
     Evaluation e;
     if (!evaluate_over(StreamedGroups{data, log_time}, family, log_time, theta, 0, false, e))
         return -inf;

@@ -4,12 +4,18 @@
 #include "fit_internal.h"
 
 #include "fixed_library.h"
+#include "ordered_terms.h"
 #include "platform_services.h"
 #include "radix_sort.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <future>
+#include <system_error>
+#include <vector>
 
 namespace dravik3::detail {
 
@@ -84,28 +90,95 @@ Sample sample_of(const LifeData& data)
     return fixed::sample_of(data);
 }
 
-Prepared::Prepared(const LifeData& data) : data_(data)
+namespace {
+
+std::uint64_t digest_of(const LifeData& data)
 {
     Digest digest;
-    for (const Observation& o : data.observations()) {
+    for (const Observation& o : data.observations())
         digest.add(o);
+    return digest.value();
+}
+
+// What Prepared keeps of a run of observations. Runs are joined in their
+// order, so that a minimum or maximum is the one a single pass finds.
+struct Extent {
+    std::int64_t failures = 0, exact_failures = 0;
+    double t1 = inf;
+    double exact_low = inf, exact_high = -inf;
+    double smallest = 0, largest = 0;
+    bool zero_failure = false;
+
+    void add(const Observation& o)
+    {
         for (double t : {o.lower, o.upper})
             if (t > 0 && std::isfinite(t)) {
-                smallest_ = smallest_ == 0 ? t : std::min(smallest_, t);
-                largest_ = std::max(largest_, t);
+                smallest = smallest == 0 ? t : std::min(smallest, t);
+                largest = std::max(largest, t);
             }
         if (o.censoring == Censoring::right)
-            continue;
-        failures_ += o.count;
+            return;
+        failures += o.count;
         if (o.censoring == Censoring::exact) {
-            exact_failures_ += o.count;
-            zero_failure_ = zero_failure_ || o.lower <= 0;
-            exact_low_ = std::min(exact_low_, o.lower);
-            exact_high_ = std::max(exact_high_, o.lower);
+            exact_failures += o.count;
+            zero_failure = zero_failure || o.lower <= 0;
+            exact_low = std::min(exact_low, o.lower);
+            exact_high = std::max(exact_high, o.lower);
         }
-        t1_ = std::min(t1_, o.censoring == Censoring::exact ? o.lower : o.upper);
+        t1 = std::min(t1, o.censoring == Censoring::exact ? o.lower : o.upper);
     }
-    fingerprint_ = digest.value();
+
+    void add(const Extent& e)
+    {
+        if (e.smallest > 0)
+            smallest = smallest == 0 ? e.smallest : std::min(smallest, e.smallest);
+        largest = std::max(largest, e.largest);
+        failures += e.failures;
+        exact_failures += e.exact_failures;
+        zero_failure = zero_failure || e.zero_failure;
+        exact_low = std::min(exact_low, e.exact_low);
+        exact_high = std::max(exact_high, e.exact_high);
+        t1 = std::min(t1, e.t1);
+    }
+};
+
+} // namespace
+
+Prepared::Prepared(const LifeData& data) : data_(data)
+{
+    const std::vector<Observation>& obs = data.observations();
+    Extent extent;
+    if (obs.size() < ordered_terms_from) {
+        for (const Observation& o : obs)
+            extent.add(o);
+        std::promise<std::uint64_t> digest;
+        digest.set_value(digest_of(data));
+        fingerprint_ = digest.get_future().share();
+    } else {
+        try {
+            fingerprint_ = std::async(std::launch::async, digest_of, std::cref(data)).share();
+        } catch (const std::system_error&) {
+            fingerprint_ = std::async(std::launch::deferred, digest_of, std::cref(data)).share();
+        }
+        constexpr std::size_t chunk = std::size_t{1} << 15;
+        const std::size_t chunks = (obs.size() + chunk - 1) / chunk;
+        std::vector<Extent> parts(chunks);
+        for_each_chunk(chunks, [&](std::size_t c) {
+            const std::size_t end = std::min(obs.size(), (c + 1) * chunk);
+            for (std::size_t i = c * chunk; i < end; ++i)
+                parts[c].add(obs[i]);
+        });
+        for (const Extent& e : parts)
+            extent.add(e);
+    }
+    failures_ = extent.failures;
+    exact_failures_ = extent.exact_failures;
+    t1_ = extent.t1;
+    exact_low_ = extent.exact_low;
+    exact_high_ = extent.exact_high;
+    smallest_ = extent.smallest;
+    largest_ = extent.largest;
+    zero_failure_ = extent.zero_failure;
 }
 
 bool Prepared::no_spread() const
@@ -203,10 +276,22 @@ bool same(const Observation& a, const Observation& b)
 bool is_canonical(const LifeData& data)
 {
     const std::vector<Observation>& obs = data.observations();
-    for (std::size_t i = 1; i < obs.size(); ++i)
-        if (!before(obs[i - 1], obs[i]))
-            return false;
-    return true;
+    if (obs.size() < ordered_terms_from) {
+        for (std::size_t i = 1; i < obs.size(); ++i)
+            if (!before(obs[i - 1], obs[i]))
+                return false;
+        return true;
+    }
+    // In chunks side by side, each from its first observation's neighbour.
+    constexpr std::size_t chunk = std::size_t{1} << 15;
+    std::atomic<bool> in_order{true};
+    for_each_chunk((obs.size() + chunk - 1) / chunk, [&](std::size_t c) {
+        const std::size_t end = std::min(obs.size(), (c + 1) * chunk);
+        for (std::size_t i = std::max<std::size_t>(c * chunk, 1); i < end && in_order.load(std::memory_order_relaxed); ++i)
+            if (!before(obs[i - 1], obs[i]))
+                in_order.store(false, std::memory_order_relaxed);
+    });
+    return in_order.load();
 }
 
 const LifeData& canonical(const LifeData& data, LifeData& storage)

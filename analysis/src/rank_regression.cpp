@@ -6,12 +6,17 @@
 #include "fit_internal.h"
 
 #include "platform_services.h"
+#include "ordered_terms.h"
 #include "rr_location.h"
 
 #include <Dravik3DLL.h>
 
 #include <cmath>
+#include <exception>
+#include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace dravik3::detail {
 
@@ -204,20 +209,27 @@ void rr_core(Prepared& prepared, Core& c, Regression regression, double& r)
         case Model::exponential: {
             std::lock_guard<std::mutex> hold(prepared.rank_arrays());
             // A line through the origin of -ln(1 - F) against t.
-            auto ranks = large_vector<double>(static_cast<std::size_t>(s.failures));
-            auto times = large_vector<double>(static_cast<std::size_t>(s.failures));
-            Dravik3MathFuncs::calcBarnerdsRanks(s.values.data(), s.n, ranks.data());
-            Dravik3MathFuncs::GetPositiveElement(s.values.data(), s.n, times.data());
+            // Written whole by Dravik3DLL: left uninitialised.
+            const auto failures = static_cast<std::size_t>(s.failures);
+            const std::unique_ptr<double[]> ranks(new double[failures]), times(new double[failures]);
+            Dravik3MathFuncs::calcBarnerdsRanks(s.values.data(), s.n, ranks.get());
+            Dravik3MathFuncs::GetPositiveElement(s.values.data(), s.n, times.get());
+            // The rank axis side by side for many failures; the sums in order.
+            auto axis = [&](std::size_t i) { ranks[i] = -std::log1p(-ranks[i]); };
+            if (failures < ordered_terms_from)
+                for (std::size_t i = 0; i < failures; ++i)
+                    axis(i);
+            else
+                for_each_index(failures, axis);
             double sty = 0, syy = 0, stt = 0;
-            for (std::size_t i = 0; i < ranks.size(); ++i) {
-                ranks[i] = -std::log1p(-ranks[i]);
+            for (std::size_t i = 0; i < failures; ++i) {
                 sty += times[i] * ranks[i];
                 syy += ranks[i] * ranks[i];
                 stt += times[i] * times[i];
             }
             double mean = regression == Regression::on_x ? sty / syy : stt / sty;
             double a = 0, b = 0;
-            Dravik3MathFuncs::calcLeastSquaresAndCorrelation(1, times.data(), ranks.data(), s.failures, &a, &b, &r);
+            Dravik3MathFuncs::calcLeastSquaresAndCorrelation(1, times.get(), ranks.get(), s.failures, &a, &b, &r);
             if (!std::isfinite(mean) || !(mean > 0) || !std::isfinite(r) || !(r > 0))
                 falling(c.model);
             c.raw_first = mean;
@@ -227,28 +239,68 @@ void rr_core(Prepared& prepared, Core& c, Regression regression, double& r)
         }
         case Model::weibull3: {
             std::lock_guard<std::mutex> hold(prepared.rank_arrays());
-            auto ranks = large_vector<double>(static_cast<std::size_t>(s.failures));
-            Dravik3MathFuncs::calcBarnerdsRanks(s.values.data(), s.n, ranks.data());
+            // Written whole by Dravik3DLL: left uninitialised.
+            const auto failures = static_cast<std::size_t>(s.failures);
+            const std::unique_ptr<double[]> ranks(new double[failures]);
+            Dravik3MathFuncs::calcBarnerdsRanks(s.values.data(), s.n, ranks.get());
             // The search's working values, then the sample shifted to the
             // location found.
-            auto work = large_vector<double>(s.values.size());
-            double at = rr_location(s.values.data(), s.values.size(), ranks.data(), ranks.size(), c.t1 * (1 - 1e-9),
-                                    weibull_rank_axis, work.data());
+            // Left uninitialised: the search and the shift below write
+            // what they read, side by side for a large sample.
+            const std::size_t size = s.values.size();
+            const std::unique_ptr<double[]> work(new double[size]);
             // Dravik3DLL's fit at a location, whose correlation decides
             // between it and the location 0 (the sample as it is).
             auto fit_shifted = [&](double loc, double& scale, double& shape, double& rr) {
                 double* shifted = s.values.data();
                 if (loc != 0) {
-                    for (std::size_t i = 0; i < work.size(); ++i)
-                        work[i] = s.values[i] > 0 ? s.values[i] - loc : -1.0;
-                    shifted = work.data();
+                    auto shift = [&](std::size_t i) { work[i] = s.values[i] > 0 ? s.values[i] - loc : -1.0; };
+                    if (size < ordered_terms_from)
+                        for (std::size_t i = 0; i < size; ++i)
+                            shift(i);
+                    else
+                        for_each_index(size, shift);
+                    shifted = work.get();
                 }
-                Dravik3MathFuncs::WeibullRRFit(direction, shifted, s.n, ranks.data(), &scale, &shape, &rr);
+                Dravik3MathFuncs::WeibullRRFit(direction, shifted, s.n, ranks.get(), &scale, &shape, &rr);
                 if (!std::isfinite(rr))
                     rr = -inf;
             };
+            // The fit at 0 needs no location: for a large sample it is made
+            // on a thread of its own while the location is searched. The
+            // errors are those of one after the other.
             double r0 = 0;
-            fit_shifted(0, first, second, r0);
+            std::exception_ptr at_zero_error;
+            auto at_zero = [&] {
+                try {
+                    fit_shifted(0, first, second, r0);
+                } catch (...) {
+                    at_zero_error = std::current_exception();
+                }
+            };
+            std::thread beside;
+            if (size >= ordered_terms_from && usable_processors() > 1) {
+                try {
+                    beside = std::thread(at_zero);
+                } catch (const std::system_error&) {
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            double at = 0;
+            try {
+                at = rr_location(s.values.data(), s.values.size(), ranks.get(), failures, c.t1 * (1 - 1e-9),
+                                 weibull_rank_axis, work.get());
+            } catch (...) {
+                if (beside.joinable())
+                    beside.join();
+                throw;
+            }
+            if (beside.joinable())
+                beside.join();
+            else
+                at_zero();
+            if (at_zero_error)
+                std::rethrow_exception(at_zero_error);
             r = r0;
             double loc = 0;
             if (at >= c.t1 * 1e-6) {

@@ -1,6 +1,8 @@
 // The rank-regression location of the three-parameter models.
 #include "rr_location.h"
 
+#include "ordered_terms.h"
+
 #include <boost/math/distributions/normal.hpp>
 
 #include <boost/math/tools/minima.hpp>
@@ -86,6 +88,8 @@ struct Point {
 // Sums are added a block at a time, which keeps their rounding error small
 // for millions of failures.
 constexpr std::size_t block = 4096;
+// From this many blocks, their sums are made side by side.
+constexpr std::size_t blocks_side_by_side = 32;
 
 class Failures {
 public:
@@ -103,6 +107,8 @@ public:
         for (std::size_t i = 0; i < n; ++i) {
             if (!(sample[i] > 0))
                 continue;
+            if (k % block == 0)
+                block_start_.push_back(i);
             double t = sample[i] * scale;
             if (k < head) {
                 sub_.push_back(Point{t, y[k], 1});
@@ -115,6 +121,7 @@ public:
             }
             ++k;
         }
+        failures_ = k;
         middle_ = sub_.empty() ? 1 : sub_[sub_.size() / 2].t;
     }
 
@@ -135,6 +142,8 @@ public:
 
     Slope all(double g) const
     {
+        if (block_start_.size() >= blocks_side_by_side)
+            return all_side_by_side(g);
         Sums total, part;
         double c = shift(g);
         std::size_t k = 0, filled = 0;
@@ -153,6 +162,37 @@ public:
     }
 
 private:
+    // all(g) with each block's sums made side by side (a block's sums
+    // depend on its failures alone), then added up in order: the same bits.
+    Slope all_side_by_side(double g) const
+    {
+        const double c = shift(g);
+        const std::size_t blocks = block_start_.size();
+        std::vector<Sums> parts(blocks);
+        constexpr std::size_t per_chunk = 8;
+        for_each_chunk((blocks + per_chunk - 1) / per_chunk, [&](std::size_t chunk) {
+            const std::size_t last = std::min(blocks, (chunk + 1) * per_chunk);
+            for (std::size_t b = chunk * per_chunk; b < last; ++b) {
+                Sums part;
+                std::size_t k = b * block, filled = 0;
+                for (std::size_t i = block_start_[b]; i < n_ && filled < block; ++i) {
+                    if (!(sample_[i] > 0))
+                        continue;
+                    part.add(sample_[i] * scale_, y_[k++], 1, g, c);
+                    ++filled;
+                }
+                parts[b] = part;
+            }
+        });
+        Sums total;
+        for (const Sums& part : parts)
+            total.add(part);
+        // One reading adds the last, partial run even when it is empty.
+        if (failures_ % block == 0)
+            total.add(Sums{});
+        return slope_of(total);
+    }
+
     double shift(double g) const { return std::log(middle_ - g); }
 
     const double* sample_;
@@ -161,6 +201,9 @@ private:
     double scale_;
     std::vector<Point> sub_;
     double middle_ = 1;
+    // Where each run of `block` failures starts in the sample.
+    std::vector<std::size_t> block_start_;
+    std::size_t failures_ = 0;
 };
 
 // Stops when the bracket is within 2^-40 of its larger end.
@@ -194,15 +237,26 @@ double peak_within(const Failures& failures, bool on_subsample, double a, double
 double rr_location_scaled(const double* sample, std::size_t n, const double* ranks, std::size_t m, double hi,
                           double scale, RankAxis rank_axis, double* work)
 {
-    // y on the ranks' Weibull scale, centred on its mean.
+    // y on the ranks' Weibull scale, centred on its mean (for many failures
+    // made side by side, the mean added up in order: the same bits).
     double mean = 0;
-    for (std::size_t k = 0; k < m; ++k) {
-        work[k] = rank_axis(ranks[k]);
-        mean += work[k];
+    if (m < ordered_terms_from) {
+        for (std::size_t k = 0; k < m; ++k) {
+            work[k] = rank_axis(ranks[k]);
+            mean += work[k];
+        }
+    } else {
+        for_each_index(m, [&](std::size_t k) { work[k] = rank_axis(ranks[k]); });
+        for (std::size_t k = 0; k < m; ++k)
+            mean += work[k];
     }
     mean /= static_cast<double>(m);
-    for (std::size_t k = 0; k < m; ++k)
-        work[k] -= mean;
+    if (m < ordered_terms_from) {
+        for (std::size_t k = 0; k < m; ++k)
+            work[k] -= mean;
+    } else {
+        for_each_index(m, [&](std::size_t k) { work[k] -= mean; });
+    }
     const Failures failures(sample, n, work, m, scale);
 
     // Where the correlation of the subsample peaks on a grid.

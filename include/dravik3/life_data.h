@@ -52,6 +52,15 @@ public:
     // there moves nothing (a large data set is then held once).
     void reserve(std::size_t observations);
 
+    // Observations made elsewhere, added after these as add_interval(lower,
+    // upper, count) would add each in turn, and with the same checks: an
+    // observation it would refuse, or one with a count of 0, makes them all
+    // go through add_interval one by one (the first refused throws, leaving
+    // the data as they were). Observations just as add_interval would store
+    // them (the usual case) are checked side by side and taken without a
+    // copy into an empty data set.
+    void add_observations(std::vector<Observation> observations);
+
     const std::vector<Observation>& observations() const { return observations_; }
 
     // Units, summed over the observations' counts (at most max_units).

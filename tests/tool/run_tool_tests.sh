@@ -2112,6 +2112,61 @@ rm -f "$work/zc_count.svg"
 expect_error "mcf --plot-cost: every cost 0" 1 "every event's cost is 0" \
     mcf "$work/zerocost.csv" --cost cost --plot "$work/zc_count.svg" --plot-cost "$work/zc_cost.svg"
 [ ! -e "$work/zc_count.svg" ] && [ ! -e "$work/zc_cost.svg" ] && pass || fail "mcf --plot-cost: a refused plot leaves no file"
+# --- growth reads a large column in parts as one reading does ------------------
+# Rows of one width, so that the parts (halves, quarters or eighths of the
+# rows after the header) start at known lines: a time smaller than the one
+# before is reported at its line whether it ends a part, starts one or lies
+# inside one, with the message of one reading (pinned to one processor).
+growth_rows() { # ROWS [LINE VALUE]: a header, then ROWS ascending times
+    python3 -c '
+import sys
+rows, bad = int(sys.argv[1]), dict(zip(map(int, sys.argv[2::2]), sys.argv[3::2]))
+out = ["time"] + [bad.get(j + 2, "%014.6f" % (1000 + 0.5 * j)) for j in range(rows)]
+sys.stdout.write("\n".join(out) + "\n")' "$@"
+}
+growth_rows 400000 >"$work/growth_parts.csv"
+a=$("$tool" growth --json "$work/growth_parts.csv" 2>&1); status_a=$?
+b=$(taskset -c 0 "$tool" growth --json "$work/growth_parts.csv" 2>&1); status_b=$?
+[ $status_a -eq 0 ] && [ $status_b -eq 0 ] && [ "$a" = "$b" ] && grep -q '"failures": *400000' <<<"$a" && pass \
+    || fail "growth: the reading in parts differs from one reading: $status_a ${a:0:300} against $status_b ${b:0:300}"
+for line in 50002 50003 100002 100003 200003 399000; do
+    growth_rows 400000 "$line" "0000999.000000" >"$work/growth_parts_bad.csv"
+    a=$("$tool" growth "$work/growth_parts_bad.csv" 2>&1); status_a=$?
+    b=$(taskset -c 0 "$tool" growth "$work/growth_parts_bad.csv" 2>&1); status_b=$?
+    [ $status_a -eq 1 ] && [ "$a" = "$b" ] && grep -q "line $line, column 1: cumulative failure times must be in ascending order" <<<"$a" \
+        && pass || fail "growth: a time out of order at line $line, read in parts: $status_a '$a' against $status_b '$b'"
+done
+growth_rows 400000 300001 "-2" >"$work/growth_parts_bad.csv"
+a=$("$tool" growth "$work/growth_parts_bad.csv" 2>&1); status_a=$?
+[ $status_a -eq 1 ] && grep -q "line 300001, column 1: a cumulative failure time must be positive" <<<"$a" \
+    && pass || fail "growth: a negative time deep in a part: $status_a '$a'"
+# Suspension rows of a state column are left out and counted, part by part.
+python3 -c '
+import sys
+out = ["time,state"] + ["%.6f,%s" % (1000 + 0.5 * j, "S" if j % 7 == 3 else "F") for j in range(400000)]
+sys.stdout.write("\n".join(out) + "\n")' >"$work/growth_parts_state.csv"
+a=$("$tool" growth --json "$work/growth_parts_state.csv" 2>&1); status_a=$?
+b=$(taskset -c 0 "$tool" growth --json "$work/growth_parts_state.csv" 2>&1); status_b=$?
+[ $status_a -eq 0 ] && [ "$a" = "$b" ] && grep -q '"suspensions_left_out": *57143' <<<"$a" && pass \
+    || fail "growth: suspensions read in parts: $status_a ${a:0:300} against $status_b ${b:0:300}"
+
+# --- fit --dist all: the same JSON on one processor and on all ----------------
+# Over 4 MB, so read in parts and merged, the data set and the fits' sample
+# made in parts: times of few distinct values (runs of equal keys across
+# the parts' ends), suspensions at 0 and between, every model's fit.
+python3 -c '
+import random, sys
+r = random.Random(28)
+out = ["time,state"]
+for j in range(700000):
+    u = r.random()
+    out.append("0,S" if u < 0.01 else "%.1f,%s" % (r.weibullvariate(300, 1.7) // 5 * 5 + 5, "S" if u < 0.3 else "F"))
+sys.stdout.write("\n".join(out) + "\n")' >"$work/fit_parts.csv"
+"$tool" fit --dist all --json "$work/fit_parts.csv" >"$work/fit_parts_all.json" 2>&1; status_a=$?
+taskset -c 0 "$tool" fit --dist all --json "$work/fit_parts.csv" >"$work/fit_parts_one.json" 2>&1; status_b=$?
+[ $status_a -eq 0 ] && [ $status_b -eq 0 ] && cmp -s "$work/fit_parts_all.json" "$work/fit_parts_one.json" &&
+    grep -q '"suspensions": *2[0-9][0-9][0-9][0-9][0-9]' "$work/fit_parts_all.json" && pass ||
+    fail "fit --dist all: the JSON on all processors differs from one processor's ($status_a, $status_b): $(head -c 300 "$work/fit_parts_all.json")"
 
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

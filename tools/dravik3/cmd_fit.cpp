@@ -13,6 +13,7 @@
 #include "fit_modes.h"
 #include "fit_report.h"
 #include "fitting.h"
+#include "input_text.h"
 #include "output.h"
 #include "plot.h"
 #include "plot_model.h"
@@ -241,9 +242,9 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
         data = parse_life_data(bearings_csv);
     } else {
         report.source = file == "-" ? "standard input" : file;
-        std::string text = read_input(file, input);
+        const InputText text = map_input(file, input);
         try {
-            data = parse_life_data(text, o.columns);
+            data = parse_life_data(text.view(), o.columns);
         } catch (const DataError& e) {
             // The reader's messages give the line and column: the file too.
             throw DataError(printable(report.source) + ": " + e.what());
@@ -260,8 +261,9 @@ SampleReport fit_one(const FitOptions& o, const std::string& file, bool builtin,
     report.failures = data.failures;
     report.suspensions = data.suspensions;
     report.censored_failures = data.censored_failures;
-    for (LifeKey k : data.keys)
-        report.zero_suspensions += !failed_of(k) && time_of(k) == 0 ? 1 : 0;
+    // Sorted keys: the suspensions at time 0 are one run at the start.
+    const auto zero = std::equal_range(data.keys.begin(), data.keys.end(), life_key(0.0, false));
+    report.zero_suspensions += zero.second - zero.first;
     for (const LifeGroup& g : data.groups)
         report.zero_suspensions += !failed_of(g.key) && time_of(g.key) == 0 ? g.count : 0;
     for (const IntervalGroup& g : data.intervals)

@@ -10,6 +10,7 @@
 
 #include "command_common.h"
 #include "files.h"
+#include "input_text.h"
 #include "output.h"
 #include "plot.h"
 #include "plot_model.h"
@@ -21,7 +22,11 @@
 #include <dravik3/growth.h>
 
 #include <cmath>
+#include <exception>
 #include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace dravik3_tool {
@@ -155,16 +160,16 @@ std::string run_growth(const GrowthOptions& o)
         throw UsageError("--end: a time must be positive and finite, not " + o.end_text);
     std::string source;
     FileId input;
-    std::string text;
+    InputText text;
     bool builtin = use_builtin(o.file_option, o.file);
     if (builtin) {
         if (o.columns.any() || o.intervals || o.grouped)
             throw UsageError("--intervals, --grouped, --time, --state and --count describe a FILE");
         source = growth_description;
-        text = growth_csv;
+        text = InputText(growth_csv);
     } else {
         source = o.file == "-" ? "standard input" : o.file;
-        text = read_input(o.file, input);
+        text = map_input(o.file, input);
     }
     if (o.grouped && o.intervals)
         throw UsageError("--grouped and --intervals are two different forms of input: give one");
@@ -193,8 +198,8 @@ std::string run_growth(const GrowthOptions& o)
     report.show_crow = o.method != "duane";
     std::vector<double> times;
     if (o.grouped) {
-        GroupedGrowthData data = parsed(source, builtin, [&] { return parse_grouped_growth_data(text, o.columns); });
-        std::string().swap(text);
+        GroupedGrowthData data = parsed(source, builtin, [&] { return parse_grouped_growth_data(text.view(), o.columns); });
+        text = InputText();
         report.grouped = growth_call([&] {
             return dravik3::crow_amsaa_grouped_fit(dravik3::GroupedFailures{data.ends, data.counts}, options);
         });
@@ -202,7 +207,7 @@ std::string run_growth(const GrowthOptions& o)
         report.last_failure = report.grouped->end;
     } else {
         GrowthData data =
-            parsed(source, builtin, [&] { return parse_growth_data(text, o.intervals, builtin ? ColumnChoice{} : o.columns); });
+            parsed(source, builtin, [&] { return parse_growth_data(text.view(), o.intervals, builtin ? ColumnChoice{} : o.columns); });
         times = std::move(data.times);
         report.suspensions = data.suspensions;
         report.failures = static_cast<std::int64_t>(times.size());
@@ -221,15 +226,46 @@ std::string run_growth(const GrowthOptions& o)
             throw DataError("--end " + g(*o.end, 4) + " lies before the last failure, at " + g(times.back(), 4) +
                             ": the test cannot end before a failure it saw");
         }
-        if (report.show_crow)
-            report.crow = growth_call([&] { return dravik3::crow_amsaa_fit(times, options); });
         // The Duane line is the plot's and the JSON's as well; with the
         // Crow-AMSAA fit alone, a Duane line that cannot be had is left out.
-        try {
-            report.duane = growth_call([&] { return dravik3::duane_fit(times); });
-        } catch (const DataError&) {
-            if (report.show_duane)
-                throw;
+        // For a large sample it is drawn beside the Crow-AMSAA fit, on a
+        // thread of its own; the errors are those of one after the other.
+        std::exception_ptr crow_error, duane_error;
+        auto duane = [&] {
+            try {
+                report.duane = growth_call([&] { return dravik3::duane_fit(times); });
+            } catch (...) {
+                duane_error = std::current_exception();
+            }
+        };
+        std::thread beside;
+        if (times.size() >= (std::size_t{1} << 16)) {
+            try {
+                beside = std::thread(duane);
+            } catch (const std::system_error&) {
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (report.show_crow) {
+            try {
+                report.crow = growth_call([&] { return dravik3::crow_amsaa_fit(times, options); });
+            } catch (...) {
+                crow_error = std::current_exception();
+            }
+        }
+        if (beside.joinable())
+            beside.join();
+        else if (!crow_error)
+            duane();
+        if (crow_error)
+            std::rethrow_exception(crow_error);
+        if (duane_error) {
+            try {
+                std::rethrow_exception(duane_error);
+            } catch (const DataError&) {
+                if (report.show_duane)
+                    throw;
+            }
         }
     }
     check_fitted_values(report, o, times);

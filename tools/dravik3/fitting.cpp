@@ -6,12 +6,93 @@
 
 #include <dravik3/models.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace dravik3_tool {
 
+namespace {
+
+// Runs job(0) .. job(count - 1), each but the first on a thread of its
+// own, and waits for them; a job whose thread cannot be started runs here.
+// The room for the threads is taken first, so that nothing but a start
+// can fail while some run.
+template <class Job>
+void side_by_side(std::size_t count, const Job& job)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(count > 0 ? count - 1 : 0);
+    for (std::size_t k = 1; k < count; ++k) {
+        try {
+            threads.emplace_back(job, k);
+        } catch (const std::system_error&) {
+            job(k);
+        }
+    }
+    if (count > 0)
+        job(0);
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+// The observations of many sorted keys, made in parts side by side: each
+// part starts at a run of equal keys (one observation), counts its runs,
+// then writes them at its place. The same observations as one pass.
+dravik3::LifeData from_keys_side_by_side(const std::vector<LifeKey>& keys, std::size_t parts)
+{
+    const std::size_t n = keys.size();
+    std::vector<std::size_t> bounds(parts + 1, n);
+    bounds[0] = 0;
+    for (std::size_t k = 1; k < parts; ++k) {
+        std::size_t b = std::max(n / parts * k, bounds[k - 1]);
+        while (b < n && b > 0 && keys[b] == keys[b - 1])
+            ++b;
+        bounds[k] = b;
+    }
+    std::vector<std::size_t> runs(parts + 1, 0);
+    side_by_side(parts, [&](std::size_t k) {
+        std::size_t count = 0;
+        for (std::size_t i = bounds[k]; i < bounds[k + 1]; ++i)
+            count += i == bounds[k] || keys[i] != keys[i - 1] ? 1 : 0;
+        runs[k + 1] = count;
+    });
+    for (std::size_t k = 0; k < parts; ++k)
+        runs[k + 1] += runs[k];
+    std::vector<dravik3::Observation> obs;
+    obs.reserve(runs[parts]);
+    dravik3::detail::make_pages_present(obs);
+    obs.resize(runs[parts]);
+    side_by_side(parts, [&](std::size_t k) {
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        std::size_t at = runs[k];
+        for (std::size_t i = bounds[k]; i < bounds[k + 1];) {
+            std::size_t j = i + 1;
+            while (j < bounds[k + 1] && keys[j] == keys[i])
+                ++j;
+            const double t = time_of(keys[i]);
+            const bool failed = failed_of(keys[i]);
+            obs[at++] = dravik3::Observation{t, failed ? t : inf, static_cast<std::int64_t>(j - i),
+                                             failed ? dravik3::Censoring::exact : dravik3::Censoring::right};
+            i = j;
+        }
+    });
+    dravik3::LifeData out;
+    out.add_observations(std::move(obs));
+    return out;
+}
+
+} // namespace
+
 dravik3::LifeData analysis_data(const LifeData& data)
 {
+    const std::size_t parts = std::min<std::size_t>(8, dravik3::detail::usable_processors());
+    if (data.keys.size() >= (std::size_t{1} << 16) && parts > 1 && data.groups.empty() && data.intervals.empty())
+        return from_keys_side_by_side(data.keys, parts);
     dravik3::LifeData out;
     out.reserve(data.keys.size() + data.groups.size() + data.intervals.size());
     dravik3::detail::advise_large_pages(out.observations());

@@ -644,26 +644,117 @@ void run_side_by_side(std::size_t count, Job& job)
         thread.join();
 }
 
+// The parts in which the rest of a text, from start, is read side by side:
+// their bounds (part k is [bounds[k], bounds[k + 1]), each starting at a
+// line), one part per usable processor up to eight. Empty when the rest is
+// read in one piece: under 4 MB, one processor, or quotes anywhere (a quoted
+// field may hold a line end, so a line is not sure to start a record).
+std::vector<std::size_t> parts_of(std::string_view text, std::size_t start)
+{
+    const std::size_t size = text.size();
+    const unsigned parts = std::min(8U, dravik3::detail::usable_processors());
+    if (parts < 2 || start > size || size - start < (std::size_t{1} << 22) ||
+        std::memchr(text.data() + start, '"', size - start) != nullptr)
+        return {};
+    std::vector<std::size_t> bounds{start};
+    for (unsigned t = 1; t < parts; ++t) {
+        const std::size_t at = std::max(start + (size - start) / parts * t, bounds.back());
+        const std::size_t end = text.find('\n', at);
+        bounds.push_back(end == std::string_view::npos ? size : end + 1);
+    }
+    bounds.push_back(size);
+    return bounds;
+}
+
+// Sorted runs merged into one, side by side: the keys are cut into as many
+// ranges of values as there are runs, at keys of the longest run, and each
+// range is merged on a thread of its own from the runs' pieces in it,
+// written at its place. Equal keys fall in one range; the result is the one
+// sorted sequence of the keys whatever the threads. The runs are freed.
+std::vector<LifeKey> merged_runs(std::vector<std::vector<LifeKey>>& runs)
+{
+    const std::size_t count = runs.size();
+    std::size_t total = 0, longest = 0;
+    for (std::size_t r = 0; r < count; ++r) {
+        total += runs[r].size();
+        if (runs[r].size() > runs[longest].size())
+            longest = r;
+    }
+    if (count == 1)
+        return std::move(runs.front());
+    // cut[j][r]: where range j starts in run r (range j holds the keys from
+    // the j-th splitter to the next).
+    std::vector<std::vector<std::size_t>> cut(count + 1, std::vector<std::size_t>(count, 0));
+    for (std::size_t r = 0; r < count; ++r)
+        cut[count][r] = runs[r].size();
+    const std::vector<LifeKey>& model = runs[longest];
+    for (std::size_t j = 1; j < count; ++j) {
+        const LifeKey splitter = model.empty() ? 0 : model[model.size() / count * j];
+        for (std::size_t r = 0; r < count; ++r)
+            cut[j][r] = static_cast<std::size_t>(
+                std::lower_bound(runs[r].begin(), runs[r].end(), splitter) - runs[r].begin());
+    }
+    std::vector<std::size_t> at(count + 1, 0);
+    for (std::size_t j = 0; j < count; ++j) {
+        at[j + 1] = at[j];
+        for (std::size_t r = 0; r < count; ++r)
+            at[j + 1] += cut[j + 1][r] - cut[j][r];
+    }
+    std::vector<LifeKey> out;
+    out.reserve(total);
+    dravik3::detail::make_pages_present(out);
+    out.resize(total);
+    auto merge_range = [&](std::size_t j) {
+        // The heads of the runs' pieces that are left; the smallest is
+        // written next, and a piece used up leaves the list.
+        std::vector<const LifeKey*> head, end;
+        for (std::size_t r = 0; r < count; ++r)
+            if (cut[j][r] < cut[j + 1][r]) {
+                head.push_back(runs[r].data() + cut[j][r]);
+                end.push_back(runs[r].data() + cut[j + 1][r]);
+            }
+        LifeKey* to = out.data() + at[j];
+        while (!head.empty()) {
+            std::size_t pick = 0;
+            for (std::size_t r = 1; r < head.size(); ++r)
+                if (*head[r] < *head[pick])
+                    pick = r;
+            *to++ = *head[pick]++;
+            if (head[pick] == end[pick]) {
+                head.erase(head.begin() + static_cast<std::ptrdiff_t>(pick));
+                end.erase(end.begin() + static_cast<std::ptrdiff_t>(pick));
+            }
+        }
+    };
+    // A range whose thread cannot start (or whose heads find no memory) is
+    // merged here once the others are done.
+    std::vector<unsigned char> done(count, 0);
+    auto job = [&](std::size_t j) {
+        try {
+            merge_range(j);
+            done[j] = 1;
+        } catch (const std::bad_alloc&) {
+        }
+    };
+    run_side_by_side(count, job);
+    for (std::size_t j = 0; j < count; ++j)
+        if (done[j] == 0)
+            merge_range(j);
+    for (std::vector<LifeKey>& run : runs)
+        std::vector<LifeKey>().swap(run);
+    return out;
+}
+
 // Reads the rest of a large text of unquoted rows in parallel parts, each
 // giving its own keys. Returns false, having read nothing, when the text
 // does not qualify; throws the sequential reader's own message for an
 // error in any part, so that line numbers are those of the whole text.
 bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoice& choice, LifeData& data)
 {
-    const std::size_t start = rows.position();
-    const std::size_t size = text.size();
-    unsigned parts = std::min(8U, dravik3::detail::usable_processors());
-    if (parts < 2 || size - start < (std::size_t{1} << 22) ||
-        std::memchr(text.data() + start, '"', size - start) != nullptr)
+    const std::vector<std::size_t> bounds = parts_of(text, rows.position());
+    if (bounds.empty())
         return false;
-    std::vector<std::size_t> bounds{start};
-    for (unsigned t = 1; t < parts; ++t) {
-        std::size_t at = start + (size - start) / parts * t;
-        at = std::max(at, bounds.back());
-        std::size_t end = text.find('\n', at);
-        bounds.push_back(end == std::string_view::npos ? size : end + 1);
-    }
-    bounds.push_back(size);
+    const std::size_t parts = bounds.size() - 1;
     struct Part {
         std::vector<LifeKey> keys;
         std::int64_t failures = 0, suspensions = 0;
@@ -707,40 +798,11 @@ bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoi
     }
     if (data.failures + data.suspensions > max_units)
         add_units(data.failures, data.suspensions, true, 0);
-    // The sorted parts are merged in pairs, the pairs of a round side by
-    // side, into one sorted run.
     std::vector<std::vector<LifeKey>> runs;
     runs.reserve(results.size());
     for (Part& part : results)
         runs.push_back(std::move(part.keys));
-    while (runs.size() > 1) {
-        std::vector<std::vector<LifeKey>> merged((runs.size() + 1) / 2);
-        // A merge that runs out of memory leaves its error here, to be
-        // thrown once every thread of the round has finished.
-        std::vector<std::exception_ptr> errors(merged.size());
-        auto merge_pair = [&](std::size_t k) {
-            try {
-                if (2 * k + 1 == runs.size()) {
-                    merged[k] = std::move(runs[2 * k]);
-                    return;
-                }
-                std::vector<LifeKey>& a = runs[2 * k];
-                std::vector<LifeKey>& b = runs[2 * k + 1];
-                merged[k] = dravik3::detail::large_vector<LifeKey>(a.size() + b.size());
-                std::merge(a.begin(), a.end(), b.begin(), b.end(), merged[k].begin());
-                std::vector<LifeKey>().swap(a);
-                std::vector<LifeKey>().swap(b);
-            } catch (...) {
-                errors[k] = std::current_exception();
-            }
-        };
-        run_side_by_side(merged.size(), merge_pair);
-        for (const std::exception_ptr& e : errors)
-            if (e)
-                std::rethrow_exception(e);
-        runs.swap(merged);
-    }
-    data.keys = std::move(runs.front());
+    data.keys = merged_runs(runs);
     return true;
 }
 
@@ -753,19 +815,10 @@ bool read_keys_in_parts(std::string_view text, RowReader& rows, const ColumnChoi
 bool read_keyed_in_parts(std::string_view text, const RowReader& rows, const std::vector<std::size_t>& key_columns,
                          KeyedLifeRows& out)
 {
-    const std::size_t start = rows.position();
-    const std::size_t size = text.size();
-    const unsigned parts = std::min(8U, dravik3::detail::usable_processors());
-    if (parts < 2 || size - start < (std::size_t{1} << 22) ||
-        std::memchr(text.data() + start, '"', size - start) != nullptr)
+    const std::vector<std::size_t> bounds = parts_of(text, rows.position());
+    if (bounds.empty())
         return false;
-    std::vector<std::size_t> bounds{start};
-    for (unsigned t = 1; t < parts; ++t) {
-        std::size_t at = std::max(start + (size - start) / parts * t, bounds.back());
-        const std::size_t end = text.find('\n', at);
-        bounds.push_back(end == std::string_view::npos ? size : end + 1);
-    }
-    bounds.push_back(size);
+    const std::size_t parts = bounds.size() - 1;
     const std::size_t keys = key_columns.size();
     struct Part {
         std::vector<double> times, lower, upper;
@@ -889,10 +942,11 @@ LifeData parse_life_data(std::string_view text, const ColumnChoice& choice)
     const Layout& L = rows.layout();
     LifeData data;
     data.layout = L.description;
-    auto expected_rows = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    // Rows to make room for, when read in one piece (counted only then).
+    auto expected_rows = [&text] { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1; };
     Row row{};
     if (L.lower >= 0) {
-        data.intervals.reserve(expected_rows);
+        data.intervals.reserve(expected_rows());
         while (rows.next(row)) {
             if (row.count == 0)
                 continue;
@@ -907,7 +961,7 @@ LifeData parse_life_data(std::string_view text, const ColumnChoice& choice)
             data.keys.push_back(life_key(row.time, row.failed));
         }
         if (!read_keys_in_parts(text, rows, choice, data)) {
-            data.keys.reserve(expected_rows);
+            data.keys.reserve(expected_rows());
             while (rows.next(row)) {
                 add_units(data.failures, data.suspensions, row.failed, 1);
                 data.keys.push_back(life_key(row.time, row.failed));
@@ -915,7 +969,7 @@ LifeData parse_life_data(std::string_view text, const ColumnChoice& choice)
         }
         sort_keys(data.keys);
     } else {
-        data.groups.reserve(expected_rows);
+        data.groups.reserve(expected_rows());
         while (rows.next(row)) {
             if (row.count == 0)
                 continue;
@@ -946,6 +1000,89 @@ std::string shown_number(double v)
 
 } // namespace
 
+namespace {
+
+// The cumulative failure times of the rest of a large text, read in
+// parallel parts: each part's rows checked as the sequential reading checks
+// them (positive, not decreasing, suspension rows of a state column left
+// out and counted), and each part's first time against the last before it.
+// Returns false, having changed nothing, when the text does not qualify or
+// any row is refused: the sequential reading then gives the message with
+// the lines of the whole text.
+bool read_growth_in_parts(std::string_view text, const RowReader& rows, GrowthData& g)
+{
+    const std::vector<std::size_t> bounds = parts_of(text, rows.position());
+    if (bounds.empty())
+        return false;
+    const std::size_t parts = bounds.size() - 1;
+    struct Part {
+        std::vector<double> times;
+        std::int64_t suspensions = 0;
+        bool refused = false;
+        std::exception_ptr error;
+    };
+    std::vector<Part> results(parts);
+    const Layout& layout = rows.layout();
+    const char separator = rows.separator();
+    const bool state = layout.state >= 0;
+    auto work = [&](std::size_t k) {
+        Part& part = results[k];
+        try {
+            const std::string_view piece = text.substr(bounds[k], bounds[k + 1] - bounds[k]);
+            part.times.reserve(static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n')) + 1);
+            RowReader reader(piece, layout, separator);
+            Row row{};
+            double previous = 0.0;
+            for (;;) {
+                try {
+                    if (!reader.next(row))
+                        break;
+                } catch (const DataError&) {
+                    part.refused = true;
+                    return;
+                }
+                if (state && !row.failed) {
+                    ++part.suspensions;
+                    continue;
+                }
+                const double t = state || row.failed ? row.time : -row.time;
+                if (!(t > 0.0) || t < previous) {
+                    part.refused = true;
+                    return;
+                }
+                part.times.push_back(t);
+                previous = t;
+            }
+        } catch (...) {
+            part.error = std::current_exception();
+        }
+    };
+    run_side_by_side(parts, work);
+    std::size_t total = g.times.size();
+    double last = g.times.empty() ? 0.0 : g.times.back();
+    for (const Part& part : results) {
+        if (part.error)
+            std::rethrow_exception(part.error);
+        if (part.refused || (!part.times.empty() && part.times.front() < last))
+            return false;
+        if (!part.times.empty())
+            last = part.times.back();
+        total += part.times.size();
+    }
+    if (total > static_cast<std::size_t>(max_units) - 1)
+        return false;
+    g.times.reserve(total);
+    dravik3::detail::advise_large_pages(g.times);
+    for (Part& part : results) {
+        g.times.insert(g.times.end(), part.times.begin(), part.times.end());
+        std::vector<double>().swap(part.times);
+        g.suspensions += part.suspensions;
+    }
+    return true;
+}
+
+} // namespace
+
 GrowthData parse_growth_data(std::string_view text, bool intervals, const ColumnChoice& choice)
 {
     RowReader rows(text, choice);
@@ -960,10 +1097,10 @@ GrowthData parse_growth_data(std::string_view text, bool intervals, const Column
     GrowthData g;
     double previous = 0.0;
     Row row{};
-    while (rows.next(row)) {
+    auto take = [&]() {
         if (L.state >= 0 && !row.failed) {
             ++g.suspensions;
-            continue;
+            return;
         }
         double t = L.state >= 0 ? row.time : (row.failed ? row.time : -row.time);
         if (intervals) {
@@ -989,7 +1126,17 @@ GrowthData parse_growth_data(std::string_view text, bool intervals, const Column
         }
         if (g.times.size() > static_cast<std::size_t>(max_units) - 1)
             throw DataError("too many failures for one analysis");
+    };
+    // Cumulative times of a large file are read in parts, after the first
+    // row here when it is data.
+    bool done = false;
+    if (!intervals) {
+        if (!L.header && rows.next(row))
+            take();
+        done = read_growth_in_parts(text, rows, g);
     }
+    while (!done && rows.next(row))
+        take();
     if (g.times.empty())
         throw DataError("the input holds no failures");
     return g;
