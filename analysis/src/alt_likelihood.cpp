@@ -2,6 +2,7 @@
 // with its exact gradient from dual numbers, its starting point, and the
 // fits of each level alone and of the common-shape model.
 #include "alt_internal.h"
+#include "fit_internal.h"
 
 #include "small_matrix.h"
 
@@ -14,7 +15,6 @@ namespace dravik3::detail {
 
 namespace {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 template <class T>
@@ -153,7 +153,10 @@ AltProblem make_alt_problem(const std::vector<StressLevel>& levels, AltDistribut
         p.starts.push_back(p.rows.size());
         p.stress.push_back(transformed(r, t, levels[l].stress, "stress level " + std::to_string(l + 1),
                                        static_cast<int>(l)));
-        for (const Observation& o : levels[l].data.observations()) {
+        // Each level's units in the fits' one order: the same units give
+        // the same bits whatever the order they were given in.
+        LifeData storage;
+        for (const Observation& o : canonical(levels[l].data, storage).observations()) {
             AltRow row;
             row.w = static_cast<double>(o.count);
             row.c = o.censoring;

@@ -230,3 +230,19 @@ def test_a_nan_stress_is_refused_not_fitted_at_another_level():
     with pytest.raises(dravik3.Dravik3Error, match="the stress of observation 5 is NaN") as e:
         dravik3.alt(times, stress=stress)
     assert e.value.reason == "stress_outside_domain"
+
+
+@pytest.mark.parametrize("model", ["arrhenius", "peck"])
+def test_the_same_units_in_another_order_give_the_same_bits(model):
+    # The joint fit once summed each level's units in the order given, so a
+    # shuffle moved the last bits of every estimate.
+    rng = np.random.default_rng(3)
+    temperature = np.repeat([300.0, 350.0, 400.0], 6)
+    t = np.concatenate([rng.weibull(2, 6) * m for m in (2000, 700, 250)])
+    stress = temperature if model == "arrhenius" else np.column_stack([temperature, np.tile([1.0, 2.0], 9)])
+    first = dravik3.alt(t, stress=stress, model=model)
+    for order in (rng.permutation(len(t)), np.arange(len(t))[::-1]):
+        other = dravik3.alt(t[order], stress=stress[order], model=model)
+        assert other.parameters == first.parameters
+        assert other.loglik == first.loglik
+        assert other.bounds == first.bounds
