@@ -878,6 +878,14 @@ DRAVIK3_ANALYSIS_API int dravik3_groups_growth(const dravik3_groups* groups, dra
 
 DRAVIK3_ANALYSIS_API void dravik3_groups_free(dravik3_groups* groups);
 
+/* The rows of a data set in the order of its groups, as every per-group
+   analysis reports them (by key, byte by byte, column by column), each
+   group's rows in their order: order receives the n row indices (from 0).
+   For a caller that puts rows of its own (results gathered from several
+   places) in that order. */
+DRAVIK3_ANALYSIS_API int dravik3_group_order(const dravik3_key_column* keys, size_t n_keys, size_t n,
+                                             dravik3_int64* order, dravik3_status* status);
+
 /* ---- Warranty returns: the shipment-and-return table ------------------
 
    shipped[i] units shipped in period i (the oldest first) and
