@@ -770,6 +770,20 @@ DRAVIK3_ANALYSIS_API int dravik3_alt_levels(const double* lower, const double* u
 DRAVIK3_ANALYSIS_API int dravik3_alt_stress_levels(const double* stress, size_t n, size_t n_stresses,
                                                    double* levels, size_t capacity, size_t* n_levels,
                                                    dravik3_status* status);
+
+/* Stresses of n observations (stress as dravik3_fit_alt takes it) in the
+   relationship's units: each temperature of the relationship (the stress
+   of Arrhenius and Eyring, the first of Peck and tnt; none of the
+   log-linear model) from `unit` to kelvin, "C" (degrees Celsius: + 273.15)
+   or "K" (kelvin, and null: as given); the other stresses as given. out
+   (may be stress) receives the n * n_stresses values. A temperature at or
+   below absolute zero is INVALID_DATA (STRESS_OUTSIDE_DOMAIN; out as it
+   was), a unit of another name INVALID_ARGUMENT (UNKNOWN_NAME).
+   Observations apart in degrees Celsius can be one stress in kelvin (0 and
+   1e-17 both 273.15): the alt functions take them as one level. */
+DRAVIK3_ANALYSIS_API int dravik3_alt_stresses_in_kelvin(const char* relationship, const char* unit,
+                                                        const double* stress, size_t n, size_t n_stresses,
+                                                        double* out, dravik3_status* status);
 /* ---- Recurrent events of a fleet: the mean cumulative function ----------
 
    Rows as a table holds them: row k belongs to system[k] (a NUL-terminated

@@ -2011,5 +2011,16 @@ expect_error "growth: --end not a time" 2 "--end: a time must be positive and fi
     grep -q "fitted power-law MCF (lambda 0.000144755, beta 1.39958)" "$work/mcf_model.svg" &&
     pass || fail "mcf --model: the fitted MCF in the plot"
 
+# Two levels of the file apart in degrees Celsius but one temperature in
+# kelvin (0 and 1e-17 are both 273.15 K): refused by the relationships that
+# take kelvin, naming the levels as the file gives them; a relationship that
+# takes the stress as given fits them as two levels.
+printf 'temp,time,state\n0,10,F\n0,20,F\n1e-17,30,F\n1e-17,35,F\n100,5,F\n100,8,F\n120,2,F\n120,3,F\n' >"$work/alt_one_kelvin.csv"
+expect_error "alt: levels one in kelvin" 1 "no Arrhenius Weibull fit: the stress levels 0 and 1e-17 are one level to the Arrhenius relationship, which takes temperatures in kelvin (both 273.15): give their units as one level" \
+    alt "$work/alt_one_kelvin.csv" --stress temp
+out=$("$tool" alt "$work/alt_one_kelvin.csv" --stress temp --model all 2>&1)
+grep -q "exponential, Weibull  *-22.174" <<<"$out" && grep -q "Arrhenius, Weibull  *no fit: the stress levels 0 and 1e-17 are one level" <<<"$out" \
+    && pass || fail "alt: levels one in kelvin, beside a relationship that takes them as given: $out"
+
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]
