@@ -2022,5 +2022,14 @@ out=$("$tool" alt "$work/alt_one_kelvin.csv" --stress temp --model all 2>&1)
 grep -q "exponential, Weibull  *-22.174" <<<"$out" && grep -q "Arrhenius, Weibull  *no fit: the stress levels 0 and 1e-17 are one level" <<<"$out" \
     && pass || fail "alt: levels one in kelvin, beside a relationship that takes them as given: $out"
 
+# The life-stress plot's legend says where censored failures are drawn, for
+# the kinds the data hold: interval and left-censored, or none of them.
+"$tool" alt "$work/alt_intervals.csv" --stress temperature --plot "$work/alt_ls_censored.svg" >/dev/null &&
+    grep -qF '(an interval at its geometric midpoint, a left-censored unit at half its upper end)' "$work/alt_ls_censored.svg" \
+    && pass || fail "alt --plot: the legend of interval and left-censored units"
+"$tool" alt "$alt_reference/imotor.csv" --stress temperature --plot "$work/alt_ls_exact.svg" >/dev/null &&
+    grep -qF '>failures at each stress level<' "$work/alt_ls_exact.svg" && ! grep -q 'midpoint\|left-censored' "$work/alt_ls_exact.svg" \
+    && pass || fail "alt --plot: a legend of censored places for data without them"
+
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

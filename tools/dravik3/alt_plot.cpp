@@ -176,7 +176,20 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
     const std::string title = printable_title(report, run);
     const double top = 58;
     const double legend_top = top + frame_h + 52;
-    const auto legend_rows = static_cast<double>(lines.size() + 3);
+    // Where the legend says the censored failures are drawn, for the kinds
+    // the data hold (the places are life_points').
+    bool intervals = false, left = false;
+    for (const auto& level : report.input.levels)
+        for (const dravik3::Observation& o : level.data.observations()) {
+            intervals = intervals || (o.censoring == dravik3::Censoring::interval && o.count > 0);
+            left = left || (o.censoring == dravik3::Censoring::left && o.count > 0);
+        }
+    std::string placed;
+    if (intervals)
+        placed = "an interval at its geometric midpoint";
+    if (left)
+        placed += (placed.empty() ? "" : ", ") + std::string("a left-censored unit at half its upper end");
+    const auto legend_rows = static_cast<double>(lines.size() + 3 + (placed.empty() ? 0 : 1));
     const double height = legend_top + 16 * legend_rows + 14;
     std::ostringstream svg;
     svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << fixed_px(width) << "\" height=\"" << fixed_px(height)
@@ -280,9 +293,10 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
         y += 16;
     };
     row("<circle cx=\"24\" cy=\"" + fixed_px(y) + "\" r=\"3.2\" fill=\"" + mark + "\"/>",
-        two ? "failures (an interval at its geometric midpoint), coloured as the line of their " +
-                  report.input.stress_names[1]
-            : std::string("failures at each stress level (an interval at its geometric midpoint)"));
+        two ? "failures, coloured as the line of their " + report.input.stress_names[1]
+            : std::string("failures at each stress level"));
+    if (!placed.empty())
+        row("", "(" + placed + ")");
     row("<path d=\"M24," + fixed_px(y - 4) + " L27.5," + fixed_px(y + 2.5) + " L20.5," + fixed_px(y + 2.5) + " Z\" fill=\"none\" stroke=\"" +
             mark + "\"/>",
         "suspensions");
