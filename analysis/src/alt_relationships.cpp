@@ -97,18 +97,21 @@ std::vector<double> convert_stresses(const RelationshipInfo& relationship, std::
         if (!(j < relationship.temperature.size() && relationship.temperature[j]))
             continue;
         const double v = stress[j];
+        if (!(v <= zero)) {
+            stress[j] = v + shift;
+            continue;
+        }
         const std::string unit = celsius ? " °C" : " K";
-        if (v <= zero)
-            throw InvalidData((stress.size() > 1 ? "stress " + std::to_string(j + 1) : std::string("the stress")) +
-                                  " is " + detail::text(v) + unit + ", at or below absolute zero (" +
-                                  detail::text(zero) + unit +
-                                  "): the " + relationship.title + " relationship takes temperatures above it",
-                              Reason{ErrorCode::stress_outside_domain,
-                                     {{"stress", static_cast<double>(j), ""},
-                                      {"value", v, ""},
-                                      {"limit", zero, ""},
-                                      {"domain", std::nan(""), "above " + detail::text(zero) + unit}}});
-        stress[j] = v + shift;
+        std::string message = stress.size() > 1 ? "stress " + std::to_string(j + 1) : std::string("the stress");
+        message += " is " + detail::text(v) + unit;
+        message += ", at or below absolute zero (" + detail::text(zero) + unit + "): the ";
+        message += relationship.title;
+        message += " relationship takes temperatures above it";
+        throw InvalidData(message, Reason{ErrorCode::stress_outside_domain,
+                                          {{"stress", static_cast<double>(j), ""},
+                                           {"value", v, ""},
+                                           {"limit", zero, ""},
+                                           {"domain", std::nan(""), "above " + detail::text(zero) + unit}}});
     }
     return stress;
 }
