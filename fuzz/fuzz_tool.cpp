@@ -129,11 +129,8 @@ void growth_path(const std::string& text, bool intervals, const ColumnChoice& ch
 #if DRAVIK3_FUZZ_PLOTS
     if (report.crow) {
         GrowthPlot plot;
-        for (std::size_t i = 0; i < data.times.size(); ++i)
-            plot.points.push_back({data.times[i], data.times[i] / static_cast<double>(i + 1), 1});
-        const double lambda = report.crow->lambda, beta = report.crow->beta;
-        plot.crow_cumulative = [=](double t) { return std::pow(t, 1 - beta) / lambda; };
-        plot.crow_instantaneous = [=](double t) { return std::pow(t, 1 - beta) / (lambda * beta); };
+        plot.points = cumulative_mtbf_points(data.times);
+        set_crow_curves(plot, report.crow->lambda, report.crow->beta);
         (void)growth_plot_svg(plot);
     }
 #endif

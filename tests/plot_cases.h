@@ -224,9 +224,8 @@ inline GrowthPlot crow_growth(const std::vector<double>& cumulative, double end_
     const double beta = n / s, lambda = n / std::pow(end_time, beta);
     g.points = cumulative_mtbf_points(cumulative);
     const dravik3::DuaneFit duane = dravik3::duane_fit(cumulative);
-    set_duane_line(g, duane.intercept, duane.slope, false);
-    g.crow_cumulative = [lambda, beta](double T) { return std::pow(T, 1 - beta) / lambda; };
-    g.crow_instantaneous = [lambda, beta](double T) { return std::pow(T, 1 - beta) / (lambda * beta); };
+    set_duane_line(g, duane, false);
+    set_crow_curves(g, lambda, beta);
     std::ostringstream p;
     p << "Crow-AMSAA (maximum likelihood): \xce\xbb = " << lambda << ", \xce\xb2 = " << beta;
     g.parameters.push_back(p.str());
@@ -241,7 +240,7 @@ inline std::string duane_plot(const std::vector<double>& cumulative, const std::
     GrowthPlot g;
     g.title = title;
     g.points = cumulative_mtbf_points(cumulative);
-    set_duane_line(g, duane.intercept, duane.slope, true);
+    set_duane_line(g, duane, true);
     std::ostringstream p;
     p << "\xce\xbb = " << duane.lambda << ", \xce\xb2 = " << duane.beta << "; " << duane.failures << " failures";
     g.parameters.push_back(p.str());
@@ -346,8 +345,7 @@ inline std::vector<Case> all_cases()
             g.points.push_back({ends[i], ends[i] / static_cast<double>(total), counts[i]});
         }
         const double beta = 0.62, lambda = 35.0 / std::pow(800.0, beta);
-        g.crow_cumulative = [lambda, beta](double T) { return std::pow(T, 1 - beta) / lambda; };
-        g.crow_instantaneous = [lambda, beta](double T) { return std::pow(T, 1 - beta) / (lambda * beta); };
+        set_crow_curves(g, lambda, beta);
         g.parameters.push_back("Crow-AMSAA for grouped data: \xce\xb2 = 0.62, \xce\xbb = 35 / 800^\xce\xb2");
         add("growth-grouped", growth_plot_svg(g));
     }

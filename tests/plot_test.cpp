@@ -436,6 +436,45 @@ TEST(PlotSvg, DataThatCannotBePlacedIsAnError)
     EXPECT_THROW(dravik3::duane_fit({4294967297.0, 4294967297.5}), dravik3::NotEstimable);
 }
 
+// The growth plot's points and curves are the library's values, bit for
+// bit: the fits' cumulative MTBF points, the Duane line's MTBFs and the
+// power law's (a curve that leaves the range of a double is left out).
+TEST(PlotSvg, GrowthCurvesAreTheLibrarysValues)
+{
+    const std::vector<double> times{2.7, 10.3, 12.5, 30.6, 57, 61.3, 80, 109.5, 125, 128.6};
+    const dravik3::DuaneFit duane = dravik3::duane_fit(times);
+    const dravik3::CrowAmsaaFit crow = dravik3::crow_amsaa_fit(times);
+    GrowthPlot g;
+    g.points = cumulative_mtbf_points(times);
+    ASSERT_EQ(g.points.size(), times.size());
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        EXPECT_EQ(g.points[i].time, times[i]);
+        EXPECT_EQ(g.points[i].mtbf, duane.cumulative_mtbf_points[i]);
+    }
+    set_duane_line(g, duane, true);
+    EXPECT_EQ(g.crow_label, "Duane");
+    for (double t : {0.5, 12.5, 128.6, 1e6}) {
+        EXPECT_EQ(g.duane(t), duane.cumulative_mtbf_at(t));
+        EXPECT_EQ(g.crow_instantaneous(t), duane.instantaneous_mtbf_at(t));
+    }
+    set_crow_curves(g, crow.lambda, crow.beta);
+    EXPECT_EQ(g.crow_label, "Crow-AMSAA");
+    for (double t : {0.5, 12.5, 128.6, 1e6}) {
+        const dravik3::GrowthAt at = dravik3::power_law_at(crow.lambda, crow.beta, t);
+        EXPECT_EQ(g.crow_cumulative(t), at.cumulative_mtbf);
+        EXPECT_EQ(g.crow_instantaneous(t), at.instantaneous_mtbf);
+    }
+    EXPECT_EQ(g.crow_cumulative(128.6), crow.at_end.cumulative_mtbf);
+    EXPECT_NE(growth_plot_svg(g).find("crow-cumulative"), std::string::npos);
+    // A steep power law whose MTBF leaves the range of a double within the
+    // axis: the curve is drawn where it is finite, the plot still made.
+    GrowthPlot steep;
+    steep.points = cumulative_mtbf_points({1e100, 1e101, 1e102});
+    set_crow_curves(steep, 1e-300, 4);
+    EXPECT_EQ(steep.crow_cumulative(1e102), 0.0);
+    EXPECT_NO_THROW(growth_plot_svg(steep));
+}
+
 TEST(PlotSvg, DuaneEquationWritesTheSignOnce)
 {
     EXPECT_EQ(duane_equation(5.39, -0.18), "ln MTBFc = 5.39 - 0.18 ln T");

@@ -3,6 +3,7 @@
 // the fits of each level alone and the likelihood-ratio tests of the common
 // shape and of the relationship.
 #include "alt_internal.h"
+#include "dravik3/alt_levels.h"
 
 #include "dravik3/error.h"
 
@@ -134,6 +135,33 @@ void check_levels(const std::vector<StressLevel>& levels, const AltOptions& o, c
         throw InvalidData(message, Reason{ErrorCode::too_few_stress_levels,
                                           {{"needed", static_cast<double>(1 + k), ""},
                                            {"had", static_cast<double>(rank), ""}}});
+    }
+    // Two levels of one stress (given apart, equal once converted, as 0 and
+    // 1e-17 degrees Celsius in kelvin) would count as two levels in the
+    // tests: refused, once the levels are known to determine the
+    // relationship (those of one stress only are refused as such above).
+    std::vector<std::size_t> by_stress(levels.size());
+    for (std::size_t l = 0; l < levels.size(); ++l)
+        by_stress[l] = l;
+    const StressLevelOrder before;
+    std::sort(by_stress.begin(), by_stress.end(), [&](std::size_t a, std::size_t b) {
+        return before(levels[a].stress, levels[b].stress) ||
+               (!before(levels[b].stress, levels[a].stress) && a < b);
+    });
+    for (std::size_t i = 1; i < by_stress.size(); ++i) {
+        const std::size_t a = by_stress[i - 1], b = by_stress[i];
+        if (before(levels[a].stress, levels[b].stress))
+            continue;
+        std::string same;
+        for (double v : levels[a].stress)
+            same += (same.empty() ? "" : ", ") + detail::text(v);
+        throw InvalidData("stress levels " + std::to_string(a + 1) + " and " + std::to_string(b + 1) +
+                              " have the same stresses (" + same + "): the units of one stress are one level",
+                          Reason{ErrorCode::stress_outside_domain,
+                                 {{"level", static_cast<double>(b), ""},
+                                  {"other", static_cast<double>(a), ""},
+                                  {"value", levels[b].stress.front(), ""},
+                                  {"domain", std::nan(""), "a stress of no other level"}}});
     }
     if (failures < n)
         throw InvalidData(std::string("the ") + r.title + " " + d.title + " model needs at least " +

@@ -87,6 +87,35 @@ Relationship relationship_from_name(const std::string& name)
     unknown("relationship", name, relationship_names());
 }
 
+std::vector<double> convert_stresses(const RelationshipInfo& relationship, std::vector<double> stress,
+                                     TemperatureUnit from, TemperatureUnit to)
+{
+    const bool celsius = from == TemperatureUnit::celsius;
+    const double zero = celsius ? -kelvin_at_zero_celsius : 0.0;
+    const double shift = from == to ? 0.0 : celsius ? kelvin_at_zero_celsius : -kelvin_at_zero_celsius;
+    for (std::size_t j = 0; j < stress.size(); ++j) {
+        if (!(j < relationship.temperature.size() && relationship.temperature[j]))
+            continue;
+        const double v = stress[j];
+        if (!(v <= zero)) {
+            stress[j] = v + shift;
+            continue;
+        }
+        const std::string unit = celsius ? " °C" : " K";
+        std::string message = stress.size() > 1 ? "stress " + std::to_string(j + 1) : std::string("the stress");
+        message += " is " + detail::text(v) + unit;
+        message += ", at or below absolute zero (" + detail::text(zero) + unit + "): the ";
+        message += relationship.title;
+        message += " relationship takes temperatures above it";
+        throw InvalidData(message, Reason{ErrorCode::stress_outside_domain,
+                                          {{"stress", static_cast<double>(j), ""},
+                                           {"value", v, ""},
+                                           {"limit", zero, ""},
+                                           {"domain", std::nan(""), "above " + detail::text(zero) + unit}}});
+    }
+    return stress;
+}
+
 const std::vector<AltDistributionInfo>& alt_distributions()
 {
     static const std::vector<AltDistributionInfo> table{

@@ -390,4 +390,41 @@ int dravik3_alt_stress_levels(const double* stress, size_t n, size_t n_stresses,
     });
 }
 
+int dravik3_alt_stresses_in_kelvin(const char* relationship, const char* unit, const double* stress, size_t n,
+                                   size_t n_stresses, double* out, dravik3_status* status)
+{
+    return guarded(status, [&] {
+        require_pointer(relationship, "relationship");
+        const dravik3::RelationshipInfo& r = dravik3::info_of(dravik3::relationship_from_name(relationship));
+        const std::string u = unit == nullptr ? "K" : unit;
+        if (u != "K" && u != "C")
+            refuse(DRAVIK3_INVALID_ARGUMENT, "unit \"" + u + "\" is none of \"C\" (degrees Celsius), \"K\" (kelvin)",
+                   DRAVIK3_REASON_UNKNOWN_NAME);
+        if (n_stresses < 1 || n_stresses > DRAVIK3_ALT_MAX_STRESSES)
+            refuse(DRAVIK3_INVALID_ARGUMENT,
+                   "n_stresses is " + std::to_string(n_stresses) + "; 1 to " +
+                       std::to_string(DRAVIK3_ALT_MAX_STRESSES) + " are taken",
+                   DRAVIK3_REASON_WRONG_COUNT);
+        require_array(stress, n * n_stresses, "stress");
+        require_array(out, n * n_stresses, "out");
+        const dravik3::TemperatureUnit from =
+            u == "C" ? dravik3::TemperatureUnit::celsius : dravik3::TemperatureUnit::kelvin;
+        // Every row converted before any is written: a refused one leaves out as it was.
+        std::vector<double> converted(n * n_stresses);
+        std::vector<double> row(n_stresses);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::copy(stress + i * n_stresses, stress + (i + 1) * n_stresses, row.begin());
+            try {
+                row = dravik3::convert_stresses(r, row, from, dravik3::TemperatureUnit::kelvin);
+            } catch (const dravik3::InvalidData& e) {
+                dravik3::Reason reason = e.reason();
+                reason.fields.push_back({"observation", static_cast<double>(i), ""});
+                throw dravik3::InvalidData("observation " + std::to_string(i + 1) + ": " + e.what(), reason);
+            }
+            std::copy(row.begin(), row.end(), converted.begin() + static_cast<std::ptrdiff_t>(i * n_stresses));
+        }
+        std::copy(converted.begin(), converted.end(), out);
+    });
+}
+
 } // extern "C"

@@ -294,4 +294,14 @@ void dravik3_groups_free(dravik3_groups* groups)
     delete groups;
 }
 
+int dravik3_group_order(const dravik3_key_column* keys, size_t n_keys, size_t n, dravik3_int64* order,
+                        dravik3_status* status)
+{
+    return guarded(status, [&] {
+        require_array(order, n, "order");
+        const dravik3::Groups g = groups_of(keys, n_keys, n);
+        std::copy(g.rows.begin(), g.rows.end(), order);
+    });
+}
+
 } // extern "C"

@@ -37,8 +37,6 @@ const char* name_of(TrendVerdict verdict)
     }
 }
 
-namespace growth_detail {
-
 GrowthAt power_law_values(double lambda, double beta, double time)
 {
     GrowthAt a;
@@ -50,8 +48,6 @@ GrowthAt power_law_values(double lambda, double beta, double time)
     return a;
 }
 
-} // namespace growth_detail
-
 static GrowthAt power_law_at_unguarded(double lambda, double beta, double time)
 {
     growth_detail::check_time(time, "the time for the MTBF");
@@ -61,7 +57,7 @@ static GrowthAt power_law_at_unguarded(double lambda, double beta, double time)
     if (!(std::isfinite(beta) && beta > 0))
         throw InvalidArgument("the power law's beta must be a positive finite number, not " +
                               growth_detail::show(beta));
-    GrowthAt a = growth_detail::power_law_values(lambda, beta, time);
+    GrowthAt a = power_law_values(lambda, beta, time);
     // Each is positive and finite in exact arithmetic; in doubles one can
     // overflow (or underflow to 0, making its reciprocal infinite).
     const double values[] = {a.expected_failures, a.intensity, a.cumulative_mtbf, a.instantaneous_mtbf};
@@ -304,9 +300,9 @@ static CrowAmsaaFit crow_amsaa_fit_unguarded(const std::vector<double>& t, const
         throw NotEstimable("lambda = n / T^beta, the expected failures by time 1, lies beyond the range of a double for times of this size (give the times in other units)",
                            Reason{ErrorCode::not_finite, {{"quantity", std::nan(""), "lambda"}}});
     f.log_likelihood = nd * std::log(f.lambda) + nd * std::log(f.beta) + (f.beta - 1) * sum_log_t - nd;
-    f.at_end = growth_detail::power_law_values(f.lambda, f.beta, f.end);
+    f.at_end = power_law_values(f.lambda, f.beta, f.end);
     if (options.at)
-        f.at = growth_detail::power_law_values(f.lambda, f.beta, *options.at);
+        f.at = power_law_values(f.lambda, f.beta, *options.at);
 
     // Bounds.
     const double alpha = 1 - options.level;

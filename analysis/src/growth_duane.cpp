@@ -50,9 +50,7 @@ DuaneFit duane_core(std::vector<double>& between, const std::vector<double>& cum
                                    "law)",
                                Reason{ErrorCode::not_finite, {{"quantity", std::nan(""), name}}});
     d.cumulative_times = cumulative_times;
-    d.cumulative_mtbf_points.reserve(cumulative_times.size());
-    for (std::size_t i = 0; i < cumulative_times.size(); ++i)
-        d.cumulative_mtbf_points.push_back(cumulative_times[i] / static_cast<double>(i + 1));
+    d.cumulative_mtbf_points = cumulative_mtbf_points(cumulative_times);
     return d;
 }
 
@@ -105,6 +103,15 @@ DuaneFit duane_fit_between_unguarded(const std::vector<double>& times_between)
 }
 
 } // namespace
+
+std::vector<double> cumulative_mtbf_points(const std::vector<double>& cumulative_times)
+{
+    std::vector<double> points;
+    points.reserve(cumulative_times.size());
+    for (std::size_t i = 0; i < cumulative_times.size(); ++i)
+        points.push_back(cumulative_times[i] / static_cast<double>(i + 1));
+    return points;
+}
 
 double DuaneFit::cumulative_mtbf_at(double t) const
 {

@@ -119,14 +119,15 @@ static GroupedGrowthFit crow_amsaa_grouped_fit_unguarded(const GroupedFailures& 
     if (!std::isfinite(r.lambda) || !(r.lambda > 0))
         throw NotEstimable("lambda = N / T^beta, the expected failures by time 1, lies beyond the range of a double for times of this size (give the times in other units)",
                            Reason{ErrorCode::not_finite, {{"quantity", std::nan(""), "lambda"}}});
-    r.at_end = growth_detail::power_law_values(r.lambda, beta, end);
+    r.at_end = power_law_values(r.lambda, beta, end);
     if (options.at)
-        r.at = growth_detail::power_law_values(r.lambda, beta, *options.at);
+        r.at = power_law_values(r.lambda, beta, *options.at);
 
     // Expected counts N ((t_i/t_k)^beta - (t_{i-1}/t_k)^beta); the chi-square
     // statistic over the intervals as given (pool intervals with small
     // expected counts before the call where wanted).
     double loglik = -n, chi2 = 0, previous = 0;
+    std::int64_t so_far = 0;
     for (std::size_t i = 0; i < k; ++i) {
         const double cumulative = std::pow(g.interval_ends[i] / end, beta);
         GroupedInterval iv;
@@ -134,6 +135,8 @@ static GroupedGrowthFit crow_amsaa_grouped_fit_unguarded(const GroupedFailures& 
         iv.end = g.interval_ends[i];
         iv.observed = g.counts[i];
         iv.expected = n * (cumulative - previous);
+        so_far += iv.observed;
+        iv.cumulative_mtbf = so_far > 0 ? iv.end / static_cast<double>(so_far) : 0.0;
         previous = cumulative;
         const double o = static_cast<double>(iv.observed);
         // The Poisson probability of the count: its constant -ln(n_i!)

@@ -71,6 +71,26 @@ DRAVIK3_ANALYSIS_API const RelationshipInfo& info_of(Relationship relationship);
 DRAVIK3_ANALYSIS_API const char* name_of(Relationship relationship);
 DRAVIK3_ANALYSIS_API Relationship relationship_from_name(const std::string& name);
 
+// The unit of the temperatures among a relationship's stresses (those
+// RelationshipInfo::temperature marks); the fits take kelvin.
+enum class TemperatureUnit { kelvin, celsius };
+// 0 degrees Celsius in kelvin.
+constexpr double kelvin_at_zero_celsius = 273.15;
+// One stress row of the relationship from one unit of temperature to
+// another: each temperature converted (from Celsius to kelvin by adding
+// kelvin_at_zero_celsius, back by subtracting it), the other stresses as
+// given (a row shorter than the relationship's is converted as far as it
+// goes; the log-linear model has no temperature). A temperature at or
+// below absolute zero in `from` is InvalidData (stress_outside_domain;
+// fields "stress" (its index, from 0), "value" (as given), "limit"
+// (absolute zero in `from`: -273.15 or 0), "domain"); a NaN is left to the
+// fits, which refuse it. Two stresses apart in Celsius can be one in
+// kelvin (0 and 1e-17 are both 273.15 K): the fits refuse two levels of
+// one stress (stress_outside_domain, fields "level", "other").
+DRAVIK3_ANALYSIS_API std::vector<double> convert_stresses(const RelationshipInfo& relationship,
+                                                          std::vector<double> stress, TemperatureUnit from,
+                                                          TemperatureUnit to);
+
 struct AltDistributionInfo {
     AltDistribution distribution;
     const char* name;        // "weibull", "lognormal", "exponential", "normal"

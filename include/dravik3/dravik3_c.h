@@ -770,6 +770,20 @@ DRAVIK3_ANALYSIS_API int dravik3_alt_levels(const double* lower, const double* u
 DRAVIK3_ANALYSIS_API int dravik3_alt_stress_levels(const double* stress, size_t n, size_t n_stresses,
                                                    double* levels, size_t capacity, size_t* n_levels,
                                                    dravik3_status* status);
+
+/* Stresses of n observations (stress as dravik3_fit_alt takes it) in the
+   relationship's units: each temperature of the relationship (the stress
+   of Arrhenius and Eyring, the first of Peck and tnt; none of the
+   log-linear model) from `unit` to kelvin, "C" (degrees Celsius: + 273.15)
+   or "K" (kelvin, and null: as given); the other stresses as given. out
+   (may be stress) receives the n * n_stresses values. A temperature at or
+   below absolute zero is INVALID_DATA (STRESS_OUTSIDE_DOMAIN; out as it
+   was), a unit of another name INVALID_ARGUMENT (UNKNOWN_NAME).
+   Observations apart in degrees Celsius can be one stress in kelvin (0 and
+   1e-17 both 273.15): the alt functions take them as one level. */
+DRAVIK3_ANALYSIS_API int dravik3_alt_stresses_in_kelvin(const char* relationship, const char* unit,
+                                                        const double* stress, size_t n, size_t n_stresses,
+                                                        double* out, dravik3_status* status);
 /* ---- Recurrent events of a fleet: the mean cumulative function ----------
 
    Rows as a table holds them: row k belongs to system[k] (a NUL-terminated
@@ -877,6 +891,14 @@ DRAVIK3_ANALYSIS_API int dravik3_groups_growth(const dravik3_groups* groups, dra
                                                dravik3_status* status);
 
 DRAVIK3_ANALYSIS_API void dravik3_groups_free(dravik3_groups* groups);
+
+/* The rows of a data set in the order of its groups, as every per-group
+   analysis reports them (by key, byte by byte, column by column), each
+   group's rows in their order: order receives the n row indices (from 0).
+   For a caller that puts rows of its own (results gathered from several
+   places) in that order. */
+DRAVIK3_ANALYSIS_API int dravik3_group_order(const dravik3_key_column* keys, size_t n_keys, size_t n,
+                                             dravik3_int64* order, dravik3_status* status);
 
 /* ---- Warranty returns: the shipment-and-return table ------------------
 

@@ -43,6 +43,10 @@ struct DuaneFit {
     DRAVIK3_ANALYSIS_API double cumulative_mtbf_at(double t) const;
     DRAVIK3_ANALYSIS_API double instantaneous_mtbf_at(double t) const;
 };
+// The cumulative MTBF at each failure of cumulative failure times t_1, t_2,
+// ...: t_i / i (DuaneFit::cumulative_mtbf_points). No check of the times.
+DRAVIK3_ANALYSIS_API std::vector<double> cumulative_mtbf_points(const std::vector<double>& cumulative_times);
+
 // At least 2 failures. Throws InvalidData, or NotEstimable when the times do
 // not spread out (all equal).
 DRAVIK3_ANALYSIS_API DuaneFit duane_fit(const std::vector<double>& cumulative_times);
@@ -82,6 +86,11 @@ struct GrowthAt {
 // when lambda, beta or the time is not positive and finite, and NotEstimable
 // when a result is beyond the range of a double.
 DRAVIK3_ANALYSIS_API GrowthAt power_law_at(double lambda, double beta, double time);
+// The same without the checks, as the fits compute at_end and at: a value
+// beyond the range of a double is infinity or 0 (NaN only from a NaN
+// argument). For curves through a fit's lambda and beta, drawn where they
+// are finite.
+DRAVIK3_ANALYSIS_API GrowthAt power_law_values(double lambda, double beta, double time);
 
 // A two-sided bound at `level` and the method that gave it.
 struct GrowthBound {
@@ -176,6 +185,9 @@ struct GroupedInterval {
     double end = 0;
     std::int64_t observed = 0;
     double expected = 0;           // lambda (end^beta - start^beta)
+    // end over the failures up to the end (this interval's among them): the
+    // cumulative MTBF of the data there; 0 while no failure has occurred.
+    double cumulative_mtbf = 0;
 };
 
 struct GroupedGrowthFit {

@@ -647,3 +647,9 @@ _SIGNATURES.update({
     "dravik3_alt_stress_levels": [_double_p, ctypes.c_size_t, ctypes.c_size_t, _double_p, ctypes.c_size_t, _size_p,
                                   _status_p],
 })
+
+# Stresses of accelerated life tests from degrees Celsius to kelvin (alt.py).
+_SIGNATURES.update({
+    "dravik3_alt_stresses_in_kelvin": [ctypes.c_char_p, ctypes.c_char_p, _double_p, ctypes.c_size_t, ctypes.c_size_t,
+                                       _double_p, _status_p],
+})

@@ -3,8 +3,9 @@ scale, the log-normal median, the exponential or normal mean) follows a
 life-stress relationship, fitted by maximum likelihood to units at several
 stress levels, and the distribution at any stress with Fisher or
 likelihood-ratio bounds (the library's dravik3/alt.h). Temperatures (the
-stress of Arrhenius and Eyring, the first of Peck and tnt) are in kelvin;
-the other stresses are taken as given."""
+stress of Arrhenius and Eyring, the first of Peck and tnt) are in kelvin,
+or in degrees Celsius with ``units="C"``, converted by the library; the
+other stresses are taken as given."""
 
 from __future__ import annotations
 
@@ -188,6 +189,18 @@ class AltResult:
         return self._at("acceleration", stress, reference=use)
 
 
+def _in_kelvin(model: str, stress: np.ndarray, what: str) -> np.ndarray:
+    """Rows of stresses in degrees Celsius as the relationship takes them
+    (its temperatures in kelvin), converted by the library."""
+    out = np.empty_like(stress)
+    try:
+        _library.call(_library.require("dravik3_alt_stresses_in_kelvin"), name_bytes(model, "model"), b"C",
+                      _library.doubles(stress), stress.shape[0], stress.shape[1], _library.doubles(out))
+    except Dravik3Error as error:
+        raise Dravik3Error(f"{what}: {error}", error.code, error.reason) from None
+    return out
+
+
 def _test(t: Any) -> LikelihoodRatioTest:
     return LikelihoodRatioTest(bool(t.available), t.statistic, int(t.df), t.p_value)
 
@@ -196,7 +209,7 @@ def alt(times: npt.ArrayLike, failed: Any = None, stress: npt.ArrayLike = (), mo
         dist: str = "weibull", use: Optional[Any] = None, counts: Optional[npt.ArrayLike] = None,
         upper: Optional[npt.ArrayLike] = None, ci: float = 0.90, sides: str = "two-sided",
         b: Sequence[float] = (10, 50), transforms: Optional[Sequence[str]] = None, bounds: str = "fisher",
-        at: Optional[float] = None, shape: str = "common") -> AltResult:
+        at: Optional[float] = None, shape: str = "common", units: str = "K") -> AltResult:
     """Fits a life-stress relationship with a life distribution.
 
     Parameters
@@ -232,6 +245,13 @@ def alt(times: npt.ArrayLike, failed: Any = None, stress: npt.ArrayLike = (), mo
         likelihood; they need the data, which the result keeps).
     at : float, optional
         A time: the reliability there at the use stress goes into ``use``.
+    units : {"K", "C"}
+        The unit of the temperatures in ``stress`` and ``use`` (the stress
+        of Arrhenius and Eyring, the first of Peck and tnt): kelvin, or
+        degrees Celsius, which the library converts to kelvin (+ 273.15).
+        The result is the relationship's: its ``stresses`` and the
+        stresses its methods take are in kelvin. Stresses apart in degrees
+        Celsius but one in kelvin (0 and 1e-17) form one level.
     shape : {"common", "varying"}
         The spread (Weibull shape, log-normal sigma, normal sd) common to
         all stresses, or with its logarithm linear in the first transformed
@@ -256,6 +276,11 @@ def alt(times: npt.ArrayLike, failed: Any = None, stress: npt.ArrayLike = (), mo
                            INVALID_ARGUMENT)
     s = np.ascontiguousarray(s)
     k = s.shape[1]
+    _choice(units, {"K": 0, "C": 1}, "units")
+    if units == "C":
+        s = _in_kelvin(model, s, "stress")
+        if use is not None:
+            use = _in_kelvin(model, float_array(np.atleast_1d(use), "use", ndim=1).reshape(1, -1), "use")[0]
     c_transforms = None
     if transforms is not None:
         values = [_choice(t, _TRANSFORMS, "transforms") for t in transforms]

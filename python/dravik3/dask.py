@@ -20,6 +20,7 @@ from typing import Any, Callable, Optional, Sequence, Union
 
 import numpy as np
 
+from . import _library
 from . import groups as _groups
 
 Columns = Union[str, Sequence[str]]
@@ -48,8 +49,11 @@ def _per_group(frame: Any, by: Columns, analysis: Callable[..., Any], npartition
 
         return frame.map_partitions(fit_own, meta=meta)
     # The key texts decide the groups; the hash is of the values, so the
-    # shuffle is on the texts, which the values of one text share.
-    keyed = frame.assign(**{f"__dravik3_key_{k}": frame[n].astype(str) for k, n in enumerate(names)})
+    # shuffle is on the texts, which the values of one text share: as the
+    # bytes the library takes (surrogateescape), since a text holding a byte
+    # that is not UTF-8 cannot be hashed as UTF-8.
+    keyed = frame.assign(**{f"__dravik3_key_{k}": frame[n].astype(str).str.encode("utf-8", "surrogateescape")
+                            for k, n in enumerate(names)})
     shuffled = keyed.shuffle(on=[f"__dravik3_key_{k}" for k in range(len(names))], npartitions=npartitions)
 
     def fit_partition(part: Any) -> Any:
@@ -117,11 +121,15 @@ def mcf_groups(frame: Any, by: Columns, npartitions: Optional[int] = None, parti
 
 
 def in_key_order(result: Any, by: Columns) -> Any:
-    """A computed result in the pandas path's order: the groups sorted by
-    the UTF-8 bytes of their key texts, column by column, each group's rows
-    (its models, best first) as they came; the index renumbered from 0."""
+    """A computed result in the pandas path's order: the groups in the
+    library's order of their key texts (the UTF-8 bytes, column by column),
+    each group's rows (its models, best first) as they came; the index
+    renumbered from 0."""
     names = _by(by)
-    keys = list(zip(*[[str(v).encode("utf-8", errors="surrogateescape") for v in result[n]] for n in names]))
-    # sorted is stable: the rows of one group keep their order.
-    order = sorted(range(len(result)), key=keys.__getitem__)
-    return result.iloc[np.asarray(order, dtype=np.int64)].reset_index(drop=True)
+    order = np.zeros(len(result), dtype=np.int64)
+    if len(result):
+        _, columns, holder = _groups._keys(result, names)
+        _library.call(_library.require("dravik3_group_order"), columns, len(names), len(result),
+                      _library.int64s(order))
+        del holder
+    return result.iloc[order].reset_index(drop=True)

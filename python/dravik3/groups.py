@@ -55,6 +55,8 @@ _library._SIGNATURES.update({
     "dravik3_groups_ranked": [_GROUPS_P, ctypes.POINTER(_library.Ranked), _library._status_p],
     "dravik3_groups_growth": [_GROUPS_P, ctypes.POINTER(GroupGrowth), _library._status_p],
     "dravik3_groups_free": [_GROUPS_P],
+    "dravik3_group_order": [ctypes.POINTER(KeyColumn), ctypes.c_size_t, ctypes.c_size_t, _library._int64_p,
+                            _library._status_p],
 })
 _library._RESULT_TYPES.update({"dravik3_groups_count": ctypes.c_size_t, "dravik3_groups_free": None})
 

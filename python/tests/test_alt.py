@@ -246,3 +246,51 @@ def test_the_same_units_in_another_order_give_the_same_bits(model):
         assert other.parameters == first.parameters
         assert other.loglik == first.loglik
         assert other.bounds == first.bounds
+
+
+def test_degrees_celsius_through_the_library_as_the_tool_reads_them():
+    # The file's temperatures in degrees Celsius, units="C": the fit of the
+    # tool (which converts them too) bit for bit, and the fit of the same
+    # stresses given in kelvin.
+    with open(ALT / "imotor.csv") as f:
+        rows = list(csv.DictReader(f))
+    celsius = np.array([float(r["temperature"]) for r in rows])
+    stress, lower, upper, counts = dataset("imotor")
+    c = dravik3.alt(lower, stress=celsius, upper=upper, counts=counts, use=130, units="C")
+    k = dravik3.alt(lower, stress=stress, upper=upper, counts=counts, use=[403.15])
+    assert c.parameters == k.parameters and c.loglik == k.loglik and c.use["B10"] == k.use["B10"]
+    assert c.stresses == k.stresses == [(423.15,), (443.15,), (463.15,), (493.15,)]
+    tool = os.environ.get("DRAVIK3_TOOL")
+    if tool:
+        out = subprocess.run([tool, "alt", str(ALT / "imotor.csv"), "--stress", "temperature", "--use", "130",
+                              "--units", "C", "--json"], check=True, capture_output=True, text=True,
+                             timeout=60).stdout
+        fit = json.loads(out)["fits"][0]
+        assert fit["loglik"] == c.loglik
+        assert fit["use"]["b_lives"][0]["value"] == c.use["B10"][0]
+    # A stress that is not a temperature is taken as given.
+    v = dravik3.alt([5.0, 8, 9, 20, 25, 30], stress=[30.0] * 3 + [20.0] * 3, model="power", units="C")
+    assert v.stresses == [(20.0,), (30.0,)]
+
+
+def test_degrees_celsius_apart_but_one_in_kelvin_are_one_level():
+    times = [10.0, 20, 30, 35, 5, 8, 2, 3]
+    celsius = [0, 0, 1e-17, 1e-17, 100, 100, 120, 120]
+    r = dravik3.alt(times, stress=celsius, units="C")
+    assert r.levels == 3 and r.stresses == [(273.15,), (373.15,), (393.15,)]
+    one = dravik3.alt(times, stress=[0.0] * 4 + [100.0] * 2 + [120.0] * 2, units="C")
+    assert r.parameters == one.parameters
+    assert [level.units for level in r.levels_alone] == [4, 2, 2]
+
+
+def test_degrees_celsius_refusals():
+    t = [10.0, 20, 30, 40]
+    with pytest.raises(dravik3.Dravik3Error, match=r"stress: observation 3: the stress is -300 °C, at or below "
+                                                    r"absolute zero \(-273.15 °C\)") as e:
+        dravik3.alt(t, stress=[100.0, 100, -300, -300], units="C")
+    assert e.value.reason == "stress_outside_domain"
+    with pytest.raises(dravik3.Dravik3Error, match="use: observation 1: the stress is -280 °C") as e:
+        dravik3.alt(t, stress=[100.0, 100, 150, 150], units="C", use=-280)
+    assert e.value.reason == "stress_outside_domain"
+    with pytest.raises(dravik3.Dravik3Error, match="unknown units 'F'"):
+        dravik3.alt(t, stress=[100.0, 100, 150, 150], units="F")

@@ -112,3 +112,51 @@ def test_bad_groups_reported_per_group(client):
     assert (problem["ALL"] != "").all() and (problem["ONE"] != "").all()
     assert problem["BAD"].str.contains("row 405: ").all()
     assert (problem.drop(["ALL", "ONE", "BAD"]) == "").all()
+
+
+# Keys whose order as Python values or texts is not the library's byte order:
+# lots as numbers (9 < 10 < 100; as text "10" < "100" < "9"), parts in mixed
+# case and accents (by code point: "B" < "a" < "z" < "É" < "é", no case
+# folding) and a byte that is not UTF-8 (read with surrogateescape: "\udcff"
+# sorts before "\ue000" as a str, after it as the byte 0xFF).
+PARTS = ["b", "B", "a", "É", "é", "z", "\ue000", b"\xff".decode("utf-8", "surrogateescape")]
+LOTS = [100, 9, 10]
+
+
+def keyed_fleet(per_group=6, seed=3):
+    rng = np.random.default_rng(seed)
+    rows = [(p, lot) for p in PARTS for lot in LOTS for _ in range(per_group)]
+    t = rng.weibull(2.0, len(rows)) * 100
+    frame = pd.DataFrame({"part": [r[0] for r in rows], "lot": [r[1] for r in rows], "hours": t})
+    return frame.sample(frac=1, random_state=seed).reset_index(drop=True)
+
+
+def test_dask_pandas_and_the_tool_agree_on_the_order_of_keys(client, tmp_path):
+    import subprocess
+    frame = keyed_fleet()
+    by = ["part", "lot"]
+    options = {"time": "hours", "dist": "weibull", "method": "mle"}
+    expected = dravik3.fit_groups(frame, by=by, **options)
+    result = dravik3.dask.fit_groups(dd.from_pandas(frame, npartitions=4), by=by, **options)
+    computed = client.compute(result).result(timeout=120)
+    same(dravik3.dask.in_key_order(computed, by), expected)
+    in_bytes = sorted((str(p).encode("utf-8", "surrogateescape"), str(lot).encode()) for p in PARTS for lot in LOTS)
+    assert [(p.encode("utf-8", "surrogateescape"), str(lot).encode()) for p, lot in
+            zip(expected.part, expected.lot)] == in_bytes
+    assert list(zip(expected.part, expected.lot)) != sorted(zip(expected.part, expected.lot)), \
+        "the keys do not tell the byte order from Python's"
+    tool = os.environ.get("DRAVIK3_TOOL")
+    if not tool:
+        pytest.skip("DRAVIK3_TOOL is not set (the build sets it)")
+    path = tmp_path / "keys.csv"
+    path.write_bytes(("part,lot,hours\n" + "".join(f"{p},{lot},{t!r}\n" for p, lot, t in
+                                                   zip(frame.part, frame.lot, frame.hours)))
+                     .encode("utf-8", "surrogateescape"))
+    out = subprocess.run([tool, "fit", "--by", "part,lot", "--method", "mle", "--dist", "weibull", "--json",
+                          str(path)], capture_output=True, timeout=120, check=True).stdout
+    import json
+    groups = [json.loads(line)["group"] for line in out.splitlines()]
+    # The tool writes a byte that is not UTF-8 as U+FFFD.
+    shown = [(p.encode("utf-8", "surrogateescape").decode("utf-8", "replace"), str(lot))
+             for p, lot in zip(expected.part, expected.lot)]
+    assert [(g["part"], g["lot"]) for g in groups] == shown

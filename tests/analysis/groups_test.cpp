@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -339,6 +340,32 @@ TEST(CGroups, FitsEveryGroupAndRefusesBadCodes)
               DRAVIK3_INVALID_ARGUMENT);
     EXPECT_EQ(dravik3_groups_count(nullptr), 0U);
     dravik3_groups_free(nullptr);
+}
+
+// The groups' order as C gives it for rows of a caller's own: by the key
+// texts' bytes, column by column ("B" < "a" < "b"; "10" < "9"; the byte
+// 0xFF after every UTF-8 lead byte), each group's rows in their order; the
+// rows of one text in different levels are one group.
+TEST(CGroups, OrderOfRowsByTheirKeys)
+{
+    const char* const parts[] = {"b", "a", "B", "\xff", "\xc3\xa9", "a"};
+    const char* const lots[] = {"9", "10"};
+    const dravik3_int64 part[] = {0, 1, 2, 3, 4, 5, 0, 1, 3, 2};
+    const dravik3_int64 lot[] = {0, 0, 1, 0, 0, 1, 1, 1, 0, 1};
+    const dravik3_key_column keys[] = {{"part", parts, 6, part}, {"lot", lots, 2, lot}};
+    dravik3_int64 order[10] = {};
+    dravik3_status status{};
+    ASSERT_EQ(dravik3_group_order(keys, 2, 10, order, &status), DRAVIK3_OK) << status.message;
+    // (B,10): 2, 9; (a,10): 5, 7; (a,9): 1; (b,10): 6; (b,9): 0; (\xc3\xa9,9): 4; (\xff,9): 3, 8.
+    const dravik3_int64 expected[] = {2, 9, 5, 7, 1, 6, 0, 4, 3, 8};
+    EXPECT_TRUE(std::equal(order, order + 10, expected));
+    EXPECT_EQ(dravik3_group_order(keys, 2, 0, nullptr, &status), DRAVIK3_OK);
+    EXPECT_EQ(dravik3_group_order(keys, 2, 10, nullptr, &status), DRAVIK3_INVALID_ARGUMENT);
+    EXPECT_EQ(dravik3_group_order(keys, 0, 10, order, &status), DRAVIK3_INVALID_ARGUMENT);
+    const dravik3_int64 bad[] = {0, 7};
+    const dravik3_key_column wrong{"part", parts, 6, bad};
+    EXPECT_EQ(dravik3_group_order(&wrong, 1, 2, order, &status), DRAVIK3_INVALID_ARGUMENT);
+    EXPECT_EQ(status.reason, DRAVIK3_REASON_GROUP_CODE_OUT_OF_RANGE);
 }
 
 } // namespace

@@ -502,3 +502,48 @@ TEST(CrowAmsaa, ExactBoundAtManyFailuresMatchesTheIntegral)
 }
 
 } // namespace
+
+// What a growth plot draws through a fit: the unchecked power law is the
+// fit's own arithmetic (bit for bit its at_end and power_law_at), and past
+// the range of a double it gives infinity or 0 where power_law_at refuses.
+TEST(GrowthCurves, PowerLawValuesAreTheFitsOwnAndRunPastTheRange)
+{
+    const dravik3::CrowAmsaaFit f = dravik3::crow_amsaa_fit(sample22_times);
+    const dravik3::GrowthAt end = dravik3::power_law_values(f.lambda, f.beta, f.end);
+    const dravik3::GrowthAt mid = dravik3::power_law_values(f.lambda, f.beta, 37.5);
+    const dravik3::GrowthAt checked = dravik3::power_law_at(f.lambda, f.beta, 37.5);
+    const std::pair<const dravik3::GrowthAt*, const dravik3::GrowthAt*> same[] = {{&end, &f.at_end}, {&mid, &checked}};
+    for (const auto& [a, b] : same) {
+        EXPECT_EQ(a->time, b->time);
+        EXPECT_EQ(a->cumulative_mtbf, b->cumulative_mtbf);
+        EXPECT_EQ(a->instantaneous_mtbf, b->instantaneous_mtbf);
+        EXPECT_EQ(a->intensity, b->intensity);
+        EXPECT_EQ(a->expected_failures, b->expected_failures);
+    }
+    // lambda t^beta overflows: no MTBF left (0); it underflows: infinite.
+    const dravik3::GrowthAt high = dravik3::power_law_values(1, 3, 1e200);
+    EXPECT_EQ(high.cumulative_mtbf, 0.0);
+    EXPECT_EQ(high.instantaneous_mtbf, 0.0);
+    const dravik3::GrowthAt low = dravik3::power_law_values(1e-300, 2, 1e-30);
+    EXPECT_EQ(low.cumulative_mtbf, INFINITY);
+    EXPECT_EQ(low.instantaneous_mtbf, INFINITY);
+    EXPECT_THROW(dravik3::power_law_at(1, 3, 1e200), dravik3::NotEstimable);
+}
+
+// The plotted points: t_i / i at each failure (ties each counted), and for
+// grouped data the end of each interval over the failures so far, 0 before
+// the first failure (no point).
+TEST(GrowthCurves, CumulativeMtbfPointsOfTimesAndOfIntervals)
+{
+    const std::vector<double> times{3, 5, 5, 12};
+    const std::vector<double> points = dravik3::cumulative_mtbf_points(times);
+    const std::vector<double> expected{3, 2.5, 5.0 / 3, 3};
+    EXPECT_EQ(points, expected);
+    EXPECT_EQ(dravik3::duane_fit(times).cumulative_mtbf_points, expected);
+
+    const dravik3::GroupedGrowthFit g = dravik3::crow_amsaa_grouped_fit({{10, 20, 30, 40}, {0, 2, 0, 3}});
+    ASSERT_EQ(g.intervals.size(), 4u);
+    const double mtbf[] = {0, 10, 15, 8};
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(g.intervals[i].cumulative_mtbf, mtbf[i]) << "interval " << i + 1;
+}

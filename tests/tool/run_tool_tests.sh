@@ -2167,6 +2167,25 @@ taskset -c 0 "$tool" fit --dist all --json "$work/fit_parts.csv" >"$work/fit_par
 [ $status_a -eq 0 ] && [ $status_b -eq 0 ] && cmp -s "$work/fit_parts_all.json" "$work/fit_parts_one.json" &&
     grep -q '"suspensions": *2[0-9][0-9][0-9][0-9][0-9]' "$work/fit_parts_all.json" && pass ||
     fail "fit --dist all: the JSON on all processors differs from one processor's ($status_a, $status_b): $(head -c 300 "$work/fit_parts_all.json")"
+# Two levels of the file apart in degrees Celsius but one temperature in
+# kelvin (0 and 1e-17 are both 273.15 K): refused by the relationships that
+# take kelvin, naming the levels as the file gives them; a relationship that
+# takes the stress as given fits them as two levels.
+printf 'temp,time,state\n0,10,F\n0,20,F\n1e-17,30,F\n1e-17,35,F\n100,5,F\n100,8,F\n120,2,F\n120,3,F\n' >"$work/alt_one_kelvin.csv"
+expect_error "alt: levels one in kelvin" 1 "no Arrhenius Weibull fit: the stress levels 0 and 1e-17 are one level to the Arrhenius relationship, which takes temperatures in kelvin (both 273.15): give their units as one level" \
+    alt "$work/alt_one_kelvin.csv" --stress temp
+out=$("$tool" alt "$work/alt_one_kelvin.csv" --stress temp --model all 2>&1)
+grep -q "exponential, Weibull  *-22.174" <<<"$out" && grep -q "Arrhenius, Weibull  *no fit: the stress levels 0 and 1e-17 are one level" <<<"$out" \
+    && pass || fail "alt: levels one in kelvin, beside a relationship that takes them as given: $out"
+
+# The life-stress plot's legend says where censored failures are drawn, for
+# the kinds the data hold: interval and left-censored, or none of them.
+"$tool" alt "$work/alt_intervals.csv" --stress temperature --plot "$work/alt_ls_censored.svg" >/dev/null &&
+    grep -qF '(an interval at its geometric midpoint, a left-censored unit at half its upper end)' "$work/alt_ls_censored.svg" \
+    && pass || fail "alt --plot: the legend of interval and left-censored units"
+"$tool" alt "$alt_reference/imotor.csv" --stress temperature --plot "$work/alt_ls_exact.svg" >/dev/null &&
+    grep -qF '>failures at each stress level<' "$work/alt_ls_exact.svg" && ! grep -q 'midpoint\|left-censored' "$work/alt_ls_exact.svg" \
+    && pass || fail "alt --plot: a legend of censored places for data without them"
 
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ $failed -eq 0 ]

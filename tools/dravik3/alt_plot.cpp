@@ -48,9 +48,17 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
     const dravik3::StressTransform t = f.transforms.front();
     auto is_temperature = [&info](std::size_t j) { return j < info.temperature.size() && info.temperature[j]; };
     const bool temperature = is_temperature(0);
-    // The file's units from the relationship's, of each stress.
-    auto shift_of = [&](std::size_t j) { return is_temperature(j) && report.celsius ? zero_celsius : 0.0; };
-    const double shift = shift_of(0);
+    // Stress j between the relationship's units and the file's, converted by
+    // the library (the other stresses of the row it converts are dummies).
+    auto convert = [&](std::size_t j, double v, dravik3::TemperatureUnit from, dravik3::TemperatureUnit to) {
+        std::vector<double> row(j + 1, 1.0);
+        row[j] = v;
+        return dravik3::convert_stresses(info, row, from, to)[j];
+    };
+    const dravik3::TemperatureUnit file_unit = temperature_unit(report.celsius);
+    auto in_file_units = [&](std::size_t j, double v) {
+        return convert(j, v, dravik3::TemperatureUnit::kelvin, file_unit);
+    };
 
     // The stress range: the levels and the use stress, 4 % wider each side
     // on the linearising axis.
@@ -102,7 +110,7 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
             const bool at_use = !stresses.use.empty() && v == stresses.use[1];
             Line l;
             l.name = (percents.empty() ? std::string("life") : dravik3::b_life_name(percents.front()) + " life") +
-                     " at " + report.input.stress_names[1] + " " + label_number(v - shift_of(1)) + unit_of_second +
+                     " at " + report.input.stress_names[1] + " " + label_number(in_file_units(1, v)) + unit_of_second +
                      (at_use ? " (use)" : "");
             l.bounds = at_use || stresses.use.empty();
             l.second = v;
@@ -168,7 +176,20 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
     const std::string title = printable_title(report, run);
     const double top = 58;
     const double legend_top = top + frame_h + 52;
-    const auto legend_rows = static_cast<double>(lines.size() + 3);
+    // Where the legend says the censored failures are drawn, for the kinds
+    // the data hold (the places are life_points').
+    bool intervals = false, left = false;
+    for (const auto& level : report.input.levels)
+        for (const dravik3::Observation& o : level.data.observations()) {
+            intervals = intervals || (o.censoring == dravik3::Censoring::interval && o.count > 0);
+            left = left || (o.censoring == dravik3::Censoring::left && o.count > 0);
+        }
+    std::string placed;
+    if (intervals)
+        placed = "an interval at its geometric midpoint";
+    if (left)
+        placed += (placed.empty() ? "" : ", ") + std::string("a left-censored unit at half its upper end");
+    const auto legend_rows = static_cast<double>(lines.size() + 3 + (placed.empty() ? 0 : 1));
     const double height = legend_top + 16 * legend_rows + 14;
     std::ostringstream svg;
     svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << fixed_px(width) << "\" height=\"" << fixed_px(height)
@@ -193,14 +214,19 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
             svg << "<text x=\"" << fixed_px(frame_x - 6) << "\" y=\"" << fixed_px(y + 4) << "\" font-size=\"11\" "
                 << "text-anchor=\"end\">" << xml_text(tk.label) << "</text>\n";
     }
-    const double given_lo = stress_at(plo) - shift, given_hi = stress_at(phi) - shift;
+    const double given_lo = in_file_units(0, stress_at(plo)), given_hi = in_file_units(0, stress_at(phi));
     const AxisLayout xaxis = t == dravik3::StressTransform::log
                                  ? log_time_axis(given_lo, given_hi, given_lo, given_hi, frame_w, tick_font)
                                  : linear_time_axis(std::min(given_lo, given_hi), std::max(given_lo, given_hi),
                                                     std::min(given_lo, given_hi), std::max(given_lo, given_hi),
                                                     frame_w * 0.6, tick_font);
     for (const Tick& tk : xaxis.ticks) {
-        const double x = X(dravik3::stress_axis_position(t, tk.value + shift));
+        double x = NAN;
+        try {
+            x = X(dravik3::stress_axis_position(t, convert(0, tk.value, file_unit, dravik3::TemperatureUnit::kelvin)));
+        } catch (const dravik3::InvalidData&) {
+            continue; // a tick at or below absolute zero, off the axis
+        }
         if (!(x >= frame_x - 0.5 && x <= frame_x + frame_w + 0.5) || (tk.label.empty() && !tk.major))
             continue;
         svg << "<line x1=\"" << fixed_px(x) << "\" y1=\"0\" x2=\"" << fixed_px(x) << "\" y2=\"" << fixed_px(frame_h)
@@ -267,9 +293,10 @@ std::string alt_life_stress_svg(const AltReport& report, const AltRun& run, cons
         y += 16;
     };
     row("<circle cx=\"24\" cy=\"" + fixed_px(y) + "\" r=\"3.2\" fill=\"" + mark + "\"/>",
-        two ? "failures (an interval at its geometric midpoint), coloured as the line of their " +
-                  report.input.stress_names[1]
-            : std::string("failures at each stress level (an interval at its geometric midpoint)"));
+        two ? "failures, coloured as the line of their " + report.input.stress_names[1]
+            : std::string("failures at each stress level"));
+    if (!placed.empty())
+        row("", "(" + placed + ")");
     row("<path d=\"M24," + fixed_px(y - 4) + " L27.5," + fixed_px(y + 2.5) + " L20.5," + fixed_px(y + 2.5) + " Z\" fill=\"none\" stroke=\"" +
             mark + "\"/>",
         "suspensions");

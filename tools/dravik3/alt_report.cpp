@@ -84,7 +84,7 @@ std::string stress_reading(const AltReport& report, const AltRun& run)
     }
     std::string out;
     if (!temperatures.empty())
-        out += temperatures + " as a temperature in kelvin" + (report.celsius ? " (°C + 273.15)" : "");
+        out += temperatures + " as a temperature in kelvin" + (report.celsius ? " (" + celsius_to_kelvin_text() + ")" : "");
     if (!as_given.empty())
         out += (out.empty() ? "" : "; ") + as_given + " as given";
     return out;
@@ -205,6 +205,11 @@ std::string stress_text(const std::vector<double>& stress)
     return out;
 }
 
+std::string celsius_to_kelvin_text()
+{
+    return "°C + " + g(dravik3::kelvin_at_zero_celsius);
+}
+
 std::string alt_table(const AltReport& report)
 {
     std::string out = "Sample:  " + printable(report.source) + "\n";
@@ -252,7 +257,7 @@ std::string alt_table(const AltReport& report)
             notes += "Note: the models see " + printable(in.stress_names[j]) + " differently: ";
             notes += temperature;
             notes += " take it as a temperature in kelvin";
-            notes += report.celsius ? " (°C + 273.15), " : ", ";
+            notes += report.celsius ? " (" + celsius_to_kelvin_text() + "), " : ", ";
             notes += given;
             notes += report.celsius ? " as given (in °C).\n" : " as given.\n";
         }

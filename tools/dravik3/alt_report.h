@@ -30,10 +30,6 @@ struct AltRun {
     std::vector<dravik3::Estimate> acceleration; // of each level against the use stress
 };
 
-// Kelvin at 0 °C: a temperature of the file in degrees Celsius plus this
-// is the relationship's.
-constexpr double zero_celsius = 273.15;
-
 struct AltReport {
     std::string source;
     AltInput input;
@@ -51,6 +47,15 @@ std::string alt_json(const AltReport& report);
 
 // A stress as the file gives it: "170", "170, 200".
 std::string stress_text(const std::vector<double>& stress);
+
+// The unit of the file's temperatures, as the library names it.
+inline dravik3::TemperatureUnit temperature_unit(bool celsius)
+{
+    return celsius ? dravik3::TemperatureUnit::celsius : dravik3::TemperatureUnit::kelvin;
+}
+
+// How a temperature in Celsius becomes the relationship's: "°C + 273.15".
+std::string celsius_to_kelvin_text();
 
 } // namespace dravik3_tool
 

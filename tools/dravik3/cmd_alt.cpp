@@ -68,26 +68,27 @@ std::string names_of_relationships()
     return out;
 }
 
-// The stresses as the relationship takes them: temperatures in kelvin.
-// A temperature at or below absolute zero is refused here, in the units
-// it was given in.
+// The stresses as the relationship takes them: temperatures in kelvin,
+// converted by the library. A temperature at or below absolute zero is
+// refused there; the message here names its column, in the units it was
+// given in.
 std::vector<double> converted(const std::vector<double>& stress, const dravik3::RelationshipInfo& r, bool celsius,
                               const std::vector<std::string>& names, const std::string& what)
 {
-    std::vector<double> out = stress;
-    for (std::size_t j = 0; j < out.size(); ++j) {
-        if (!(j < r.temperature.size() && r.temperature[j]))
-            continue;
-        if (celsius)
-            out[j] += zero_celsius;
-        if (!(out[j] > 0))
-            throw DataError(what + ": the temperature " + printable(names[j]) + " = " + report_g(stress[j]) +
-                            (celsius ? " °C" : " K") + " is at or below absolute zero (" +
-                            (celsius ? "-273.15 °C" : "0 K") + "); the " + r.title +
-                            " relationship takes temperatures above it" +
-                            (celsius ? "" : " (give --units C for degrees Celsius)"));
+    try {
+        return dravik3::convert_stresses(r, stress, temperature_unit(celsius), dravik3::TemperatureUnit::kelvin);
+    } catch (const dravik3::InvalidData& e) {
+        if (e.code() != dravik3::ErrorCode::stress_outside_domain)
+            throw;
+        const double at = e.reason().number("stress");
+        const auto j = static_cast<std::size_t>(at >= 0 && at < static_cast<double>(stress.size()) ? at : 0);
+        const char* unit = celsius ? " °C" : " K";
+        throw DataError(what + ": the temperature " + printable(j < names.size() ? names[j] : "") + " = " +
+                        report_g(stress[j]) + unit + " is at or below absolute zero (" +
+                        report_g(e.reason().number("limit")) + unit + "); the " + r.title +
+                        " relationship takes temperatures above it" +
+                        (celsius ? "" : " (give --units C for degrees Celsius)"));
     }
-    return out;
 }
 
 struct PlotOutput {
@@ -362,6 +363,17 @@ std::string run_alt(const AltOptions& o)
                 run.usable = false;
                 run.problem = e.what();
                 const double at = e.reason().number("level");
+                const double other = e.reason().number("other");
+                const auto n_levels = static_cast<double>(in.levels.size());
+                if (e.code() == dravik3::ErrorCode::stress_outside_domain && other >= 0 && other < n_levels &&
+                    at >= 0 && at < n_levels) {
+                    // Two levels of the file that the relationship's units make one.
+                    const auto a = static_cast<std::size_t>(other), b = static_cast<std::size_t>(at);
+                    run.problem = "the stress levels " + stress_text(in.levels[a].stress) + " and " +
+                                  stress_text(in.levels[b].stress) + " are one level to the " + info.title +
+                                  " relationship, which takes temperatures in kelvin (both " +
+                                  stress_text(levels[b].stress) + "): give their units as one level";
+                }
                 if (e.code() == dravik3::ErrorCode::failures_at_too_few_levels && at >= 1 &&
                     at <= static_cast<double>(in.levels.size())) {
                     // The level by its stresses in the file's units.

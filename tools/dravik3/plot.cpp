@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <unordered_set>
 
@@ -1010,22 +1011,32 @@ std::string growth_plot_svg(const GrowthPlot& g)
 
 std::vector<GrowthPoint> cumulative_mtbf_points(const std::vector<double>& times)
 {
+    const std::vector<double> mtbf = dravik3::cumulative_mtbf_points(times);
     std::vector<GrowthPoint> points;
     points.reserve(times.size());
     for (std::size_t i = 0; i < times.size(); ++i)
-        points.push_back({times[i], times[i] / static_cast<double>(i + 1), 1});
+        points.push_back({times[i], mtbf[i], 1});
     return points;
 }
 
-void set_duane_line(GrowthPlot& plot, double intercept, double slope, bool with_instantaneous)
+void set_duane_line(GrowthPlot& plot, const dravik3::DuaneFit& fit, bool with_instantaneous)
 {
-    const double a = intercept, b = slope;
-    plot.duane = [a, b](double T) { return std::exp(a + b * std::log(T)); };
-    plot.duane_label = duane_equation(a, b);
-    if (with_instantaneous && b < 1) {
-        plot.crow_instantaneous = [a, b](double T) { return std::exp(a + b * std::log(T)) / (1 - b); };
+    auto line = std::make_shared<const dravik3::DuaneFit>(fit);
+    plot.duane = [line](double T) { return line->cumulative_mtbf_at(T); };
+    plot.duane_label = duane_equation(fit.intercept, fit.slope);
+    if (with_instantaneous && fit.slope < 1) {
+        plot.crow_instantaneous = [line](double T) { return line->instantaneous_mtbf_at(T); };
         plot.crow_label = "Duane";
     }
+}
+
+void set_crow_curves(GrowthPlot& plot, double lambda, double beta)
+{
+    plot.crow_cumulative = [lambda, beta](double t) { return dravik3::power_law_values(lambda, beta, t).cumulative_mtbf; };
+    plot.crow_instantaneous = [lambda, beta](double t) {
+        return dravik3::power_law_values(lambda, beta, t).instantaneous_mtbf;
+    };
+    plot.crow_label = "Crow-AMSAA";
 }
 
 } // namespace dravik3_tool

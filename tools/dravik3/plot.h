@@ -6,6 +6,8 @@
 #include "paper.h"
 #include "axes.h"
 
+#include <dravik3/growth.h>
+
 #include <cmath>
 #include <cstddef>
 #include <functional>
@@ -122,14 +124,19 @@ std::string growth_plot_svg(const GrowthPlot& plot);
 // "ln MTBFc = a + b ln T" with the sign of b written once.
 std::string duane_equation(double intercept, double slope);
 
-// The cumulative MTBF at each failure of ascending cumulative failure times
-// t_1, t_2, ...: t_i / i.
+// The points of ascending cumulative failure times t_1, t_2, ...: each at
+// the library's cumulative MTBF there (t_i / i).
 std::vector<GrowthPoint> cumulative_mtbf_points(const std::vector<double>& times);
 
-// Sets the plot's Duane line ln MTBFc = a + b ln T and its label; with
-// `with_instantaneous` and b < 1 also the line's instantaneous MTBF,
-// MTBFc / (1 - b), as the second curve.
-void set_duane_line(GrowthPlot& plot, double intercept, double slope, bool with_instantaneous);
+// Sets the plot's Duane line, the fit's cumulative MTBF at each time, and
+// its label; with `with_instantaneous` and a slope below 1 also the line's
+// instantaneous MTBF as the second curve.
+void set_duane_line(GrowthPlot& plot, const dravik3::DuaneFit& fit, bool with_instantaneous);
+
+// Sets the plot's Crow-AMSAA curves: the cumulative and instantaneous MTBF
+// of the power law lambda t^beta at each time, as the library computes
+// them.
+void set_crow_curves(GrowthPlot& plot, double lambda, double beta);
 
 // --- the growth fit's plot, over the API above -------------------------------
 

@@ -269,17 +269,14 @@ GrowthPlot growth_plot(const GrowthReport& r, const std::vector<double>& times)
     p.time_end = std::max(r.crow ? r.crow->end : r.grouped ? r.grouped->end : 0.0, r.at ? *r.at : 0.0);
     if (r.grouped) {
         p.grouped = true;
-        long long cumulative = 0;
-        for (const dravik3::GroupedInterval& i : r.grouped->intervals) {
-            cumulative += i.observed;
-            if (cumulative > 0)
-                p.points.push_back({i.end, i.end / static_cast<double>(cumulative), i.observed});
-        }
+        for (const dravik3::GroupedInterval& i : r.grouped->intervals)
+            if (i.cumulative_mtbf > 0)
+                p.points.push_back({i.end, i.cumulative_mtbf, i.observed});
     } else {
         p.points = cumulative_mtbf_points(times);
     }
     if (r.duane)
-        set_duane_line(p, r.duane->intercept, r.duane->slope, !r.show_crow);
+        set_duane_line(p, *r.duane, !r.show_crow);
     double lambda = 0, beta = 0;
     std::string line;
     if (r.grouped) {
@@ -301,9 +298,7 @@ GrowthPlot growth_plot(const GrowthReport& r, const std::vector<double>& times)
                g(f.bounds.instantaneous_mtbf.interval.upper, 4) + ")";
     }
     if (beta > 0) {
-        p.crow_cumulative = [lambda, beta](double t) { return std::pow(t, 1 - beta) / lambda; };
-        p.crow_instantaneous = [lambda, beta](double t) { return std::pow(t, 1 - beta) / (lambda * beta); };
-        p.crow_label = "Crow-AMSAA";
+        set_crow_curves(p, lambda, beta);
         p.parameters.push_back(line);
     }
     if (r.duane)
