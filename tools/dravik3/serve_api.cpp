@@ -103,6 +103,7 @@ int running = 0;
 int most_at_once = 2;
 std::chrono::seconds longest_wait{60};
 AnalysisLimits analysis_limits;
+bool stopping = false; // the server is stopping: no analysis starts
 
 // One analysis's turn among at most most_at_once.
 class Turn {
@@ -110,7 +111,8 @@ public:
     Turn()
     {
         std::unique_lock<std::mutex> lock(gate_mutex);
-        had_ = gate_free.wait_for(lock, longest_wait, [] { return running < most_at_once; });
+        had_ = gate_free.wait_for(lock, longest_wait, [] { return running < most_at_once || stopping; }) &&
+               !stopping;
         if (had_)
             ++running;
     }
@@ -161,45 +163,73 @@ std::string base64(const std::string& bytes)
 }
 
 // The request's JSON. A key given twice in one object is named in `twice`
-// (as JSON text, with the keys of the objects around it): a JSON reader
-// keeps one of the two values without a word.
+// with its place (as JSON text: the keys and list positions that lead to
+// its object, e.g. "plots"[0]): a JSON reader keeps one of the two values
+// without a word.
 json parse_request(const std::string& body, std::string& twice)
 {
-    std::vector<std::set<std::string>> keys; // of each object open, the innermost last
-    std::vector<std::string> path;           // the key that opened each object ("" at the top or in a list)
-    std::string last_key;
+    // Each object or list open, the innermost last: an object's keys so
+    // far and the key of the value being read; a list's position.
+    struct Level {
+        bool list = false;
+        std::set<std::string> keys;
+        std::string key;
+        std::uint64_t index = 0;
+    };
+    std::vector<Level> levels;
+    const auto place = [&levels] {
+        std::string where;
+        for (std::size_t i = 0; i + 1 < levels.size(); ++i)
+            where += levels[i].list ? "[" + std::to_string(levels[i].index) + "]"
+                                    : std::string(where.empty() ? "" : ".") + json(levels[i].key).dump();
+        return where;
+    };
+    // A value of a list read whole: the list's next position.
+    const auto ended = [&levels] {
+        if (!levels.empty() && levels.back().list)
+            ++levels.back().index;
+    };
     const json::parser_callback_t check = [&](int, json::parse_event_t event, json& parsed) {
         switch (event) {
         case json::parse_event_t::object_start:
-            keys.emplace_back();
-            path.push_back(last_key);
-            last_key.clear();
+        case json::parse_event_t::array_start:
+            levels.emplace_back();
+            levels.back().list = event == json::parse_event_t::array_start;
             break;
         case json::parse_event_t::object_end:
-            if (!keys.empty()) {
-                keys.pop_back();
-                path.pop_back();
-            }
+        case json::parse_event_t::array_end:
+            if (!levels.empty())
+                levels.pop_back();
+            ended();
             break;
-        case json::parse_event_t::array_start:
-            last_key.clear();
+        case json::parse_event_t::value:
+            ended();
             break;
         case json::parse_event_t::key:
-            last_key = parsed.get<std::string>();
-            if (!keys.empty() && !keys.back().insert(last_key).second && twice.empty()) {
-                std::string where;
-                for (auto k = path.rbegin(); k != path.rend(); ++k)
-                    if (!k->empty())
-                        where += (where.empty() ? " (in " : " in ") + json(*k).dump();
-                twice = "the key " + json(last_key).dump() + where + (where.empty() ? "" : ")");
+            if (levels.empty())
+                break;
+            levels.back().key = parsed.get<std::string>();
+            if (!levels.back().keys.insert(levels.back().key).second && twice.empty()) {
+                const std::string where = place();
+                twice = "the key " + json(levels.back().key).dump() + (where.empty() ? "" : " (in " + where + ")");
             }
-            break;
-        default:
             break;
         }
         return true;
     };
     return json::parse(body, check);
+}
+
+// The message of a body that is not JSON: the reader's, without its
+// exception's name ("[json.exception.parse_error.101] parse error at ...").
+std::string not_json(const json::exception& e)
+{
+    std::string what = e.what();
+    if (const std::size_t bracket = what.find("] "); what.rfind("[json.exception.", 0) == 0 && bracket != std::string::npos)
+        what.erase(0, bracket + 2);
+    if (what.rfind("parse error ", 0) == 0)
+        what.erase(0, 12);
+    return "the request body is not JSON: " + what;
 }
 
 ApiReply usage(const std::string& message)
@@ -233,6 +263,12 @@ ApiReply run(const Analysis& a, const json& request)
 {
     if (!request.is_object())
         return usage("the request must be a JSON object with \"data\" (the CSV text) and \"options\"");
+    // A key not known is refused: a misspelt one ("listng") would be left
+    // out without a word and its default taken.
+    static const std::vector<const char*> request_keys = {"data", "name", "options", "plots", "png", "listing"};
+    for (auto it = request.begin(); it != request.end(); ++it)
+        if (std::none_of(request_keys.begin(), request_keys.end(), [&it](const char* k) { return it.key() == k; }))
+            return usage(json(it.key()).dump() + " is not a key of the request; its keys are " + list_of(request_keys));
     auto data = request.find("data");
     if (data == request.end() || !data->is_string())
         return usage("the request has no \"data\": give the CSV text as a string");
@@ -263,9 +299,13 @@ ApiReply run(const Analysis& a, const json& request)
     if (auto o = request.find("options"); o != request.end()) {
         if (!o->is_object())
             return usage("\"options\" must be an object of the command's options, e.g. {\"method\": \"mle\"}");
+        std::map<std::string, std::string> given; // each option by its name with dashes, as the request spelt it
         for (auto it = o->begin(); it != o->end(); ++it) {
             std::string key = it.key();
             std::replace(key.begin(), key.end(), '_', '-');
+            if (const auto [at, first] = given.emplace(key, it.key()); !first)
+                return usage("--" + key + " is given twice in \"options\", as " + json(at->second).dump() +
+                             " and as " + json(it.key()).dump() + ": give it once");
             const bool flag = std::find_if(a.flags.begin(), a.flags.end(),
                                            [&key](const char* f) { return key == f; }) != a.flags.end();
             const bool option = std::find_if(a.options.begin(), a.options.end(),
@@ -374,8 +414,12 @@ ApiReply run(const Analysis& a, const json& request)
     reply.body += ",\"report\":";
     reply.report_offset = reply.body.size();
     reply.report_size = report.size();
-    reply.body += report;
-    reply.body += "}";
+    // The report's own buffer takes the reply, the head moved in before it
+    // (in place when the buffer has room): megabytes of report are not
+    // copied, nor held twice under the analysis's memory limit.
+    report.insert(0, reply.body);
+    report += "}";
+    reply.body = std::move(report);
     return reply;
 }
 
@@ -397,6 +441,21 @@ void set_api_limits(int concurrent, std::chrono::seconds wait, const AnalysisLim
     analysis_limits = limits;
 }
 
+void api_stop_starting()
+{
+    {
+        std::lock_guard<std::mutex> lock(gate_mutex);
+        stopping = true;
+    }
+    gate_free.notify_all();
+}
+
+std::string stopping_message()
+{
+    return "the server is stopping (it was sent SIGINT or SIGTERM): this analysis was not started; send it again "
+           "to a server that runs";
+}
+
 std::string api_error(const std::string& message, int status)
 {
     json e;
@@ -410,8 +469,12 @@ ApiReply api_call(const std::string& analysis, const std::string& body)
     if (std::none_of(analyses().begin(), analyses().end(), [&analysis](const Analysis& a) { return analysis == a.name; }))
         return api_answer(analysis, body);
     Turn turn;
-    if (!turn.had())
+    if (!turn.had()) {
+        std::lock_guard<std::mutex> lock(gate_mutex);
+        if (stopping)
+            return ApiReply{503, api_error(stopping_message(), 1)};
         return ApiReply{503, api_error("the server is busy: every analysis it runs at once is taken; try again", 1)};
+    }
     AnalysisLimits limits;
     {
         std::lock_guard<std::mutex> lock(gate_mutex);
@@ -438,7 +501,7 @@ ApiReply api_answer(const std::string& analysis, const std::string& body)
     try {
         request = parse_request(body, twice);
     } catch (const json::exception& e) {
-        return usage(std::string("the request is not JSON: ") + e.what());
+        return usage(not_json(e));
     }
     if (!twice.empty())
         return usage("the request gives " + twice +

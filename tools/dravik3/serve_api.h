@@ -54,6 +54,12 @@ struct AnalysisLimits {
 // The limits of api_call, set once before the server starts.
 void set_api_limits(int concurrent, std::chrono::seconds wait, const AnalysisLimits& limits);
 
+// From now on api_call starts no analysis: the requests waiting for their
+// turn, and those that come, get 503 with stopping_message() at once; the
+// analyses running go on to their answers. For the server's stop.
+void api_stop_starting();
+std::string stopping_message();
+
 // The bytes of a JSON error body with this message and status.
 std::string api_error(const std::string& message, int status);
 

@@ -20,6 +20,7 @@
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <pthread.h>
@@ -299,19 +300,31 @@ void serve(const ServeSettings& settings, const std::function<void(const ServeSt
     });
 
     std::atomic<bool> ended{false};
-    std::thread stopper([&server, &ended, stop_signals] {
-        // Bounded: every signal but the wake-up ends the loop, and the
-        // wake-up comes once the server has ended.
+    std::thread stopper([&server, &ended, &settings, stop_signals] {
+        // The first stop signal stops the server, which answers the
+        // requests in progress; the second stops the process at once.
+        // Bounded: the second ends the process, and the wake-up comes once
+        // the server has ended.
+        bool stopping = false;
         for (;;) {
             int signal = 0;
             if (sigwait(&stop_signals, &signal) != 0)
                 continue;
-            if (signal != SIGUSR1) {
-                server.stop();
-                return;
+            if (signal == SIGUSR1) {
+                if (ended.load())
+                    return;
+                continue;
             }
-            if (ended.load())
-                return;
+            if (!stopping) {
+                stopping = true;
+                if (settings.on_stop)
+                    settings.on_stop();
+                server.stop();
+                continue;
+            }
+            if (settings.on_stop_at_once)
+                settings.on_stop_at_once();
+            std::_Exit(1);
         }
     });
     ServeStarted s;

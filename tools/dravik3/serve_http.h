@@ -17,6 +17,11 @@ struct ServeSettings {
     int port = 0;                      // 0: a free port, chosen by the system
     std::size_t body_limit = std::size_t{64} << 20U; // bytes of a request body
     std::string token;                 // empty: made from the system's random source
+    // Called at the first SIGINT or SIGTERM, before the port is closed (the
+    // requests in progress are then answered), and at a second one, which
+    // stops the process at once: with no hook it exits with status 1.
+    std::function<void()> on_stop;
+    std::function<void()> on_stop_at_once;
 };
 
 // What a running server tells its starter once it listens.
@@ -32,6 +37,7 @@ std::string random_token();
 
 // Serves until SIGINT or SIGTERM reaches the process, then stops: requests
 // in progress are finished, the port is closed and the function returns.
+// A second signal meanwhile ends the process at once (on_stop_at_once).
 // `started` is called once the port is bound. Throws DataError when the
 // address cannot be bound.
 void serve(const ServeSettings& settings, const std::function<void(const ServeStarted&)>& started);

@@ -11,17 +11,22 @@
 
 #include "failure.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <sched.h>
 #include <spawn.h>
+#include <set>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -36,6 +41,13 @@ namespace dravik3_tool {
 namespace {
 
 constexpr const char* frame_word = "dravik3-reply";
+
+// The children running, each until it is reaped (it may have ended, but
+// its process id is not reused before), and whether the server is
+// stopping at once: then no child starts.
+std::mutex children_mutex;
+std::set<pid_t> children;
+bool killing = false;
 
 std::string seconds_text(double seconds)
 {
@@ -150,6 +162,30 @@ std::string read_body()
     return body;
 }
 
+// A refusal for want of memory under the server's limit says whose limit
+// it was: "this process may use" of the command line's check, or the bare
+// "not enough memory" of an allocation refused, would send the user to the
+// machine's memory.
+std::string within_server_limit(const std::string& body, std::uint64_t bytes)
+{
+    nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
+    if (!reply.is_object() || !reply.contains("error") || !reply["error"].is_string())
+        return body;
+    const std::string mib = std::to_string(bytes >> 20U);
+    std::string error = reply["error"].get<std::string>();
+    const std::string process = " this process may use";
+    if (const std::size_t at = error.rfind(process); at != std::string::npos && at + process.size() == error.size())
+        error.replace(at, process.size(), " this server gives one analysis (its --memory-limit " + mib + ", in MiB)");
+    else if (error == "not enough memory")
+        error = "not enough memory: the analysis needed more than the " + mib +
+                " MiB this server gives one (its --memory-limit " + mib + ")";
+    else
+        return body;
+    reply["error"] = error + "; start the server with a larger --memory-limit, or run the analysis with the "
+                             "command line";
+    return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 } // namespace
 
 std::string time_limit_message(double seconds)
@@ -196,9 +232,18 @@ ApiReply answer_in_worker(const std::string& analysis, const std::string& body, 
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int started = posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, argv.data(), environ);
+    int started = 0;
+    {
+        // Started and counted at once, so that kill_workers() misses none.
+        std::lock_guard<std::mutex> lock(children_mutex);
+        started = killing ? -1 : posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, argv.data(), environ);
+        if (started == 0)
+            children.insert(pid);
+    }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    if (started < 0)
+        return ApiReply{503, api_error(stopping_message(), 1)};
     child_in.close();
     child_out.close();
     if (started != 0)
@@ -250,8 +295,17 @@ ApiReply answer_in_worker(const std::string& analysis, const std::string& body, 
     to_child.close();
     from_child.close();
     int status = 0;
-    // Bounded: waitpid fails with EINTR only when a signal comes, and the
-    // child has ended or been killed.
+    // Bounded: waitid and waitpid fail with EINTR only when a signal comes,
+    // and the child has ended or been killed. It is waited for first and
+    // left unreaped, so that its process id stays its own until it is no
+    // longer counted.
+    siginfo_t ended{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    {
+        std::lock_guard<std::mutex> lock(children_mutex);
+        children.erase(pid);
+    }
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (late)
@@ -262,26 +316,48 @@ ApiReply answer_in_worker(const std::string& analysis, const std::string& body, 
     return reply;
 }
 
-std::string worker_reply(const std::string& analysis, const AnalysisLimits& limits)
+int kill_workers()
+{
+    std::lock_guard<std::mutex> lock(children_mutex);
+    killing = true;
+    for (const pid_t pid : children)
+        ::kill(pid, SIGKILL);
+    // Each has ended before this returns (left for its thread to reap).
+    // Bounded: SIGKILL ends a process.
+    for (const pid_t pid : children) {
+        siginfo_t ended{};
+        while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+    }
+    return static_cast<int>(children.size());
+}
+
+ApiReply worker_answer(const std::string& analysis, const AnalysisLimits& limits)
 {
     // Ends with the server's thread that started it, should the server end
     // without killing it.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     // Processor time: the wall-clock limit on each processor it may use
-    // (the fits run on several), a second bound beside the server's.
-    const double cpu = std::ceil(limits.seconds * processors()) + 1;
+    // (the fits run on several), a second bound beside the server's. The
+    // limit was checked to be a number from 0.01 to 86400 seconds.
+    const double cpu = std::ceil(std::min(limits.seconds, 86400.0) * processors()) + 1;
     rlimit time_limit{};
     time_limit.rlim_cur = static_cast<rlim_t>(cpu);
     time_limit.rlim_max = static_cast<rlim_t>(cpu) + 1;
     ::setrlimit(RLIMIT_CPU, &time_limit);
+    bool limited = false;
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    // The address space (a sanitizer's shadow memory needs terabytes of
-    // it); the commands' memory checks then see this limit.
+    // The memory it may write (RLIMIT_DATA: its heap, the mappings it
+    // writes, its threads' stacks), not its address space: that holds the
+    // program's code and libraries and the allocator's reserves of 64 MiB
+    // for each thread that allocates, none of it memory the analysis takes
+    // (a sanitizer's shadow memory is written, terabytes of it). The
+    // commands' memory checks see this limit.
     rlimit space{};
-    if (limits.memory_bytes > 0 && ::getrlimit(RLIMIT_AS, &space) == 0 &&
+    if (limits.memory_bytes > 0 && ::getrlimit(RLIMIT_DATA, &space) == 0 &&
         (space.rlim_cur == RLIM_INFINITY || space.rlim_cur > limits.memory_bytes)) {
         space.rlim_cur = static_cast<rlim_t>(limits.memory_bytes);
-        ::setrlimit(RLIMIT_AS, &space);
+        limited = ::setrlimit(RLIMIT_DATA, &space) == 0;
     }
 #endif
     ApiReply reply;
@@ -292,8 +368,15 @@ std::string worker_reply(const std::string& analysis, const AnalysisLimits& limi
         const Failure f = failure_of(std::current_exception());
         reply = ApiReply{f.status == 2 ? 400 : 422, api_error(f.message, f.status)};
     }
+    if (limited && reply.status == 422)
+        reply.body = within_server_limit(reply.body, limits.memory_bytes);
+    return reply;
+}
+
+std::string worker_frame(const ApiReply& reply)
+{
     return std::string(frame_word) + " " + std::to_string(reply.status) + " " + std::to_string(reply.body.size()) +
-           " " + std::to_string(reply.report_offset) + " " + std::to_string(reply.report_size) + "\n" + reply.body;
+           " " + std::to_string(reply.report_offset) + " " + std::to_string(reply.report_size) + "\n";
 }
 
 } // namespace dravik3_tool

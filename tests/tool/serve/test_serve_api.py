@@ -128,7 +128,11 @@ def test_bad_input_gets_the_command_lines_message(server, tmp_path, analysis, da
 
 
 @pytest.mark.parametrize("body,expect", [
-    ("not json", "the request is not JSON"),
+    ("not json", "the request body is not JSON: at line 1, column 2: syntax error"),
+    ('{"data": "1\\n2\\n", "listng": false}',
+     '"listng" is not a key of the request; its keys are data, name, options, plots, png, listing'),
+    ('{"data": "1\\n2\\n", "options": {"rank-by": "bic", "rank_by": "r"}}',
+     '--rank-by is given twice in "options", as "rank-by" and as "rank_by": give it once'),
     ('{"options": {}}', "the request has no \"data\""),
     ('{"data": "1\\n2\\n", "options": {"plot": "/etc/x.svg"}}', "'plot' is not an option of fit"),
     ('{"data": "1\\n2\\n", "options": {"km": "yes"}}', "--km is a flag"),
@@ -336,6 +340,9 @@ def test_a_report_without_its_listing(server):
     ('{"data": "1\\n2\\n3\\n", "data": "4\\n5\\n6\\n"}', 'the key "data" twice'),
     ('{"data": "1\\n2\\n3\\n", "options": {"method": "mle", "method": "rr"}}', 'the key "method" (in "options") twice'),
     ('{"data": "1\\n2\\n3\\n", "plots": [], "png": false, "png": true}', 'the key "png" twice'),
+    ('{"data": "1\\n2\\n3\\n", "plots": [{"a": 1, "a": 2}]}', 'the key "a" (in "plots"[0]) twice'),
+    ('{"data": "1\\n2\\n3\\n", "plots": ["x", [], {"o": {"a": 1, "a": 2}}]}',
+     'the key "a" (in "plots"[2]."o") twice'),
 ])
 def test_a_key_given_twice_is_refused(server, body, twice):
     status, _, raw = server.request("/api/fit", body, {"Content-Type": "application/json"})
@@ -345,8 +352,13 @@ def test_a_key_given_twice_is_refused(server, body, twice):
 
 
 def test_the_same_key_in_two_objects_is_taken(server):
+    # Not a key given twice: the request's own check of its keys answers.
     body = '{"data": "10\\n20\\n30\\n", "options": {"method": "mle"}, "extra": {"options": {"method": "rr"}}}'
-    assert server.request("/api/fit", body, {"Content-Type": "application/json"})[0] == 200
+    status, _, raw = server.request("/api/fit", body, {"Content-Type": "application/json"})
+    assert status == 400 and json.loads(raw)["error"].startswith('"extra" is not a key of the request')
+    body = '{"data": "10\\n20\\n30\\n", "options": {"data": "x"}}'
+    status, _, raw = server.request("/api/fit", body, {"Content-Type": "application/json"})
+    assert status == 400 and json.loads(raw)["error"].startswith("'data' is not an option of fit")
 
 
 def test_mcf_labels_are_the_librarys(server):
@@ -425,7 +437,8 @@ def test_an_analysis_beyond_the_memory_limit_gets_the_command_lines_message():
         status, _, raw = s.request("/api/fit", slow_fit_body(), {"Content-Type": "application/json"})
         assert status == 422, raw[:300]
         error = json.loads(raw)["error"]
-        assert "needs about" in error and "MB this process may use" in error, error
+        assert "needs about" in error, error
+        assert "this server gives one analysis (its --memory-limit 150, in MiB)" in error, error
         assert s.request("/api/fit", json.dumps({"data": "10\n20\n30\n"}), {"Content-Type": "application/json"})[0] == 200
     finally:
         assert s.stop() == 0
@@ -433,9 +446,98 @@ def test_an_analysis_beyond_the_memory_limit_gets_the_command_lines_message():
 
 @pytest.mark.parametrize("args,message", [
     (["--time-limit", "0"], "--time-limit"),
-    (["--time-limit", "abc"], "--time-limit"),
+    (["--time-limit", "abc"], "--time-limit: abc is not a number: give seconds from 0.01 to 86400"),
+    # NaN passes every comparison of a range check.
+    (["--time-limit", "nan"], "--time-limit: nan is not a number: give seconds from 0.01 to 86400"),
+    (["--time-limit", "inf"], "--time-limit: inf is out of range"),
     (["--memory-limit", "-5"], "--memory-limit"),
+    (["--memory-limit", "nan"], "--memory-limit: nan is not a number: give MiB from 0 to 1099511627776"),
+    (["--memory-limit", "1.5"], "--memory-limit: 1.5 is not a whole number"),
+    (["--port", "nan"], "--port: nan is not a number: give a port from 0 to 65535"),
+    (["--port", "65536"], "--port: 65536 is out of range"),
 ])
 def test_limits_must_be_given_right(args, message):
     r = subprocess.run([tool(), "serve", *args], capture_output=True, text=True, timeout=30)
     assert r.returncode == 2 and message in r.stderr
+
+
+def big_fit_body():
+    # A million times, one Weibull fit by likelihood: the report's listing
+    # is 65 MB.
+    import random
+    r = random.Random(7)
+    text = "".join("%.6g\n" % (1000 * r.weibullvariate(1, 1.5)) for _ in range(1000000))
+    return json.dumps({"data": text, "options": {"method": "mle"}})
+
+
+def test_the_memory_limit_is_memory_not_address_space():
+    # The fit takes about 180 MB at its peak (the command line runs it under
+    # `ulimit -d 307200`); the child's address space holds 64 MiB reserved
+    # by the allocator for each thread of the fit and the program's code:
+    # limited by its address space it was refused even at 800 MiB, with a
+    # bare "not enough memory".
+    body = big_fit_body()
+    s = Server(["--memory-limit", "400"])
+    try:
+        with open("/proc/%d/maps" % s.proc.pid) as f:
+            if "san.so" in f.read():
+                pytest.skip("a sanitizer's build sets no limit of memory")
+        status, _, raw = s.request("/api/fit", body, {"Content-Type": "application/json"})
+        assert status == 200, raw[:300]
+    finally:
+        assert s.stop() == 0
+    s = Server(["--memory-limit", "100"])
+    try:
+        status, _, raw = s.request("/api/fit", body, {"Content-Type": "application/json"})
+        assert status == 422
+        error = json.loads(raw)["error"]
+        # Refused by the fit's check of its memory or by an allocation: the
+        # server's limit named either way.
+        assert ("this server gives one analysis (its --memory-limit 100, in MiB)" in error or
+                error.startswith("not enough memory: the analysis needed more than the 100 MiB this server gives one "
+                                 "(its --memory-limit 100)")), error
+        assert error.endswith("; start the server with a larger --memory-limit, or run the analysis with the "
+                              "command line"), error
+    finally:
+        assert s.stop() == 0
+
+
+def worker(args, stdin):
+    return subprocess.run([tool(), "serve", "--worker", *args], stdin=stdin, capture_output=True, timeout=60)
+
+
+@pytest.mark.parametrize("args,body,code,reply", [
+    (["fit"], b'{"data": "10\\n20\\n30\\n"}', 0, 200),
+    (["fit"], b"not json", 2, 400),
+    (["fit"], b'{"data": "x\\n"}', 1, 422),
+    (["nothing"], b"{}", 2, 404),
+])
+def test_the_worker_by_hand_says_its_status(tmp_path, args, body, code, reply):
+    path = tmp_path / "body.json"
+    path.write_bytes(body)
+    with open(path, "rb") as f:
+        r = worker(args, f)
+    assert r.returncode == code, r
+    head, rest = r.stdout.split(b"\n", 1)
+    assert head.split()[:2] == [b"dravik3-reply", str(reply).encode()]
+    if reply == 400:
+        assert json.loads(rest)["error"].startswith("the request body is not JSON: ")
+
+
+@pytest.mark.parametrize("given", [["--port", "8080"], ["--bind", "127.0.0.1"], ["--open"]])
+def test_the_worker_refuses_the_servers_options(given):
+    r = worker(["fit", *given], subprocess.DEVNULL)
+    assert r.returncode == 2 and r.stdout == b""
+    assert b"serve --worker takes no " + given[0].encode() in r.stderr
+
+
+def test_the_worker_on_a_terminal_says_it_is_internal():
+    import pty
+    leader, follower = pty.openpty()
+    try:
+        r = worker(["fit"], follower)
+    finally:
+        os.close(leader)
+        os.close(follower)
+    assert r.returncode == 2 and r.stdout == b""
+    assert r.stderr.startswith(b"dravik3: serve --worker is internal to dravik3 serve")
