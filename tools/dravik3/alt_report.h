@@ -6,6 +6,7 @@
 #define DRAVIK3_TOOL_ALT_REPORT_H
 
 #include "alt_input.h"
+#include "command.h"
 
 #include <dravik3/alt.h>
 
@@ -44,6 +45,9 @@ struct AltReport {
 
 std::string alt_table(const AltReport& report);
 std::string alt_json(const AltReport& report);
+// The labels of the values of alt_json's report by their places in it, in
+// alt_table's words (an object's label is its heading).
+ReportLabels alt_json_labels(const std::string& report);
 
 // A stress as the file gives it: "170", "170, 200".
 std::string stress_text(const std::vector<double>& stress);

@@ -196,7 +196,9 @@ Command add_alt_command(CLI::App& app)
     add_column_options(cmd, o.columns);
     cmd->add_option("--lower", o.columns.lower, "the column of lower times of interval rows: a name or number");
     cmd->add_option("--upper", o.columns.upper, "the column of upper times of interval rows: a name or number");
-    return Command{cmd, [options] { return run_alt(*options); }};
+    Command command{cmd, [options] { return run_alt(*options); }};
+    command.labels = [](const std::string& report) { return alt_json_labels(report); };
+    return command;
 }
 
 std::string run_alt(const AltOptions& o)

@@ -386,7 +386,12 @@ Command add_fit_command(CLI::App& app)
                         "the column of failure-mode names (a name or number; empty for a suspension): each mode\n"
                         "fitted with the other modes' failures as suspensions, then the system of the modes in series");
     add_group_options(fit_cmd, o.by, o.summary, o.plot_dir, o.plot_format);
-    return Command{fit_cmd, [options] { return run_fit(*options); }};
+    Command command{fit_cmd, [options] { return run_fit(*options); }};
+    command.labels = [options](const std::string& report) {
+        FitChoice choice;
+        return fit_json_labels(report, settings_of(*options, choice));
+    };
+    return command;
 }
 
 std::string run_fit(const FitOptions& o)

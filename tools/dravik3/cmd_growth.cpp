@@ -7,6 +7,7 @@
 #include "cmd_growth.h"
 #include "cmd_groups.h"
 #include "cmd_growth_fleet.h"
+#include "fleet_growth.h"
 
 #include "command_common.h"
 #include "files.h"
@@ -112,7 +113,11 @@ Command add_growth_command(CLI::App& app)
     add_column_options(growth_cmd, o.columns);
     add_group_options(growth_cmd, o.by, o.summary, o.plot_dir, o.plot_format);
     add_fleet_growth_options(growth_cmd, o);
-    return Command{growth_cmd, [options] { return run_growth(*options); }};
+    Command command{growth_cmd, [options] { return run_growth(*options); }};
+    command.labels = [options](const std::string& report) {
+        return options->system.empty() ? growth_json_labels(report) : fleet_growth_json_labels(report);
+    };
+    return command;
 }
 
 void check_fitted_values(const GrowthReport& report, const GrowthOptions& o, const std::vector<double>& times)

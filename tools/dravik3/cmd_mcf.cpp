@@ -71,7 +71,9 @@ Command add_mcf_command(CLI::App& app)
                     "system is time-truncated");
     cmd->add_flag("--json", o.json, "print the estimate as one JSON object");
     add_group_options(cmd, o.by, o.summary, o.plot_dir, o.plot_format);
-    return Command{cmd, [options] { return run_mcf(*options); }};
+    Command command{cmd, [options] { return run_mcf(*options); }};
+    command.labels = [](const std::string&) { return mcf_json_labels(); };
+    return command;
 }
 
 std::string run_mcf(const McfOptions& o)

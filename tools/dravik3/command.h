@@ -9,8 +9,14 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace dravik3_tool {
+
+// The labels of a report's values by their places in it ("fits.0.aicc":
+// "AICc"), in the words of the command's text report.
+using ReportLabels = std::vector<std::pair<std::string, std::string>>;
 
 struct Command {
     // The subcommand in the app; *subcommand is true after parsing when it
@@ -20,6 +26,9 @@ struct Command {
     // UsageError (exit status 2) or DataError (1), and lets the analysis
     // library's and the standard library's exceptions through.
     std::function<std::string()> run;
+    // For a JSON report that run gave (--json), the labels of its values
+    // for the options parsed; empty for a command without them.
+    std::function<ReportLabels(const std::string& report)> labels = {};
 };
 
 } // namespace dravik3_tool

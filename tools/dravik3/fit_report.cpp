@@ -3,6 +3,8 @@
 
 #include "report_text.h"
 
+#include <dravik3/error.h>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -29,13 +31,41 @@ std::string pad(const std::string& s, std::size_t width)
     return s + std::string(width > width_of(s) ? width - width_of(s) : 0, ' ');
 }
 
-// The symbol shown after a parameter's name.
 // A parameter's label in the table of estimates, from the model table.
 std::string symbol(Model m, const std::string& name)
 {
     const dravik3::ParameterInfo* p = dravik3::info_of(m).parameter(name);
     return p != nullptr ? p->label : name;
 }
+
+// A B life's label in the table of estimates: "B10 life".
+std::string b_life_label(const std::string& name)
+{
+    return name + " life";
+}
+
+// The words of the goodness-of-fit criteria, by their JSON keys, as the
+// tables head their columns.
+struct CriterionWord {
+    const char* key;
+    const char* label;
+};
+const CriterionWord criterion_words[] = {{"r", "r"},   {"r2", "r\xc2\xb2"}, {"loglik", "loglik"},
+                                         {"aicc", "AICc"}, {"bic", "BIC"}, {"ad", "AD"}};
+
+const char* word(const char* key)
+{
+    for (const CriterionWord& w : criterion_words)
+        if (std::string_view(key) == w.key)
+            return w.label;
+    return key;
+}
+
+// The Kaplan-Meier table's columns: the JSON key of each and its heading.
+const CriterionWord kaplan_meier_columns[] = {{"time", "time"},         {"at_risk", "at risk"},
+                                              {"failed", "failed"},     {"reliability", "reliability"},
+                                              {"se", "std. error"},     {"lower", "lower"},
+                                              {"upper", "upper"}};
 
 double value_of(const dravik3::Fit& f, const char* name)
 {
@@ -97,6 +127,32 @@ std::string ranked_by(dravik3::Criterion c)
     case dravik3::Criterion::anderson_darling: return "the Anderson-Darling statistic (smallest first)";
     }
     return "";
+}
+
+// "Ranked by AICc (smallest first)."
+std::string ranked_text(dravik3::Criterion c)
+{
+    return "Ranked by " + ranked_by(c) + ".";
+}
+
+// "Kaplan-Meier estimate, 90 % two-sided bounds (Greenwood, log scale)"
+std::string kaplan_meier_heading(const ReportSettings& settings)
+{
+    return "Kaplan-Meier estimate, " + report_text::percent_text(settings.options.level) +
+           " % two-sided bounds (Greenwood, log scale" +
+           (settings.options.sides != dravik3::Sides::two_sided ? "; two-sided whatever --sides says" : "") + ")";
+}
+
+// A parameter's label as the method's table shows it: the table of
+// estimates' label for a likelihood fit; for rank regression the one-line
+// summary's ("std. dev. σ"), or the full label for a parameter of ln t,
+// which the summary shows apart.
+std::string parameter_label(Model m, const std::string& name, dravik3::Method method)
+{
+    const dravik3::ParameterInfo* p = dravik3::info_of(m).parameter(name);
+    if (p == nullptr)
+        return name;
+    return method == dravik3::Method::rank_regression && !p->log_scale && *p->summary != '\0' ? p->summary : p->label;
 }
 
 // A bound that is not a finite number is the open end of a one-sided
@@ -169,7 +225,7 @@ void print_rows(std::ostringstream& out, const std::vector<std::vector<std::stri
 void rank_regression_table(std::ostringstream& out, const SampleReport& s)
 {
     std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> head = {"", "distribution", "r", "r\xc2\xb2"};
+    std::vector<std::string> head = {"", "distribution", word("r"), word("r2")};
     const dravik3::Fit* any = nullptr;
     for (const dravik3::Ranked& r : s.set.ranked)
         if (r.usable) {
@@ -202,7 +258,7 @@ void rank_regression_table(std::ostringstream& out, const SampleReport& s)
 
     out << "\n";
     rows.clear();
-    rows.push_back({"", "distribution", "loglik", "AICc", "BIC", "AD"});
+    rows.push_back({"", "distribution", word("loglik"), word("aicc"), word("bic"), word("ad")});
     rank = 0;
     for (const dravik3::Ranked& r : s.set.ranked) {
         ++rank;
@@ -230,14 +286,15 @@ void likelihood_table(std::ostringstream& out, const SampleReport& s, const Repo
             continue;
         }
         const dravik3::Fit& f = r.fit;
-        out << rank << " " << title_of(r.model) << "   loglik " << criterion_text(f.loglik) << "   AICc "
-            << criterion_text(f.aicc) << "   BIC " << criterion_text(f.bic) << "   AD " << ad_text(f) << "\n";
+        out << rank << " " << title_of(r.model) << "   " << word("loglik") << " " << criterion_text(f.loglik) << "   "
+            << word("aicc") << " " << criterion_text(f.aicc) << "   " << word("bic") << " " << criterion_text(f.bic)
+            << "   " << word("ad") << " " << ad_text(f) << "\n";
         std::vector<std::vector<std::string>> rows;
         rows.push_back({"", "", "estimate", settings.bounds ? "bounds" : ""});
         for (const dravik3::Estimate& e : f.parameters)
             rows.push_back({"", symbol(f.model, e.name), g(e.value), interval_text(e, f.sides)});
         for (const dravik3::Estimate& e : f.b_lives)
-            rows.push_back({"", e.name + " life", life_text(e.value), interval_text(e, f.sides)});
+            rows.push_back({"", b_life_label(e.name), life_text(e.value), interval_text(e, f.sides)});
         print_rows(out, rows, {1, 12, 10, 0});
         if (any_overflow(f))
             out << "  note: a bound shown as overflow lies beyond the largest double (1.8e308): the data are too "
@@ -249,30 +306,41 @@ void likelihood_table(std::ostringstream& out, const SampleReport& s, const Repo
 
 void kaplan_meier_table(std::ostringstream& out, const SampleReport& s, const ReportSettings& settings)
 {
-    out << "\nKaplan-Meier estimate, " << report_text::percent_text(settings.options.level)
-        << " % two-sided bounds (Greenwood, log scale"
-        << (settings.options.sides != dravik3::Sides::two_sided ? "; two-sided whatever --sides says" : "")
-        << "):\n";
+    out << "\n" << kaplan_meier_heading(settings) << ":\n";
     std::vector<std::vector<std::string>> rows;
-    rows.push_back({"", "time", "at risk", "failed", "reliability", "std. error", "lower", "upper"});
+    std::vector<std::string> head = {""};
+    for (const CriterionWord& c : kaplan_meier_columns)
+        head.emplace_back(c.label);
+    rows.push_back(head);
     for (const dravik3::KaplanMeierStep& k : s.kaplan_meier)
         rows.push_back({"", g(k.time), std::to_string(k.at_risk), std::to_string(k.failed), g(k.reliability),
                         g(k.greenwood_se), g(k.bounds.lower), g(k.bounds.upper)});
     print_rows(out, rows, {1, 10, 8, 7, 11, 10, 10, 0});
 }
 
+// The sample's words in the header, shared with the labels of its values.
+namespace words {
+const char* const sample = "Sample";
+const char* const units = "Units";
+const char* const failures = "failures";
+const char* const suspensions = "suspensions";
+const char* const censored = "left- or interval-censored";
+const char* const method = "Method";
+} // namespace words
+
 void sample_header(std::ostringstream& out, const SampleReport& s, const ReportSettings& settings)
 {
-    out << "Sample:  " << printable(s.source) << "\n";
-    out << "Units:   " << s.failures + s.suspensions << " (" << plural(s.failures, "failure", "failures");
+    out << words::sample << ":  " << printable(s.source) << "\n";
+    out << words::units << ":   " << s.failures + s.suspensions << " ("
+        << plural(s.failures, "failure", words::failures);
     if (s.censored_failures > 0)
-        out << ", of them " << s.censored_failures << " left- or interval-censored";
-    out << ", " << plural(s.suspensions, "suspension", "suspensions") << ")\n";
+        out << ", of them " << s.censored_failures << " " << words::censored;
+    out << ", " << plural(s.suspensions, "suspension", words::suspensions) << ")\n";
     if (s.zero_suspensions > 0)
         out << "Note:    " << plural(s.zero_suspensions, "suspension", "suspensions")
             << " at time 0 carry no information but count as units (in n, AICc and BIC); a one-column 0 is read as "
                "a suspension at 0 (the normal and Gumbel models, of any real time, do take them)\n";
-    out << "Method:  " << method_text(settings) << "\n\n";
+    out << words::method << ":  " << method_text(settings) << "\n\n";
 }
 
 Json bounds_json(const dravik3::Fit& f)
@@ -394,7 +462,72 @@ std::string sample_json(const SampleReport& s, const ReportSettings& settings)
     return out;
 }
 
+// The labels of the fits of one sample's report (its JSON, without its listing).
+void sample_labels(ReportLabels& labels, const Json& sample, const ReportSettings& settings)
+{
+    labels.emplace_back("sample.source", words::sample);
+    labels.emplace_back("sample.units", words::units);
+    labels.emplace_back("sample.failures", words::failures);
+    labels.emplace_back("sample.suspensions", words::suspensions);
+    if (sample["sample"].contains("censored_failures"))
+        labels.emplace_back("sample.censored_failures", words::censored);
+    labels.emplace_back("method", method_text(settings));
+    const Json& fits = sample["fits"];
+    if (fits.size() > 1)
+        labels.emplace_back("ranked_by", ranked_text(settings.criterion));
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        const Json& fit = fits[i];
+        const std::string at = "fits." + std::to_string(i) + ".";
+        Model m{};
+        try {
+            m = dravik3::model_from_name(fit.value("distribution", std::string()));
+        } catch (const dravik3::Error&) {
+            continue;
+        }
+        labels.emplace_back(at + "distribution", title_of(m));
+        labels.emplace_back(at + "rank", "rank");
+        if (!fit.value("fit", false))
+            continue;
+        const std::string parameters_at = at + "parameters.";
+        for (const auto& [name, value] : fit["parameters"].items())
+            labels.emplace_back(parameters_at + name, parameter_label(m, name, settings.options.method));
+        for (const CriterionWord& c : criterion_words)
+            if (fit.contains(c.key))
+                labels.emplace_back(at + c.key, c.label);
+        for (const auto& [name, value] : fit.items())
+            if (name.size() > 1 && name[0] == 'B')
+                labels.emplace_back(at + name, b_life_label(name));
+        const Json& bounds = fit["bounds"];
+        if (!bounds.is_object())
+            continue;
+        labels.emplace_back(at + "bounds", bound_text(settings));
+        labels.emplace_back(at + "bounds.level", "confidence level");
+        const std::string bounds_at = at + "bounds.";
+        for (const auto& [name, value] : bounds.items())
+            if (name != "level" && name != "type" && name != "sides")
+                labels.emplace_back(bounds_at + name, name.size() > 1 && name[0] == 'B'
+                                                               ? b_life_label(name)
+                                                               : parameter_label(m, name, dravik3::Method::likelihood));
+    }
+    if (sample.contains("kaplan_meier")) {
+        labels.emplace_back("kaplan_meier", kaplan_meier_heading(settings));
+        for (const CriterionWord& c : kaplan_meier_columns)
+            labels.emplace_back(std::string("kaplan_meier.") + c.key, c.label);
+    }
+}
+
 } // namespace
+
+ReportLabels fit_json_labels(const std::string& report, const ReportSettings& settings)
+{
+    // The fits come before the listing, which is not read.
+    const std::size_t at = fit_json_points_at(report);
+    Json j = Json::parse(at == std::string::npos ? report : report.substr(0, at) + "}", nullptr, false);
+    ReportLabels labels;
+    if (j.is_object() && j.contains("fits") && j["fits"].is_array())
+        sample_labels(labels, j, settings);
+    return labels;
+}
 
 const char* criterion_name(dravik3::Criterion c)
 {
@@ -422,7 +555,7 @@ std::string fit_table(const std::vector<SampleReport>& samples, const ReportSett
         else
             likelihood_table(out, s, settings);
         if (s.set.ranked.size() > 1)
-            out << "\nRanked by " << ranked_by(settings.criterion) << ".\n";
+            out << "\n" << ranked_text(settings.criterion) << "\n";
         if (s.with_kaplan_meier)
             kaplan_meier_table(out, s, settings);
     }

@@ -2,6 +2,7 @@
 #ifndef DRAVIK3_TOOL_FIT_REPORT_H
 #define DRAVIK3_TOOL_FIT_REPORT_H
 
+#include "command.h"
 #include "fitting.h"
 #include "output.h"
 
@@ -44,6 +45,14 @@ std::string fit_json(const std::vector<SampleReport>& samples, const ReportSetti
 // report.substr(0, at) + "}\n". npos for a report of several samples (or
 // of another form).
 std::size_t fit_json_points_at(const std::string& report);
+
+// The labels of a one-sample JSON report's values by their places in it,
+// in the text report's words: "method" (the method's sentence),
+// "ranked_by", and of each fit "fits.N.distribution", its parameters
+// ("fits.0.parameters.scale": "scale \xce\xb7"), B lives, criteria and
+// bounds ("fits.N.bounds": their sentence); "kaplan_meier" and its
+// columns ("kaplan_meier.at_risk"). Empty for a report of several samples.
+ReportLabels fit_json_labels(const std::string& report, const ReportSettings& settings);
 
 } // namespace dravik3_tool
 

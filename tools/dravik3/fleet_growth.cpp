@@ -23,6 +23,30 @@ using report_text::g;
 using report_text::Json;
 using report_text::number;
 
+// The table's words, shared with the labels of the JSON report's values.
+namespace words {
+const char* const sample = "Sample";
+const char* const systems = "Systems";
+const char* const with_events = "with events";
+const char* const events = "events";
+const char* const model = "Model";
+const char* const bounds = "Bounds";
+const char* const log_likelihood = "log-likelihood";
+const char* const intensity = "intensity";
+const char* const statistic = "statistic";
+const char* const p_value = "p";
+} // namespace words
+
+std::string fitted_at_heading(double age)
+{
+    return "fitted MCF at " + g(age);
+}
+
+std::string trend_heading(double significance)
+{
+    return "Trend tests (significance " + g(significance) + ", pooled over the systems)";
+}
+
 const dravik3::FleetTrendTest* tests_of(const dravik3::FleetTrendTests& t, int k)
 {
     return k == 0 ? &t.mil_hdbk_189 : k == 1 ? &t.laplace : &t.lewis_robinson;
@@ -37,9 +61,10 @@ std::string table(const std::string& source, const FleetGrowthRequest& r, const 
     for (dravik3::Termination k : f.terminations)
         failure += k == dravik3::Termination::failure ? 1 : 0;
     const std::int64_t time = static_cast<std::int64_t>(f.terminations.size()) - failure;
-    out << "Sample:   " << printable(source) << "\n";
-    out << "Systems:  " << f.systems << " (" << f.systems_with_events << " with events, " << f.events
-        << " events), observed from age " << g(f.earliest_start) << " to " << g(f.latest_end) << ", "
+    out << words::sample << ":   " << printable(source) << "\n";
+    out << words::systems << ":  " << f.systems << " (" << f.systems_with_events << " " << words::with_events << ", "
+        << f.events << " " << words::events << "), observed from age " << g(f.earliest_start) << " to "
+        << g(f.latest_end) << ", "
         << (failure == 0  ? std::string("time-truncated at their ends")
             : time == 0   ? std::string("failure-truncated at their last events")
                           : std::to_string(time) + " time-truncated at their ends, " + std::to_string(failure) +
@@ -56,24 +81,25 @@ std::string table(const std::string& source, const FleetGrowthRequest& r, const 
                       g(p->se).c_str(), g(p->bounds.lower).c_str(), g(p->bounds.upper).c_str());
         out << line;
     }
-    out << "\n  log-likelihood " << g(f.log_likelihood, 10) << "\n";
+    out << "\n  " << words::log_likelihood << " " << g(f.log_likelihood, 10) << "\n";
     const auto end = f.mcf_at(f.latest_end);
     out << "  fitted MCF at the latest end (" << g(f.latest_end) << "): " << g(end.mcf) << " ("
         << g(end.bounds.lower) << ", " << g(end.bounds.upper) << "), intensity " << g(end.intensity) << "\n";
     if (at)
-        out << "  fitted MCF at " << g(at->age) << (at->age > f.latest_end ? " (beyond the data)" : "") << ": "
+        out << "  " << fitted_at_heading(at->age) << (at->age > f.latest_end ? " (beyond the data)" : "") << ": "
             << g(at->mcf) << " (" << g(at->bounds.lower) << ", " << g(at->bounds.upper) << "), intensity "
             << g(at->intensity) << "\n";
     out << "\n";
-    out << "Trend tests (significance " << g(r.significance) << ", pooled over the systems):\n";
+    out << trend_heading(r.significance) << ":\n";
     for (int k = 0; k < 3; ++k) {
         const dravik3::FleetTrendTest& x = *tests_of(t, k);
         if (!x.missing.empty()) {
             out << "  " << x.test.name << ": " << x.missing << "\n";
             continue;
         }
-        out << "  " << x.test.name << ": statistic " << g(x.test.statistic) << ", " << x.test.distribution << ", p "
-            << g(x.test.p_value, 4) << "\n    " << x.conclusion << "\n";
+        out << "  " << x.test.name << ": " << words::statistic << " " << g(x.test.statistic) << ", "
+            << x.test.distribution << ", " << words::p_value << " " << g(x.test.p_value, 4) << "\n    "
+            << x.conclusion << "\n";
     }
     if (t.lewis_robinson.missing.empty())
         out << "  (Lewis-Robinson: Laplace over the gaps' coefficient of variation, " << g(t.gap_cv, 4) << " over "
@@ -240,6 +266,69 @@ std::string run_fleet_growth(const FleetGrowthRequest& r)
         throw DataError(where + e.what());
     }
     return r.json ? json(source, fit, tests, at) : table(source, r, fit, tests, at);
+}
+
+ReportLabels fleet_growth_json_labels(const std::string& report)
+{
+    ReportLabels labels;
+    const Json j = Json::parse(report, nullptr, false);
+    if (!j.is_object() || !j.contains("parameters"))
+        return labels;
+    const dravik3::RecurrenceModel model = j.value("model", std::string()) == "loglinear"
+                                               ? dravik3::RecurrenceModel::log_linear
+                                               : dravik3::RecurrenceModel::power_law;
+    const std::string fleet = std::string(words::systems) + ": ";
+    labels.emplace_back("sample", words::sample);
+    labels.emplace_back("model", words::model);
+    labels.emplace_back("systems", words::systems);
+    labels.emplace_back("systems_with_events", fleet + words::with_events);
+    labels.emplace_back("events", fleet + words::events);
+    labels.emplace_back("terminations", "truncation of each system");
+    labels.emplace_back("closed_form", "closed form: all from 0 to one end");
+    labels.emplace_back("level", std::string(words::bounds) + ": confidence level");
+    for (std::size_t i = 0; i < j["parameters"].size(); ++i) {
+        const std::string at = "parameters." + std::to_string(i);
+        const std::string name = j["parameters"][i].value("name", std::string());
+        const char* label = dravik3::parameter_label(model, name);
+        labels.emplace_back(at, label != nullptr ? label : name);
+        labels.emplace_back(at + ".name", "parameter");
+        labels.emplace_back(at + ".estimate", "estimate");
+        labels.emplace_back(at + ".se", "std. error");
+        labels.emplace_back(at + ".lower", "lower");
+        labels.emplace_back(at + ".upper", "upper");
+    }
+    labels.emplace_back("covariance", "covariance of the parameters");
+    labels.emplace_back("log_likelihood", words::log_likelihood);
+    labels.emplace_back("earliest_start", "observed from age");
+    labels.emplace_back("latest_end", "observed to age");
+    if (j.contains("at") && j["at"].contains("age") && j["at"]["age"].is_number()) {
+        labels.emplace_back("at", fitted_at_heading(j["at"]["age"].get<double>()));
+        labels.emplace_back("at.age", "age");
+        labels.emplace_back("at.mcf", "MCF");
+        labels.emplace_back("at.se", "std. error");
+        labels.emplace_back("at.lower", "lower");
+        labels.emplace_back("at.upper", "upper");
+        labels.emplace_back("at.intensity", words::intensity);
+    }
+    const Json& tests = j.contains("trend_tests") ? j["trend_tests"] : Json::array();
+    if (!tests.empty() && tests[0].contains("significance") && tests[0]["significance"].is_number())
+        labels.emplace_back("trend_tests", trend_heading(tests[0]["significance"].get<double>()));
+    for (std::size_t i = 0; i < tests.size(); ++i) {
+        const std::string at = "trend_tests." + std::to_string(i);
+        labels.emplace_back(at, tests[i].value("name", std::string("test")));
+        labels.emplace_back(at + ".name", "test");
+        labels.emplace_back(at + ".statistic", words::statistic);
+        labels.emplace_back(at + ".distribution", "distribution");
+        labels.emplace_back(at + ".p_value", words::p_value);
+        labels.emplace_back(at + ".significance", "significance");
+        labels.emplace_back(at + ".acceptance", "acceptance region");
+        labels.emplace_back(at + ".verdict", "verdict");
+        labels.emplace_back(at + ".terms", "terms");
+        labels.emplace_back(at + ".conclusion", "conclusion");
+        labels.emplace_back(at + ".missing", "not made");
+    }
+    labels.emplace_back("gap_cv", "the gaps' coefficient of variation");
+    return labels;
 }
 
 } // namespace dravik3_tool

@@ -4,6 +4,7 @@
 #ifndef DRAVIK3_TOOL_FLEET_GROWTH_H
 #define DRAVIK3_TOOL_FLEET_GROWTH_H
 
+#include "command.h"
 #include "mcf_input.h"
 
 #include <dravik3/recurrence_models.h>
@@ -45,6 +46,11 @@ std::vector<dravik3::Termination> fleet_truncation(const McfInput& input, const 
 // The fitted model and its MCF at 101 ages from the earliest start to the
 // latest end, as a JSON object.
 std::string fitted_mcf_json(const dravik3::NhppFit& fit);
+
+// The labels of the values of the fleet's JSON report (growth --system
+// --json) by their places in it, in its table's words; the parameters'
+// labels the analysis library's.
+ReportLabels fleet_growth_json_labels(const std::string& report);
 
 } // namespace dravik3_tool
 

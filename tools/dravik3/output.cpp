@@ -95,83 +95,179 @@ std::string trend_words(dravik3::TrendVerdict v)
     return "";
 }
 
+// The growth report's words, shared by its table and the labels of its
+// JSON report's values (growth_json_labels).
+namespace words {
+const char* const sample = "Sample";
+const char* const failures = "Failures";
+const char* const cumulative_time = "cumulative test time";
+const char* const suspensions = "Suspensions";
+const char* const duane = "Duane line";
+const char* const slope = "slope (growth rate)";
+const char* const intercept = "intercept";
+const char* const unit_mtbf = "cumulative MTBF at unit time";
+const char* const power_law = "Power law N(T) = \xce\xbb T^\xce\xb2";
+const char* const lambda = "\xce\xbb";
+const char* const beta = "\xce\xb2";
+const char* const time = "T";
+const char* const cumulative_mtbf = "cumulative MTBF";
+const char* const instantaneous_mtbf = "instantaneous MTBF";
+const char* const intensity = "failure intensity";
+const char* const crow = "Crow-AMSAA power law N(t) = \xce\xbb t^\xce\xb2, maximum likelihood";
+const char* const at_time = "At the time asked for";
+const char* const at_last_interval = "At the end of the last interval";
+const char* const how_found = "How the bounds are found";
+const char* const statistic = "statistic";
+const char* const critical_value = "critical value";
+const char* const significance = "significance";
+const char* const p_value = "p";
+const char* const laplace = "Laplace";
+const char* const laplace_statistic = "U";
+const char* const mil_hdbk_189 = "MIL-HDBK-189";
+const char* const mil_statistic = "2 \xce\xa3 ln(T/t)";
+const char* const degrees_of_freedom = "degrees of freedom";
+const char* const intervals = "Intervals";
+const char* const start = "start";
+const char* const end = "end";
+const char* const observed = "failures";
+const char* const expected = "expected";
+const char* const fits = "the power law fits these data (not rejected)";
+const char* const fits_not = "the power law does not fit these data (rejected)";
+const char* const test_end = "At the end of the test";
+const char* const log_likelihood = "log-likelihood";
+} // namespace words
+
+std::string duane_heading(double intercept, double slope)
+{
+    return std::string(words::duane) + ": ln(cumulative MTBF) = " + sum(intercept, slope, "ln(T)");
+}
+
+std::string last_failure_heading(double time)
+{
+    return "At the last failure (T = " + g(time) + ")";
+}
+
+std::string extended_heading(double time)
+{
+    return "At T = " + g(time) + " (the line extended)";
+}
+
+std::string at_heading(const char* heading, double time)
+{
+    return std::string(heading) + " (T = " + g(time) + ")";
+}
+
+std::string crow_heading(bool timed, double end)
+{
+    return std::string(words::crow) + ", " +
+           (timed ? "time-terminated at T = " + g(end)
+                  : "failure-terminated (the test ended at the last failure, T = " + g(end) + ")");
+}
+
+std::string end_heading(double end)
+{
+    return at_heading(words::test_end, end);
+}
+
+std::string bounds_heading(double level)
+{
+    return percent(level) + " two-sided bounds";
+}
+
+std::string unbiased_label(bool timed)
+{
+    return std::string(words::beta) + " unbiased, " + (timed ? "(n - 1)/n" : "(n - 2)/n") + " " + words::beta;
+}
+
+std::string cramer_heading(std::int64_t m, double significance)
+{
+    return "Goodness of fit, Cram\xc3\xa9r-von Mises (M = " + std::to_string(m) + ", significance " +
+           g(significance) + ")";
+}
+
+std::string trend_heading(double significance)
+{
+    return "Trend tests (constant failure intensity against a trend, two-sided, significance " + g(significance) +
+           ")";
+}
+
+std::string chi_square_heading(std::int64_t degrees_of_freedom, double significance)
+{
+    return "Goodness of fit, chi-square (" + std::to_string(degrees_of_freedom) + " degrees of freedom, significance " +
+           g(significance) + ")";
+}
+
 void duane_section(std::ostringstream& out, const dravik3::DuaneFit& d, const std::optional<double>& at)
 {
-    out << "Duane line: ln(cumulative MTBF) = " << sum(d.intercept, d.slope, "ln(T)") << "\n";
-    out << item("slope (growth rate)", g(d.slope));
-    out << item("intercept", g(d.intercept));
-    out << item("cumulative MTBF at unit time", g(d.mtbf_at_unit_time));
-    out << "Power law N(T) = \xce\xbb T^\xce\xb2:\n";
-    out << item("\xce\xbb", g(d.lambda));
-    out << item("\xce\xb2", g(d.beta));
-    out << "At the last failure (T = " << g(d.last_time) << "):\n";
-    out << item("cumulative MTBF", g(d.cumulative_mtbf));
-    out << item("instantaneous MTBF", g(d.instantaneous_mtbf));
+    out << duane_heading(d.intercept, d.slope) << "\n";
+    out << item(words::slope, g(d.slope));
+    out << item(words::intercept, g(d.intercept));
+    out << item(words::unit_mtbf, g(d.mtbf_at_unit_time));
+    out << words::power_law << ":\n";
+    out << item(words::lambda, g(d.lambda));
+    out << item(words::beta, g(d.beta));
+    out << last_failure_heading(d.last_time) << ":\n";
+    out << item(words::cumulative_mtbf, g(d.cumulative_mtbf));
+    out << item(words::instantaneous_mtbf, g(d.instantaneous_mtbf));
     if (at) {
         double c = d.cumulative_mtbf_at(*at);
-        out << "At T = " << g(*at) << " (the line extended):\n";
-        out << item("cumulative MTBF", g(c));
-        out << item("instantaneous MTBF", g(d.instantaneous_mtbf_at(*at)));
+        out << extended_heading(*at) << ":\n";
+        out << item(words::cumulative_mtbf, g(c));
+        out << item(words::instantaneous_mtbf, g(d.instantaneous_mtbf_at(*at)));
     }
 }
 
 void at_section(std::ostringstream& out, const dravik3::GrowthAt& a, const char* heading)
 {
-    out << heading << " (T = " << g(a.time) << "):\n";
-    out << item("cumulative MTBF", g(a.cumulative_mtbf));
-    out << item("instantaneous MTBF", g(a.instantaneous_mtbf));
-    out << item("failure intensity", g(a.intensity));
+    out << at_heading(heading, a.time) << ":\n";
+    out << item(words::cumulative_mtbf, g(a.cumulative_mtbf));
+    out << item(words::instantaneous_mtbf, g(a.instantaneous_mtbf));
+    out << item(words::intensity, g(a.intensity));
 }
 
 void crow_section(std::ostringstream& out, const dravik3::CrowAmsaaFit& f)
 {
     const bool timed = f.termination == dravik3::Termination::time;
-    out << "Crow-AMSAA power law N(t) = \xce\xbb t^\xce\xb2, maximum likelihood, "
-        << (timed ? "time-terminated at T = " + g(f.end)
-                  : "failure-terminated (the test ended at the last failure, T = " + g(f.end) + ")")
-        << "\n";
-    out << item("", "estimate    " + percent(f.bounds.level) + " two-sided bounds");
-    out << item("\xce\xb2", bounded(f.beta, f.bounds.beta));
-    out << item(std::string("\xce\xb2 unbiased, ") + (timed ? "(n - 1)/n" : "(n - 2)/n") + " \xce\xb2",
-                g(f.beta_unbiased));
-    out << item("\xce\xbb", bounded(f.lambda, f.bounds.lambda));
-    out << "At the end of the test (T = " << g(f.end) << "):\n";
-    out << item("cumulative MTBF", g(f.at_end.cumulative_mtbf));
-    out << item("instantaneous MTBF", bounded(f.at_end.instantaneous_mtbf, f.bounds.instantaneous_mtbf));
-    out << item("failure intensity", g(f.at_end.intensity));
+    out << crow_heading(timed, f.end) << "\n";
+    out << item("", "estimate    " + bounds_heading(f.bounds.level));
+    out << item(words::beta, bounded(f.beta, f.bounds.beta));
+    out << item(unbiased_label(timed), g(f.beta_unbiased));
+    out << item(words::lambda, bounded(f.lambda, f.bounds.lambda));
+    out << end_heading(f.end) << ":\n";
+    out << item(words::cumulative_mtbf, g(f.at_end.cumulative_mtbf));
+    out << item(words::instantaneous_mtbf, bounded(f.at_end.instantaneous_mtbf, f.bounds.instantaneous_mtbf));
+    out << item(words::intensity, g(f.at_end.intensity));
     if (f.at)
-        at_section(out, *f.at, "At the time asked for");
-    out << "How the bounds are found:\n";
-    out << "  \xce\xb2: " << f.bounds.beta.method << "\n";
-    out << "  \xce\xbb: " << f.bounds.lambda.method << "\n";
-    out << "  instantaneous MTBF: " << f.bounds.instantaneous_mtbf.method << "\n";
+        at_section(out, *f.at, words::at_time);
+    out << words::how_found << ":\n";
+    out << "  " << words::beta << ": " << f.bounds.beta.method << "\n";
+    out << "  " << words::lambda << ": " << f.bounds.lambda.method << "\n";
+    out << "  " << words::instantaneous_mtbf << ": " << f.bounds.instantaneous_mtbf.method << "\n";
 
     const dravik3::CramerVonMises& c = f.cramer_von_mises;
-    out << "\nGoodness of fit, Cram\xc3\xa9r-von Mises (M = " << c.m << ", significance " << g(c.significance)
-        << "):\n";
-    out << "  statistic " << g(c.statistic) << ", critical value " << g(c.critical_value) << ": "
-        << (c.passed ? "the power law fits these data (not rejected)"
-                     : "the power law does not fit these data (rejected)")
+    out << "\n" << cramer_heading(c.m, c.significance) << ":\n";
+    out << "  " << words::statistic << " " << g(c.statistic) << ", " << words::critical_value << " "
+        << g(c.critical_value) << ": " << (c.passed ? words::fits : words::fits_not) << "\n";
+    out << trend_heading(f.laplace.significance) << ":\n";
+    out << "  " << words::laplace << "        " << words::laplace_statistic << " = " << g(f.laplace.statistic)
+        << ", " << words::p_value << " = " << g(f.laplace.p_value, 4) << ": " << trend_words(f.laplace.verdict)
         << "\n";
-    out << "Trend tests (constant failure intensity against a trend, two-sided, significance "
-        << g(f.laplace.significance) << "):\n";
-    out << "  Laplace        U = " << g(f.laplace.statistic) << ", p = " << g(f.laplace.p_value, 4) << ": "
-        << trend_words(f.laplace.verdict) << "\n";
     const dravik3::TrendTest& m = f.mil_hdbk_189;
-    out << "  MIL-HDBK-189   2 \xce\xa3 ln(T/t) = " << g(m.statistic) << " on " << g(m.degrees_of_freedom)
-        << " degrees of freedom, p = " << g(m.p_value, 4) << ": " << trend_words(m.verdict) << "\n";
+    out << "  " << words::mil_hdbk_189 << "   " << words::mil_statistic << " = " << g(m.statistic) << " on "
+        << g(m.degrees_of_freedom) << " " << words::degrees_of_freedom << ", " << words::p_value << " = "
+        << g(m.p_value, 4) << ": " << trend_words(m.verdict) << "\n";
 }
 
 void grouped_section(std::ostringstream& out, const dravik3::GroupedGrowthFit& f)
 {
-    out << "Crow-AMSAA power law N(t) = \xce\xbb t^\xce\xb2, maximum likelihood of the grouped data\n";
-    out << item("\xce\xb2", g(f.beta));
-    out << item("\xce\xbb", g(f.lambda));
-    at_section(out, f.at_end, "At the end of the last interval");
+    out << words::crow << " of the grouped data\n";
+    out << item(words::beta, g(f.beta));
+    out << item(words::lambda, g(f.lambda));
+    at_section(out, f.at_end, words::at_last_interval);
     if (f.at)
-        at_section(out, *f.at, "At the time asked for");
-    out << "\nIntervals:\n";
-    std::vector<std::vector<std::string>> rows = {{"start", "end", "failures", "expected"}};
+        at_section(out, *f.at, words::at_time);
+    out << "\n" << words::intervals << ":\n";
+    std::vector<std::vector<std::string>> rows = {{words::start, words::end, words::observed, words::expected}};
     std::size_t small = 0;
     for (const dravik3::GroupedInterval& i : f.intervals) {
         rows.push_back({g(i.start), g(i.end), std::to_string(i.observed), g(i.expected, 4)});
@@ -189,13 +285,10 @@ void grouped_section(std::ostringstream& out, const dravik3::GroupedGrowthFit& f
         out << "\n";
     }
     const dravik3::ChiSquareTest& c = f.chi_square;
-    out << "\nGoodness of fit, chi-square (" << c.degrees_of_freedom << " degrees of freedom, significance "
-        << g(c.significance) << "):\n";
-    out << "  statistic " << g(c.statistic) << ", p = " << g(c.p_value, 4) << ", critical value "
-        << g(c.critical_value) << ": "
-        << (c.passed ? "the power law fits these data (not rejected)"
-                     : "the power law does not fit these data (rejected)")
-        << "\n";
+    out << "\n" << chi_square_heading(c.degrees_of_freedom, c.significance) << ":\n";
+    out << "  " << words::statistic << " " << g(c.statistic) << ", " << words::p_value << " = " << g(c.p_value, 4)
+        << ", " << words::critical_value << " " << g(c.critical_value) << ": "
+        << (c.passed ? words::fits : words::fits_not) << "\n";
     if (small > 0)
         out << "  (" << plural(static_cast<long long>(small), "interval expects", "intervals expect")
             << " fewer than 5 failures: the chi-square approximation is rough there)\n";
@@ -247,7 +340,7 @@ Json trend_json(const dravik3::TrendTest& t)
 std::string growth_table(const GrowthReport& r)
 {
     std::ostringstream out;
-    out << "Sample:  " << printable(r.source) << "\n";
+    out << words::sample << ":  " << printable(r.source) << "\n";
     if (r.grouped) {
         const dravik3::GroupedGrowthFit& f = *r.grouped;
         out << "Intervals: " << f.intervals.size() << ", failures " << f.failures << ", the last interval ends at "
@@ -256,12 +349,13 @@ std::string growth_table(const GrowthReport& r)
         return out.str();
     }
     if (r.crow && r.crow->termination == dravik3::Termination::time)
-        out << "Failures: " << r.failures << ", the last at " << g(r.last_failure) << "; the test ended at "
-            << g(r.crow->end) << "\n";
+        out << words::failures << ": " << r.failures << ", the last at " << g(r.last_failure)
+            << "; the test ended at " << g(r.crow->end) << "\n";
     else
-        out << "Failures: " << r.failures << ", cumulative test time " << g(r.last_failure) << "\n";
+        out << words::failures << ": " << r.failures << ", " << words::cumulative_time << " " << g(r.last_failure)
+            << "\n";
     if (r.suspensions > 0)
-        out << "Suspensions: " << plural(r.suspensions, "row", "rows")
+        out << words::suspensions << ": " << plural(r.suspensions, "row", "rows")
             << " left out (a growth fit uses the failure times)\n";
     out << "\n";
     if (r.show_duane && r.duane)
@@ -347,6 +441,153 @@ std::string growth_json(const GrowthReport& r)
         j["crow_amsaa"] = c;
     }
     return dump(j);
+}
+
+namespace {
+
+// A number of the report, 0 where it has none.
+double number_at(const Json& j, const char* key)
+{
+    return j.contains(key) && j[key].is_number() ? j[key].get<double>() : 0.0;
+}
+
+// The labels of a fitted MTBF and intensity at a time (at_json) under its heading.
+void at_labels(ReportLabels& labels, const std::string& place, const std::string& heading, bool intensity = true)
+{
+    labels.emplace_back(place, heading);
+    labels.emplace_back(place + ".time", words::time);
+    labels.emplace_back(place + ".cumulative_mtbf", words::cumulative_mtbf);
+    labels.emplace_back(place + ".instantaneous_mtbf", words::instantaneous_mtbf);
+    if (intensity)
+        labels.emplace_back(place + ".failure_intensity", words::intensity);
+}
+
+// The end of the test's values, which the report gives in the fit's object.
+void end_labels(ReportLabels& labels, const char* heading)
+{
+    const std::string at = std::string(heading) + ": ";
+    labels.emplace_back("crow_amsaa.end", at + words::time);
+    labels.emplace_back("crow_amsaa.failures", words::failures);
+    labels.emplace_back("crow_amsaa.log_likelihood", words::log_likelihood);
+    labels.emplace_back("crow_amsaa.cumulative_mtbf", at + words::cumulative_mtbf);
+    labels.emplace_back("crow_amsaa.instantaneous_mtbf", at + words::instantaneous_mtbf);
+    labels.emplace_back("crow_amsaa.failure_intensity", at + words::intensity);
+}
+
+void trend_labels(ReportLabels& labels, const std::string& place, const Json& test, const char* name,
+                  const char* statistic)
+{
+    labels.emplace_back(place, name);
+    labels.emplace_back(place + ".statistic", statistic);
+    labels.emplace_back(place + ".distribution", "distribution");
+    if (test.contains("degrees_of_freedom"))
+        labels.emplace_back(place + ".degrees_of_freedom", words::degrees_of_freedom);
+    labels.emplace_back(place + ".p_value", words::p_value);
+    labels.emplace_back(place + ".significance", words::significance);
+    labels.emplace_back(place + ".acceptance", "acceptance region");
+    labels.emplace_back(place + ".verdict", "verdict");
+}
+
+} // namespace
+
+ReportLabels growth_json_labels(const std::string& report)
+{
+    ReportLabels labels;
+    const Json j = Json::parse(report, nullptr, false);
+    if (!j.is_object() || !j.contains("sample") || !j["sample"].is_object())
+        return labels;
+    labels.emplace_back("sample.source", words::sample);
+    labels.emplace_back("sample.failures", words::failures);
+    labels.emplace_back("sample.cumulative_time", words::cumulative_time);
+    labels.emplace_back("sample.suspensions_left_out", words::suspensions);
+    labels.emplace_back("sample.intervals", words::intervals);
+    if (j.contains("duane")) {
+        const Json& d = j["duane"];
+        labels.emplace_back("duane", duane_heading(number_at(d, "intercept"), number_at(d, "slope")));
+        labels.emplace_back("duane.slope", words::slope);
+        labels.emplace_back("duane.intercept", words::intercept);
+        labels.emplace_back("duane.mtbf_at_unit_time", words::unit_mtbf);
+        if (d.contains("at"))
+            at_labels(labels, "duane.at", extended_heading(number_at(d["at"], "time")), false);
+        labels.emplace_back("power_law", words::power_law);
+        labels.emplace_back("power_law.lambda", words::lambda);
+        labels.emplace_back("power_law.beta", words::beta);
+        if (j.contains("last_failure"))
+            at_labels(labels, "last_failure", last_failure_heading(number_at(j["last_failure"], "time")), false);
+    }
+    if (!j.contains("crow_amsaa"))
+        return labels;
+    const Json& c = j["crow_amsaa"];
+    labels.emplace_back("crow_amsaa.beta", words::beta);
+    labels.emplace_back("crow_amsaa.lambda", words::lambda);
+    if (c.contains("at"))
+        at_labels(labels, "crow_amsaa.at", at_heading(words::at_time, number_at(c["at"], "time")));
+    if (c.value("data", std::string()) == "grouped") {
+        labels.emplace_back("crow_amsaa", std::string(words::crow) + " of the grouped data");
+        labels.emplace_back("crow_amsaa.data", "data");
+        end_labels(labels, words::at_last_interval);
+        labels.emplace_back("crow_amsaa.log_likelihood_of", std::string(words::log_likelihood) + " of");
+        labels.emplace_back("crow_amsaa.intervals", words::intervals);
+        const std::size_t n = c.contains("intervals") ? c["intervals"].size() : 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::string at = "crow_amsaa.intervals." + std::to_string(i);
+            const std::string which = std::string(words::intervals) + " " + std::to_string(i + 1) + ": ";
+            labels.emplace_back(at + ".start", which + words::start);
+            labels.emplace_back(at + ".end", which + words::end);
+            labels.emplace_back(at + ".observed", which + words::observed);
+            labels.emplace_back(at + ".expected", which + words::expected);
+        }
+        if (c.contains("chi_square")) {
+            const Json& t = c["chi_square"];
+            labels.emplace_back("crow_amsaa.chi_square",
+                                chi_square_heading(t.value("degrees_of_freedom", std::int64_t{0}),
+                                                   number_at(t, "significance")));
+            labels.emplace_back("crow_amsaa.chi_square.statistic", words::statistic);
+            labels.emplace_back("crow_amsaa.chi_square.degrees_of_freedom", words::degrees_of_freedom);
+            labels.emplace_back("crow_amsaa.chi_square.p_value", words::p_value);
+            labels.emplace_back("crow_amsaa.chi_square.significance", words::significance);
+            labels.emplace_back("crow_amsaa.chi_square.critical_value", words::critical_value);
+            labels.emplace_back("crow_amsaa.chi_square.passed", words::fits);
+        }
+        return labels;
+    }
+    const bool timed = c.value("termination", std::string()) == "time";
+    labels.emplace_back("crow_amsaa", crow_heading(timed, number_at(c, "end")));
+    labels.emplace_back("crow_amsaa.beta_unbiased", unbiased_label(timed));
+    labels.emplace_back("crow_amsaa.termination", "termination");
+    end_labels(labels, words::test_end);
+    if (c.contains("bounds")) {
+        const Json& b = c["bounds"];
+        const std::string how = std::string(words::how_found) + ": ";
+        labels.emplace_back("crow_amsaa.bounds", bounds_heading(number_at(b, "level")));
+        labels.emplace_back("crow_amsaa.bounds.level", "confidence level");
+        labels.emplace_back("crow_amsaa.bounds.beta", words::beta);
+        labels.emplace_back("crow_amsaa.bounds.lambda", words::lambda);
+        labels.emplace_back("crow_amsaa.bounds.instantaneous_mtbf", words::instantaneous_mtbf);
+        labels.emplace_back("crow_amsaa.bounds.beta_method", how + words::beta);
+        labels.emplace_back("crow_amsaa.bounds.lambda_method", how + words::lambda);
+        labels.emplace_back("crow_amsaa.bounds.instantaneous_mtbf_method", how + words::instantaneous_mtbf);
+    }
+    if (c.contains("cramer_von_mises")) {
+        const Json& v = c["cramer_von_mises"];
+        labels.emplace_back("crow_amsaa.cramer_von_mises",
+                            cramer_heading(v.value("m", std::int64_t{0}), number_at(v, "significance")));
+        labels.emplace_back("crow_amsaa.cramer_von_mises.statistic", words::statistic);
+        labels.emplace_back("crow_amsaa.cramer_von_mises.critical_value", words::critical_value);
+        labels.emplace_back("crow_amsaa.cramer_von_mises.passed", words::fits);
+        labels.emplace_back("crow_amsaa.cramer_von_mises.m", "M");
+        labels.emplace_back("crow_amsaa.cramer_von_mises.significance", words::significance);
+        labels.emplace_back("crow_amsaa.cramer_von_mises.table", "critical value from");
+    }
+    if (c.contains("trend") && c["trend"].contains("laplace")) {
+        labels.emplace_back("crow_amsaa.trend", trend_heading(number_at(c["trend"]["laplace"], "significance")));
+        const Json& trend = c["trend"];
+        trend_labels(labels, "crow_amsaa.trend.laplace", trend["laplace"], words::laplace, words::laplace_statistic);
+        if (trend.contains("mil_hdbk_189"))
+            trend_labels(labels, "crow_amsaa.trend.mil_hdbk_189", trend["mil_hdbk_189"], words::mil_hdbk_189,
+                         words::mil_statistic);
+    }
+    return labels;
 }
 
 } // namespace dravik3_tool

@@ -2,6 +2,7 @@
 #ifndef DRAVIK3_TOOL_OUTPUT_H
 #define DRAVIK3_TOOL_OUTPUT_H
 
+#include "command.h"
 #include "paper.h"
 
 #include <dravik3/growth.h>
@@ -42,6 +43,10 @@ struct GrowthReport {
 
 std::string growth_table(const GrowthReport& report);
 std::string growth_json(const GrowthReport& report);
+// The labels of the values of growth_json's report by their places in it
+// ("crow_amsaa.beta": "\xce\xb2"; an object's label is its heading), in
+// the words of growth_table.
+ReportLabels growth_json_labels(const std::string& report);
 
 } // namespace dravik3_tool
 

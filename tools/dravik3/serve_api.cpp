@@ -12,7 +12,6 @@
 #include "command.h"
 #include "failure.h"
 #include "fit_report.h"
-#include "mcf_report.h"
 #include "png.h"
 #include "serve_io.h"
 #include "serve_worker.h"
@@ -56,8 +55,9 @@ struct Analysis {
     // name and where it begins in the report (npos: the report has none).
     const char* listing = nullptr;
     std::size_t (*listing_at)(const std::string& report) = nullptr;
-    // The labels of the report's values by their places in it, for a page.
-    std::vector<std::pair<std::string, std::string>> (*labels)() = nullptr;
+    // The labels of the report's values by their places in it, for a page,
+    // come from the command itself (Command::labels): they are the words of
+    // its text report for the options the request gave.
 };
 
 const std::vector<Analysis>& analyses()
@@ -88,11 +88,7 @@ const std::vector<Analysis>& analyses()
          {"system", "age", "end", "start", "cost", "ci", "variance", "model", "truncation"},
          {},
          {{"mcf", "--plot"}, {"cost", "--plot-cost"}},
-         {"mcf"},
-         {},
-         nullptr,
-         nullptr,
-         mcf_json_labels},
+         {"mcf"}},
     };
     return table;
 }
@@ -405,9 +401,9 @@ ApiReply run(const Analysis& a, const json& request)
                  (png ? ",\"png\":" + dump(pngs) : std::string());
     if (!without.empty())
         reply.body += ",\"without\":" + dump(json::array({without}));
-    if (a.labels) {
+    if (command.labels) {
         json labels = json::object();
-        for (const auto& [place, label] : a.labels())
+        for (const auto& [place, label] : command.labels(report))
             labels[place] = label;
         reply.body += ",\"labels\":" + dump(labels);
     }

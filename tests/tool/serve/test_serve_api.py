@@ -375,6 +375,60 @@ def test_mcf_labels_are_the_librarys(server):
     assert all(k in labels for k in singles), [k for k in singles if k not in labels]
 
 
+def place_in(report, place):
+    """The value at a place of a report ("fits.0.parameters.scale"); a list's
+    entries' common key ("kaplan_meier.at_risk") is found in its first entry."""
+    value = report
+    for k in place.split("."):
+        if isinstance(value, list):
+            value = value[int(k)] if k.isdigit() else value[0][k]
+        else:
+            value = value[k]
+    return value
+
+
+@pytest.mark.parametrize("analysis,path,options,extra", [
+    ("fit", None, {"method": "mle", "dist": "weibull,lognormal,normal", "km": True}, ["method", "ranked_by"]),
+    ("fit", None, {"dist": "all", "rr": "y", "b": "10"}, ["method", "ranked_by"]),
+    ("growth", os.path.join(DATA, "growth_cumulative.csv"), {"method": "all", "at": 500, "end": 200}, []),
+    ("growth", os.path.join(DATA, "growth_grouped.csv"), {"grouped": True}, []),
+    ("growth", os.path.join(ROOT, "docs", "valve-seats.csv"), {"system": "system", "at": 300}, []),
+    ("alt", os.path.join(ALT, "imotor.csv"), {"stress": "temperature", "use": 130, "at": 20000, "model": "all"}, []),
+])
+def test_labels_name_the_places_of_the_report(server, analysis, path, options, extra):
+    data = open(path).read() if path else "17.88\n28.92\n33.00\n41.52\n42.12\n45.60\n48.48\n51.84\n51.96\n"
+    # As the page asks: without the listing, which no page shows.
+    status, reply = api(server, analysis, data, "data.csv", options, listing=False)
+    assert status == 200, reply
+    labels = reply["labels"]
+    assert labels
+    # Every label is of a value the report has (or of a member it gives only
+    # at times), in words, not its key.
+    optional = {"open_lower", "open_upper", "problem", "missing", "suspensions_left_out", "intervals", "shape",
+                "shape_test", "common_spread_loglik", "log_likelihood_of", "data", "reliability", "time"}
+    for place, label in labels.items():
+        assert label and "_" not in label, (place, label)
+        if place in extra:
+            continue
+        try:
+            place_in(reply["report"], place)
+        except (KeyError, IndexError, TypeError):
+            assert set(place.split(".")) & optional, "the label of " + place + " names no value of the report"
+
+    # Every number of the report sits under a label: its own, or its
+    # object's (a heading), or its list's columns'.
+    def unlabelled(value, place):
+        if place in labels or (place and place.rsplit(".", 1)[0] in labels):
+            return []
+        if isinstance(value, dict):
+            return [p for k, v in value.items() for p in unlabelled(v, place + "." + k if place else k)]
+        if isinstance(value, list):
+            return [p for i, v in enumerate(value) for p in unlabelled(v, place + "." + str(i))]
+        return [place] if isinstance(value, (int, float)) and not isinstance(value, bool) else []
+    missing = unlabelled(reply["report"], "")
+    assert missing == [], missing[:10]
+
+
 def children_of(pid):
     out = set()
     for task in os.listdir("/proc/%d/task" % pid):

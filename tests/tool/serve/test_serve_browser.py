@@ -32,6 +32,12 @@ def cli_json(args, cwd):
     return r.stdout
 
 
+def cli_text(args, cwd):
+    r = subprocess.run([tool(), *args], cwd=cwd, capture_output=True, text=True, timeout=120)
+    assert r.returncode == 0, r.stderr
+    return r.stdout
+
+
 def cli_error(args, cwd):
     r = subprocess.run([tool(), *args, "--json"], cwd=cwd, capture_output=True, text=True, timeout=120)
     assert r.returncode != 0
@@ -233,7 +239,9 @@ def test_exports(page, server, tmp_path):
     assert rows[0].split(",") == ["Rank", "Model", "Parameters", "B lives", "Goodness of fit"]
     assert len(rows) == 1 + len(report["fits"])
     assert all(len(r.split(",")) == 5 for r in rows)
-    assert rows[1].split(",")[1] == report["fits"][0]["distribution"]
+    # The model as the text report names the best fit.
+    text = cli_text(["fit", "bearings.csv", "--method", "mle", "--dist", "weibull,lognormal", "--ci", "0.9"], tmp_path)
+    assert "\n1 " + rows[1].split(",")[1] + "   loglik " in text
     css(page, "#page-life .export-html")[0].click()
     html = open(downloaded(page, "bearings-report.html", before), encoding="utf-8").read()
     assert "<table" in html and "<svg" in html and "dravik3 fit --method mle" in html
@@ -445,3 +453,76 @@ def test_growth_page_a_fleet_of_systems(page, server, tmp_path):
     assert set(numbers_of(report)) <= shown, sorted(set(numbers_of(report)) - shown)[:5]
     assert by_id(page, "growth-method").get_attribute("disabled")
     screenshot(page, "growth-fleet")
+
+
+def shown_words(d, prefix):
+    """The results' words: their paragraphs, table captions, headings and row labels."""
+    return d.execute_script(
+        "const r = document.querySelector('#page-' + arguments[0] + ' .results');"
+        "return [...r.querySelectorAll('p.summary, caption, th')].map(e => e.textContent);", prefix)
+
+
+# For each page, the words its results must show, each of them the text
+# report's own (the same choices given to the command without --json).
+LABELLED = [
+    ("life", "#page=life&method=mle&dist=weibull%2Clognormal&km=true", BEARINGS, "bearings.csv",
+     ["fit", "--method", "mle", "--dist", "weibull,lognormal", "--km"],
+     ["Method: maximum likelihood, 90 % two-sided Fisher-matrix bounds", "Ranked by AICc (smallest first).",
+      "Kaplan-Meier estimate, 90 % two-sided bounds (Greenwood, log scale)",
+      "scale \u03b7", "shape \u03b2", "\u03bc of ln t", "\u03c3 of ln t", "B10 life", "at risk", "std. error"],
+     ["scale \u03b7 = ", "shape \u03b2 = ", "AICc = ", "BIC = ", "AD = ", "loglik = ", "B10 life = ",
+      "Weibull: 90 % two-sided Fisher-matrix bounds", "Log-normal"]),
+    ("life", "#page=life&rr=y&dist=normal%2Cweibull", BEARINGS, "bearings.csv",
+     ["fit", "--rr", "y", "--dist", "normal,weibull"],
+     ["Method: rank regression on Y, median ranks by Johnson's adjusted ranks and Benard's approximation",
+      "Ranked by the correlation coefficient r of the probability plot."],
+     ["mean \u03bc = ", "std. dev. \u03c3 = ", "r\u00b2 = ", "scale \u03b7 = "]),
+    ("growth", "#page=growth&method=all&at=500", None, "growth_cumulative.csv",
+     ["growth", "--method", "all", "--at", "500"],
+     ["slope (growth rate)", "cumulative MTBF at unit time", "At T = 500 (the line extended)",
+      "\u03b2 unbiased, (n - 2)/n \u03b2",
+      "At the last failure (T = 109.5)", "Power law N(T) = \u03bb T^\u03b2", "90 % two-sided bounds",
+      "Crow-AMSAA power law N(t) = \u03bb t^\u03b2, maximum likelihood, failure-terminated (the test ended at the last "
+      "failure, T = 109.5)", "Goodness of fit, Cram\u00e9r-von Mises (M = 7, significance 0.1)", "MIL-HDBK-189",
+      "At the time asked for (T = 500)"], []),
+    ("alt", "#page=alt&stress=temperature&use=130&at=20000", None, "imotor.csv",
+     ["alt", "--stress", "temperature", "--use", "130", "--at", "20000"],
+     ["Arrhenius (ln L = a + b/T), Weibull life, L = scale \u03b7, its spread common to every stress",
+      "90 % two-sided, Fisher matrix", "At the use stress 130", "life L", "mean life", "R(20000)",
+      "acceleration factor of each test level against the use stress", "Each stress level alone",
+      "common shape (each level's own against one)", "relationship (a life per level against it)", "AICc"], []),
+    ("growth", "#page=growth&system=system", None, "valve-seats.csv",
+     ["growth", "--system", "system"],
+     ["Trend tests (significance 0.1, pooled over the systems)", "log-likelihood", "Systems"],
+     ["shape \u03b2", "scale \u03bb"]),
+]
+
+
+@pytest.mark.parametrize("prefix,hash_part,text,name,args,words,cells", LABELLED)
+def test_the_pages_show_the_text_reports_words(page, server, tmp_path, prefix, hash_part, text, name, args, words,
+                                               cells):
+    folder = {"growth_cumulative.csv": DATA, "imotor.csv": ALT, "valve-seats.csv": os.path.dirname(VALVE)}.get(
+        name, str(tmp_path))
+    if text is None:
+        text = open(os.path.join(folder, name)).read()
+    else:
+        (tmp_path / name).write_text(text)
+    report_text = cli_text([args[0], name, *args[1:]], folder)
+    open_page(page, server, hash_part)
+    set_data(page, prefix, text, name)
+    run(page, prefix)
+    assert not by_id(page, prefix + "-error").is_displayed(), by_id(page, prefix + "-error").text
+    shown = shown_words(page, prefix)
+    page_text = by_id(page, "page-" + prefix).find_element("css selector", ".results").text
+    for w in words:
+        # The text report's words (a line of it, or a heading ended by a colon)...
+        assert w.replace("Method: ", "Method:  ") in report_text, w
+        # ... on the page, as a label or a heading of their own.
+        assert any(w in s for s in shown), (w, shown)
+    for c in cells:
+        assert c in page_text, c
+    # No key of the report stands as a label: no "estimation mle", no "aicc",
+    # no place with its underscores.
+    assert "estimation" not in page_text and "ranked_by" not in page_text
+    assert not [s for s in shown if "_" in s], [s for s in shown if "_" in s]
+    screenshot(page, prefix + "-labels-" + args[-1].replace(",", "-"))

@@ -41,7 +41,7 @@ export default {
   // The life-stress plot has one stress on its axis.
   plots: (v) => (v.stress.includes(',') ? ['probability'] : ['probability', 'life-stress']),
   render(reply, out) {
-    out.append(flat('Accelerated-life fit', reply.report, ''));
+    out.append(flat('Accelerated-life fit', reply.report, '', 60, reply.labels || {}));
     if (reply.plots.probability) out.append(plot(reply.plots.probability, 'Probability plot by stress level'));
     if (reply.plots['life-stress']) out.append(plot(reply.plots['life-stress'], 'Life-stress plot'));
   },

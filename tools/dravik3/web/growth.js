@@ -58,7 +58,7 @@ export default {
   // A fleet has no Duane plot.
   plots: (v) => (v.system ? [] : ['duane']),
   render(reply, out) {
-    out.append(flat('Growth fit', reply.report, ''));
+    out.append(flat('Growth fit', reply.report, '', 60, reply.labels || {}));
     if (reply.plots.duane) out.append(plot(reply.plots.duane, 'Duane plot of ' + ((reply.report.sample && reply.report.sample.source) || 'the data')));
   },
 };

@@ -1,6 +1,6 @@
 // The life-data page: dravik3 fit.
 import {el} from './app.js';
-import {bound, num, plot, table} from './results.js';
+import {bound, label, num, plot, table} from './results.js';
 
 const models = [
   ['weibull', 'Weibull'], ['weibull3', '3-parameter Weibull'], ['exponential', 'Exponential'],
@@ -58,23 +58,31 @@ export default {
   render(reply, out, v) {
     const r = reply.report;
     const s = r.sample;
-    out.append(el('p', {class: 'summary'}, 'Source: ' + s.source + ' — ', num(s.units, 'sample.units'), ' units, ',
-      num(s.failures, 'sample.failures'), ' failures, ', num(s.suspensions, 'sample.suspensions'), ' suspensions',
-      s.censored_failures !== undefined ? el('span', {}, ', ', num(s.censored_failures, 'sample.censored_failures'),
-                                             ' censored failures') : null,
-      '. ' + s.layout + '.'));
-    out.append(el('p', {class: 'summary'}, 'Method: ' + Object.entries(r.method).map(([k, x]) => k + ' ' + x)
-      .join(', ')));
+    const word = (k, fallback) => label(reply, 'sample.' + k, fallback);
+    out.append(el('p', {class: 'summary'}, word('source', 'Sample') + ': ' + s.source + ' — ',
+      word('units', 'Units') + ': ', num(s.units, 'sample.units'), ' (', num(s.failures, 'sample.failures'),
+      ' ' + word('failures', 'failures'),
+      s.censored_failures !== undefined
+        ? el('span', {}, ', of them ', num(s.censored_failures, 'sample.censored_failures'),
+             ' ' + word('censored_failures', 'censored')) : null,
+      ', ', num(s.suspensions, 'sample.suspensions'),
+      ' ' + word('suspensions', 'suspensions') + '). ' + s.layout + '.'));
+    // The method's sentence and the ranking's, in the text report's words.
+    out.append(el('p', {class: 'summary method'}, 'Method: ' + label(reply, 'method',
+      Object.entries(r.method).map(([k, x]) => k + ' ' + x).join(', '))));
+    if (reply.labels && reply.labels.ranked_by)
+      out.append(el('p', {class: 'summary ranked-by', text: reply.labels.ranked_by}));
     const bKeys = [...new Set(r.fits.flatMap((f) => Object.keys(f).filter((k) => /^B[0-9.]+$/.test(k))))];
     const crit = ['r', 'r2', 'loglik', 'aicc', 'bic', 'ad'].filter((k) => r.fits.some((f) => k in f));
     const rows = r.fits.map((f, i) => {
       const p = 'fits.' + i;
-      if (!f.fit) return [String(f.rank ?? ''), f.distribution, el('span', {class: 'problem', text: f.problem || 'no fit'})];
+      const model = label(reply, p + '.distribution', f.distribution);
+      if (!f.fit) return [String(f.rank ?? ''), model, el('span', {class: 'problem', text: f.problem || 'no fit'})];
       const lines = (keys, at) => el('span', {}, ...keys.flatMap((k, j) =>
-        [j ? el('br') : '', k + ' = ', num(at(k), p + '.' + k)]));
-      return [num(f.rank, p + '.rank'), f.distribution,
+        [j ? el('br') : '', label(reply, p + '.' + k, k) + ' = ', num(at(k), p + '.' + k)]));
+      return [num(f.rank, p + '.rank'), model,
         el('span', {}, ...Object.entries(f.parameters).flatMap(([k, x], j) =>
-          [j ? el('br') : '', k + ' = ', num(x, p + '.parameters.' + k)])),
+          [j ? el('br') : '', label(reply, p + '.parameters.' + k, k) + ' = ', num(x, p + '.parameters.' + k)])),
         lines(bKeys.filter((k) => k in f), (k) => f[k]), lines(crit.filter((k) => k in f), (k) => f[k])];
     });
     out.append(table('Ranked fits', ['Rank', 'Model', 'Parameters', 'B lives', 'Goodness of fit'], rows, 'ranked'));
@@ -82,11 +90,12 @@ export default {
     const bounded = r.fits.map((f, i) => [f, i]).filter(([f]) => f.fit && f.bounds);
     for (const [f, i] of bounded) {
       const b = f.bounds;
-      const entries = Object.entries(b).filter(([k]) => !['level', 'type', 'sides'].includes(k));
-      const caption = el('span', {}, f.distribution + ': ', num(b.level, 'fits.' + i + '.bounds.level'),
-                         ' ' + b.sides + '-sided ' + b.type + ' bounds');
-      out.append(table(caption,
-        ['Quantity', 'Bound'], entries.map(([k, x]) => [k, bound(x, 'fits.' + i + '.bounds.' + k)]), 'bounds'));
+      const at = 'fits.' + i + '.bounds';
+      const model = label(reply, 'fits.' + i + '.distribution', f.distribution);
+      // The text report's sentence of the bounds; the level's double a row.
+      const entries = Object.entries(b).filter(([k]) => !['type', 'sides'].includes(k));
+      out.append(table(model + ': ' + label(reply, at, b.sides + '-sided ' + b.type + ' bounds'), ['Quantity', 'Bound'],
+        entries.map(([k, x]) => [label(reply, at + '.' + k, k), bound(x, at + '.' + k)]), 'bounds'));
     }
     if (reply.plots.probability)
       out.insertBefore(plot(reply.plots.probability, 'Probability plot of ' + s.source,
@@ -97,7 +106,8 @@ export default {
       const steps = Array.isArray(km) ? km : km.steps || [];
       if (steps.length && steps.length <= 200 && typeof steps[0] === 'object') {
         const keys = Object.keys(steps[0]);
-        out.append(table('Kaplan–Meier estimate', keys, steps.map((st, j) =>
+        out.append(table(label(reply, 'kaplan_meier', 'Kaplan–Meier estimate'),
+          keys.map((k) => label(reply, 'kaplan_meier.' + k, k)), steps.map((st, j) =>
           keys.map((k) => num(st[k], 'kaplan_meier' + (Array.isArray(km) ? '' : '.steps') + '.' + j + '.' + k))),
         'km'));
       }

@@ -23,17 +23,27 @@ export function bound(value, path) {
   return num(value, path);
 }
 
+// A row that is {heading: TEXT} heads the rows after it across the table.
 export function table(caption, head, rows, cls = '') {
+  const row = (r) => (Array.isArray(r)
+    ? el('tr', {}, ...r.map((c, k) => (k === 0 ? el('th', {scope: 'row'}, c) : el('td', {}, c))))
+    : el('tr', {class: 'group'}, el('th', {scope: 'colgroup', colspan: head.length, text: r.heading})));
   return el('table', {class: 'data-table ' + cls},
     el('caption', {}, caption),
     el('thead', {}, el('tr', {}, ...head.map((h) => el('th', {scope: 'col', text: h})))),
-    el('tbody', {}, ...rows.map((r) => el('tr', {}, ...r.map((c, k) => (k === 0 ? el('th', {scope: 'row'}, c)
-                                                                                 : el('td', {}, c)))))));
+    el('tbody', {}, ...rows.map(row)));
+}
+
+// The server's label of the value at a place of the report, else `fallback`.
+export function label(reply, place, fallback) {
+  const labels = (reply && reply.labels) || {};
+  return labels[place] ?? fallback;
 }
 
 // Every number and text of an object, one row each, by its place in it,
-// labelled by `labels` (the server's, by the place) where it has one;
-// lists longer than `longest` are left to the JSON export.
+// labelled by `labels` (the server's, by the place) where it has one; an
+// object with a label heads its rows with it. Lists longer than `longest`
+// are left to the JSON export.
 export function flat(caption, report, root, longest = 60, labels = {}) {
   const rows = [];
   const walk = (value, path, label) => {
@@ -44,9 +54,11 @@ export function flat(caption, report, root, longest = 60, labels = {}) {
     } else if (Array.isArray(value) && value.every((v) => typeof v !== 'object' || v === null)) {
       rows.push([label, el('span', {}, ...value.flatMap((v, k) => [k ? ', ' : '', num(v, path + '.' + k)]))]);
     } else if (value !== null && typeof value === 'object') {
+      const heading = path ? labels[path] : undefined;
+      if (heading !== undefined) rows.push({heading});
       for (const [k, v] of Object.entries(value)) {
         const place = path ? path + '.' + k : k;
-        walk(v, place, labels[place] ?? (label ? label + ' ' + k : k));
+        walk(v, place, labels[place] ?? (heading !== undefined || !label ? k : label + ' ' + k));
       }
     } else if (typeof value === 'boolean') {
       rows.push([label, el('span', {text: value ? 'yes' : 'no'})]);
