@@ -41,6 +41,17 @@ Sides sides_of(int sides)
     }
 }
 
+// The number of stresses of a row, as every call taking rows of stresses
+// checks it.
+void require_stress_count(size_t n_stresses)
+{
+    if (n_stresses < 1 || n_stresses > DRAVIK3_ALT_MAX_STRESSES)
+        refuse(DRAVIK3_INVALID_ARGUMENT,
+               "n_stresses is " + std::to_string(n_stresses) + "; 1 to " + std::to_string(DRAVIK3_ALT_MAX_STRESSES) +
+                   " are taken",
+               DRAVIK3_REASON_WRONG_COUNT);
+}
+
 int c_sides_of(Sides s)
 {
     return s == Sides::lower ? DRAVIK3_SIDES_LOWER : s == Sides::upper ? DRAVIK3_SIDES_UPPER : DRAVIK3_SIDES_TWO;
@@ -151,11 +162,7 @@ int fit_alt_c(const double* lower, const double* upper, const dravik3_int64* cou
         require_pointer(relationship, "relationship");
         require_pointer(distribution, "distribution");
         require_pointer(result, "result");
-        if (n_stresses < 1 || n_stresses > DRAVIK3_ALT_MAX_STRESSES)
-            refuse(DRAVIK3_INVALID_ARGUMENT,
-                   "n_stresses is " + std::to_string(n_stresses) + "; 1 to " +
-                       std::to_string(DRAVIK3_ALT_MAX_STRESSES) + " are taken",
-                   DRAVIK3_REASON_WRONG_COUNT);
+        require_stress_count(n_stresses);
         dravik3::AltOptions o;
         o.relationship = dravik3::relationship_from_name(relationship);
         o.distribution = dravik3::alt_distribution_from_name(distribution);
@@ -371,11 +378,7 @@ int dravik3_alt_stress_levels(const double* stress, size_t n, size_t n_stresses,
 {
     return guarded(status, [&] {
         require_pointer(n_levels, "n_levels");
-        if (n_stresses < 1 || n_stresses > DRAVIK3_ALT_MAX_STRESSES)
-            refuse(DRAVIK3_INVALID_ARGUMENT,
-                   "n_stresses is " + std::to_string(n_stresses) + "; 1 to " +
-                       std::to_string(DRAVIK3_ALT_MAX_STRESSES) + " are taken",
-                   DRAVIK3_REASON_WRONG_COUNT);
+        require_stress_count(n_stresses);
         require_array(stress, n * n_stresses, "stress");
         const dravik3::StressGroups groups = dravik3::group_by_stress(stress, n, n_stresses);
         *n_levels = groups.stresses.size();
@@ -400,11 +403,7 @@ int dravik3_alt_stresses_in_kelvin(const char* relationship, const char* unit, c
         if (u != "K" && u != "C")
             refuse(DRAVIK3_INVALID_ARGUMENT, "unit \"" + u + "\" is none of \"C\" (degrees Celsius), \"K\" (kelvin)",
                    DRAVIK3_REASON_UNKNOWN_NAME);
-        if (n_stresses < 1 || n_stresses > DRAVIK3_ALT_MAX_STRESSES)
-            refuse(DRAVIK3_INVALID_ARGUMENT,
-                   "n_stresses is " + std::to_string(n_stresses) + "; 1 to " +
-                       std::to_string(DRAVIK3_ALT_MAX_STRESSES) + " are taken",
-                   DRAVIK3_REASON_WRONG_COUNT);
+        require_stress_count(n_stresses);
         require_array(stress, n * n_stresses, "stress");
         require_array(out, n * n_stresses, "out");
         const dravik3::TemperatureUnit from =

@@ -3,42 +3,19 @@
 #include "fitting.h"
 
 #include "platform_services.h"
+#include "side_by_side.h"
 
 #include <dravik3/models.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace dravik3_tool {
 
 namespace {
-
-// Runs job(0) .. job(count - 1), each but the first on a thread of its
-// own, and waits for them; a job whose thread cannot be started runs here.
-// The room for the threads is taken first, so that nothing but a start
-// can fail while some run.
-template <class Job>
-void side_by_side(std::size_t count, const Job& job)
-{
-    std::vector<std::thread> threads;
-    threads.reserve(count > 0 ? count - 1 : 0);
-    for (std::size_t k = 1; k < count; ++k) {
-        try {
-            threads.emplace_back(job, k);
-        } catch (const std::system_error&) {
-            job(k);
-        }
-    }
-    if (count > 0)
-        job(0);
-    for (std::thread& thread : threads)
-        thread.join();
-}
 
 // The observations of many sorted keys, made in parts side by side: each
 // part starts at a run of equal keys (one observation), counts its runs,
@@ -55,7 +32,7 @@ dravik3::LifeData from_keys_side_by_side(const std::vector<LifeKey>& keys, std::
         bounds[k] = b;
     }
     std::vector<std::size_t> runs(parts + 1, 0);
-    side_by_side(parts, [&](std::size_t k) {
+    run_side_by_side(parts, [&](std::size_t k) {
         std::size_t count = 0;
         for (std::size_t i = bounds[k]; i < bounds[k + 1]; ++i)
             count += i == bounds[k] || keys[i] != keys[i - 1] ? 1 : 0;
@@ -67,7 +44,7 @@ dravik3::LifeData from_keys_side_by_side(const std::vector<LifeKey>& keys, std::
     obs.reserve(runs[parts]);
     dravik3::detail::make_pages_present(obs);
     obs.resize(runs[parts]);
-    side_by_side(parts, [&](std::size_t k) {
+    run_side_by_side(parts, [&](std::size_t k) {
         constexpr double inf = std::numeric_limits<double>::infinity();
         std::size_t at = runs[k];
         for (std::size_t i = bounds[k]; i < bounds[k + 1];) {
