@@ -7,6 +7,7 @@ import os
 import re
 import signal
 import subprocess
+import sys
 import time
 import urllib.error
 import urllib.request
@@ -64,6 +65,10 @@ class Server:
             self.proc.wait(10)
             raise
         self.proc.stdout.close()
+        if self.proc.returncode != 0:
+            # Shown with the test's failure: why the server did not end well
+            # (a sanitizer's report, a message).
+            print(self.proc.stderr.read(), file=sys.stderr)
         self.proc.stderr.close()
         return self.proc.returncode
 

@@ -7,6 +7,8 @@ import signal
 import threading
 import time
 
+import pytest
+
 from conftest import Server
 from test_serve_api import children_of, slow_fit_body
 
@@ -49,6 +51,11 @@ def ended(pid):
 def test_the_first_signal_answers_the_running_and_refuses_the_waiting():
     s = Server()
     try:
+        with open("/proc/%d/maps" % s.proc.pid) as f:
+            if "libtsan" in f.read():
+                # The two slow fits must end within the default time limit
+                # to be answered: under ThreadSanitizer they take minutes.
+                pytest.skip("the slow analyses outlast the time limit under ThreadSanitizer")
         threads, results, start = post_all(s, slow_fit_body(), 8)
         # Two run (the server's most at once), six wait for their turn.
         running = wait_for_children(s, 2)
