@@ -22,6 +22,8 @@ namespace {
 
 using dravik3::Model;
 
+constexpr double pi = 3.14159265358979323846;
+
 struct Sample {
     std::vector<double> t;
     std::vector<unsigned char> failed;
@@ -86,7 +88,7 @@ double loglik_of(Model m, const Sample& s, double mu, double ls)
             break;
         case Model::lognormal:
         case Model::normal:
-            ll += s.failed[i] != 0 ? -0.5 * z * z - 0.5 * std::log(2 * M_PI) - ls - jacobian
+            ll += s.failed[i] != 0 ? -0.5 * z * z - 0.5 * std::log(2 * pi) - ls - jacobian
                                    : std::log(0.5 * std::erfc(z / std::sqrt(2.0)));
             break;
         default: ADD_FAILURE() << "no log-likelihood here";
